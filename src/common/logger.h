@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+enum class LoggerLevel : int { CRITICAL = 50, ERROR = 40, WARNING = 30, INFO = 20, DEBUG = 10 };
+
+// The process-wide log: records "[tag] message" appended to "logged_data/Velmora SW.log"
+// and, when enabled, copied to standard output. Until a Logger is constructed, records
+// are dropped, which is what an acquisition child or a test without a log wants.
+class Logger {
+public:
+    // Configures the log of this process: threshold, folder, file, console copy, banner.
+    explicit Logger(LoggerLevel level, bool enable_console = true);
+
+    static void d(const std::string& tag, const std::string& message);
+    static void i(const std::string& tag, const std::string& message);
+    static void w(const std::string& tag, const std::string& message);
+    static void e(const std::string& tag, const std::string& message);
+    static void close();
+
+    // "2026-12-15 02:00:56,123": the local time stamp that starts every record.
+    static std::string time_stamp();
+    static const char* level_name(LoggerLevel level);
+    static LoggerLevel threshold();
+
+    // Where the log lives, relative to the working directory.
+    static std::string log_path();
+
+private:
+    static void log(LoggerLevel level, const std::string& tag, const std::string& message);
+    static void print_banner();
+};
+
+// A console line of a module: its tag, a blank, the text. Tags are empty in nearly every
+// module, so such lines begin with one blank.
+void console(const std::string& text, const std::string& tag = "");
