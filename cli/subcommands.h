@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringList>
+
+// One function per subcommand; each gets the arguments after its name and returns the
+// process's exit status (0 done, 1 finished with a warning, 2 usage error).
+namespace Cli {
+
+int ports(const QStringList& args);
+
+} // namespace Cli
