@@ -1,0 +1,54 @@
+#include "crystalModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace Sim {
+
+CrystalModel::CrystalModel(const CrystalConfig& config) : _config(config) {
+    _f0 = config.fundamental > 0.0 ? config.fundamental : config.nominalMHz * 1e6 * (1.0 - 1e-4);
+}
+
+std::vector<Overtone> CrystalModel::overtones(double shift1, double widthShift1,
+                                              double temperature) const {
+    std::vector<Overtone> result;
+    const double width1 = _f0 / _config.quality;
+    const double thermal = _config.tempcoHzPerK * (temperature - 25.0);
+    for (int n = 1; n * _f0 <= _config.highestFrequency; n += 2) {
+        const double root = std::sqrt(double(n));
+        Overtone o;
+        o.number = n;
+        o.frequency = n * _f0 * (1.0 + _config.anharmonic * (n - 1) / 2.0) + n * (shift1 + thermal);
+        o.width = std::max(1.0, root * (width1 + widthShift1));
+        // Higher overtones couple more weakly; a peak of H dB above the feed-through
+        // needs |1 + A| = 10^(H/20).
+        const double heightDb = _config.peakDb * std::pow(double(n), -0.3);
+        o.amplitude = std::pow(10.0, heightDb / 20.0) - 1.0;
+        result.push_back(o);
+    }
+    return result;
+}
+
+double CrystalModel::baselineDb(double frequency) {
+    const double x = frequency / 1e6 - 1.0;
+    return -8.0 - 0.15 * x + 0.0009 * x * x + 0.25 * std::sin(x / 7.0);
+}
+
+double CrystalModel::baselineDeg(double frequency) {
+    const double x = frequency / 1e6 - 1.0;
+    return 35.0 - 0.8 * x + 0.004 * x * x;
+}
+
+Response CrystalModel::response(double frequency, const std::vector<Overtone>& overtones) {
+    std::complex<double> z(1.0, 0.0);
+    for (const auto& o : overtones) {
+        const double detuning = 2.0 * (frequency - o.frequency) / o.width;
+        z += o.amplitude / std::complex<double>(1.0, detuning);
+    }
+    constexpr double kDegPerRad = 180.0 / 3.14159265358979323846;
+    return {baselineDb(frequency) + 20.0 * std::log10(std::abs(z)),
+            baselineDeg(frequency) + std::arg(z) * kDegPerRad};
+}
+
+} // namespace Sim

@@ -1,0 +1,139 @@
+// velmora-sim: the QCM instrument on a pseudo-terminal, for tests and demos without hardware.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "instrument.h"
+#include "options.h"
+#include "pty.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int) { g_stop = 1; }
+
+void installSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no SA_RESTART: poll returns at once
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void say(const std::string& text) {
+    std::printf("velmora-sim: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+void describe(const Sim::Instrument& instrument) {
+    for (const auto& o : instrument.crystal().overtones(0.0, 0.0, 25.0)) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "overtone %d at %.1f Hz, bandwidth %.1f Hz", o.number,
+                      o.frequency, o.width);
+        say(buf);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Sim::Options options;
+    std::string error;
+    switch (Sim::parseOptions(argc, argv, options, error)) {
+    case Sim::ParseResult::Help:
+        std::fputs(Sim::usage().c_str(), stdout);
+        return 0;
+    case Sim::ParseResult::Error:
+        std::fprintf(stderr, "velmora-sim: %s\n%s", error.c_str(), Sim::usage().c_str());
+        return 2;
+    case Sim::ParseResult::Ok:
+        break;
+    }
+    installSignals();
+
+    PtyDevice device;
+    if (!device.open(error)) {
+        std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
+        return 1;
+    }
+    // The link goes first so that whoever waits for the device line finds the link too.
+    if (!options.link.empty() && !device.placeLink(options.link, error)) {
+        std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
+        return 1;
+    }
+    say(device.path());
+    if (!options.link.empty())
+        say("link " + options.link);
+
+    Sim::Instrument instrument(options);
+    if (options.verbose)
+        describe(instrument);
+
+    const auto stopRequested = [] { return g_stop != 0; };
+    std::string input;
+    bool hostClosed = false;
+    while (!g_stop) {
+        const auto event = device.wait(50, input);
+        if (event == PtyDevice::Wait::Error) {
+            std::fprintf(stderr, "velmora-sim: pseudo-terminal failed\n");
+            return 1;
+        }
+        if (event == PtyDevice::Wait::Data && hostClosed) {
+            hostClosed = false;
+            if (options.verbose)
+                say("port opened");
+        }
+        // Commands the host wrote just before closing are carried out all the same, as a
+        // real board would; only their answers are lost.
+        for (auto lf = input.find('\n'); lf != std::string::npos && !g_stop;
+             lf = input.find('\n')) {
+            const std::string line = input.substr(0, lf);
+            input.erase(0, lf + 1);
+            if (options.verbose)
+                say("< " + line);
+            const Sim::Reply reply = instrument.handle(line);
+            if (options.verbose && !reply.summary.empty())
+                say("> " + reply.summary);
+            if (!reply.bytes.empty()) {
+                const double duration = reply.dataLines * options.pointTimeUs * 1e-6;
+                const auto result = device.write(reply.bytes, duration, input, stopRequested);
+                if (result == PtyDevice::Write::HostClosed && options.verbose)
+                    say("reply cut short: port closed by host");
+                if (result == PtyDevice::Write::Error) {
+                    std::fprintf(stderr, "velmora-sim: write to the pseudo-terminal failed\n");
+                    return 1;
+                }
+            }
+            if (reply.disconnect) {
+                // Give the host time to take the tail of the last reply (at most the
+                // pseudo-terminal's buffer) before the device vanishes.
+                usleep(300 * 1000);
+                device.removeLink();
+                device.close();
+                say("disconnected");
+                return 0;
+            }
+        }
+        if (event == PtyDevice::Wait::HostClosed) {
+            if (!hostClosed) {
+                hostClosed = true;
+                input.clear();
+                device.discard();
+                if (options.verbose)
+                    say("port closed by host");
+            }
+            usleep(20 * 1000);
+        } else if (event == PtyDevice::Wait::Idle && hostClosed) {
+            hostClosed = false;
+            if (options.verbose)
+                say("port opened");
+        }
+    }
+    say("stopped");
+    return 0;
+}

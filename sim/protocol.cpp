@@ -1,0 +1,109 @@
+#include "protocol.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Sim {
+
+namespace {
+constexpr double kVoltsPerCount = 3.3 / 4096.0;
+constexpr double kCentre = 0.9;
+constexpr double kVoltsPerDb = 0.03;
+constexpr double kVoltsPerDeg = 0.01;
+constexpr double kMagnitudeDivider = 2.0;
+constexpr double kPhaseDivider = 1.5;
+
+bool toDouble(const std::string& text, double& out) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(out);
+}
+
+int toCount(double volts) {
+    const long count = std::lround(volts / kVoltsPerCount);
+    return int(std::clamp(count, 0L, long(kMaxCount)));
+}
+} // namespace
+
+Command parseCommand(const std::string& raw) {
+    std::string line = raw;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    Command cmd;
+    if (line.empty())
+        return cmd;
+    cmd.type = Command::Type::Unknown;
+    const auto first = line.find(';');
+    if (first != std::string::npos) {
+        const auto second = line.find(';', first + 1);
+        if (second == std::string::npos || line.find(';', second + 1) != std::string::npos)
+            return cmd;
+        if (toDouble(line.substr(0, first), cmd.start) &&
+            toDouble(line.substr(first + 1, second - first - 1), cmd.stop) &&
+            toDouble(line.substr(second + 1), cmd.step))
+            cmd.type = Command::Type::Sweep;
+        return cmd;
+    }
+    if (line == "F") {
+        cmd.type = Command::Type::Firmware;
+        return cmd;
+    }
+    const char letter = line[0];
+    double value = 0.0;
+    if ((letter == 'T' || letter == 'C' || letter == 'P' || letter == 'I' || letter == 'D' ||
+         letter == 'X') &&
+        toDouble(line.substr(1), value)) {
+        cmd.type = Command::Type::Set;
+        cmd.letter = letter;
+        cmd.value = long(std::trunc(value));
+    }
+    return cmd;
+}
+
+long sweepPoints(double start, double stop, double step) {
+    if (!(step > 0.0) || stop < start)
+        return 0;
+    const double n = std::floor((stop - start) / step + 1e-9) + 1.0;
+    return n > double(kMaxPoints) ? 0 : long(n);
+}
+
+int magnitudeCount(double magnitudeDb) {
+    return toCount((magnitudeDb * kVoltsPerDb + kCentre) * kMagnitudeDivider);
+}
+
+int phaseCount(double phaseDeg) {
+    return toCount((phaseDeg * kVoltsPerDeg + kCentre) * kPhaseDivider);
+}
+
+double magnitudeDbOf(double count) {
+    return (count * kVoltsPerCount / kMagnitudeDivider - kCentre) / kVoltsPerDb;
+}
+
+double phaseDegOf(double count) {
+    return (count * kVoltsPerCount / kPhaseDivider - kCentre) / kVoltsPerDeg;
+}
+
+void appendDataLine(std::string& out, int magnitude, int phase, bool crlf, bool extraField) {
+    char buf[16];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, magnitude).ptr);
+    out += ';';
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, phase).ptr);
+    if (extraField)
+        out += ";0";
+    out += crlf ? "\r\n" : "\n";
+}
+
+std::string statusLine(double temperature, const std::string& status, int errorRegister,
+                       bool endMark) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.2f;%s;%d;%s", temperature, status.c_str(), errorRegister,
+                  endMark ? "s" : "");
+    return buf;
+}
+
+} // namespace Sim

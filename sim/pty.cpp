@@ -1,0 +1,153 @@
+#include "pty.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+PtyDevice::~PtyDevice() {
+    removeLink();
+    close();
+}
+
+bool PtyDevice::open(std::string& error) {
+    _master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (_master < 0 || grantpt(_master) != 0 || unlockpt(_master) != 0) {
+        error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    const char* name = ptsname(_master);
+    if (!name) {
+        error = std::string("ptsname: ") + std::strerror(errno);
+        return false;
+    }
+    _path = name;
+    // Raw on the slave side: no echo of the host's commands back into the master, no line
+    // editing, no CR/LF translation. The settings stay across the host's opens and closes.
+    termios tio{};
+    if (tcgetattr(_master, &tio) != 0) {
+        error = std::string("tcgetattr: ") + std::strerror(errno);
+        return false;
+    }
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, B115200);
+    cfsetospeed(&tio, B115200);
+    if (tcsetattr(_master, TCSANOW, &tio) != 0) {
+        error = std::string("tcsetattr: ") + std::strerror(errno);
+        return false;
+    }
+    fcntl(_master, F_SETFL, fcntl(_master, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+void PtyDevice::close() {
+    if (_master >= 0)
+        ::close(_master);
+    _master = -1;
+}
+
+bool PtyDevice::placeLink(const std::string& linkPath, std::string& error) {
+    std::error_code ec;
+    const fs::path link(linkPath);
+    if (link.has_parent_path())
+        fs::create_directories(link.parent_path(), ec);
+    const auto status = fs::symlink_status(link, ec);
+    if (fs::exists(status)) {
+        if (!fs::is_symlink(status)) {
+            error = linkPath + " exists and is not a symbolic link";
+            return false;
+        }
+        fs::remove(link, ec);
+    }
+    fs::create_symlink(_path, link, ec);
+    if (ec) {
+        error = "cannot link " + linkPath + ": " + ec.message();
+        return false;
+    }
+    _link = linkPath;
+    return true;
+}
+
+void PtyDevice::removeLink() {
+    if (_link.empty())
+        return;
+    std::error_code ec;
+    // Only our own link: another simulator may have taken the name over since.
+    if (fs::is_symlink(_link, ec) && fs::read_symlink(_link, ec) == fs::path(_path))
+        fs::remove(_link, ec);
+    _link.clear();
+}
+
+bool PtyDevice::readAvailable(std::string& input) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(_master, buf, sizeof buf);
+        if (n > 0) {
+            input.append(buf, size_t(n));
+            continue;
+        }
+        // EIO: no slave open any more; EAGAIN: nothing left.
+        return n < 0 && (errno == EAGAIN || errno == EIO || errno == EINTR);
+    }
+}
+
+PtyDevice::Wait PtyDevice::wait(int timeoutMs, std::string& input) {
+    pollfd p{_master, POLLIN, 0};
+    const int rc = ::poll(&p, 1, timeoutMs);
+    if (rc < 0)
+        return errno == EINTR ? Wait::Idle : Wait::Error;
+    if (rc == 0)
+        return Wait::Idle;
+    // A host that writes and closes at once leaves both flags: take its bytes first.
+    if (p.revents & POLLIN)
+        readAvailable(input);
+    if (p.revents & POLLHUP)
+        return Wait::HostClosed;
+    if (p.revents & (POLLERR | POLLNVAL))
+        return Wait::Error;
+    return Wait::Data;
+}
+
+PtyDevice::Write PtyDevice::write(const std::string& bytes, double duration, std::string& input,
+                                  const std::function<bool()>& stop) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    size_t done = 0;
+    while (done < bytes.size()) {
+        if (stop())
+            return Write::Stopped;
+        size_t allowed = bytes.size();
+        if (duration > 0.0) {
+            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            allowed = std::min(bytes.size(), size_t(bytes.size() * (elapsed / duration)));
+        }
+        if (allowed > done) {
+            const ssize_t n = ::write(_master, bytes.data() + done, allowed - done);
+            if (n > 0) {
+                done += size_t(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return errno == EIO ? Write::HostClosed : Write::Error;
+        }
+        pollfd p{_master, short(POLLIN | (allowed > done ? POLLOUT : 0)), 0};
+        const int rc = ::poll(&p, 1, allowed > done ? 50 : 2);
+        if (rc < 0 && errno != EINTR)
+            return Write::Error;
+        if (rc > 0 && (p.revents & POLLIN))
+            readAvailable(input);
+        if (rc > 0 && (p.revents & POLLHUP))
+            return Write::HostClosed;
+    }
+    return Write::Done;
+}
+
+void PtyDevice::discard() {
+    tcflush(_master, TCIOFLUSH);
+}

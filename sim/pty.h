@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The instrument's end of a pseudo-terminal. The host opens the slave device like a USB
+// serial port; this side keeps the master open for the simulator's whole life.
+//
+// No slave descriptor is held here: the master then reports POLLHUP whenever the host has
+// closed the port, which is how a close is told apart from silence. Bytes the host never
+// read are discarded at that moment, as a real device's driver drops them on close.
+class PtyDevice {
+public:
+    PtyDevice() = default;
+    ~PtyDevice();
+    PtyDevice(const PtyDevice&) = delete;
+    PtyDevice& operator=(const PtyDevice&) = delete;
+
+    bool open(std::string& error);
+    void close();
+    const std::string& path() const { return _path; }
+
+    // Symlink to the device at linkPath; parents are created, an old symlink replaced.
+    bool placeLink(const std::string& linkPath, std::string& error);
+    void removeLink();
+
+    enum class Wait { Idle, Data, HostClosed, Error };
+    // Waits up to timeoutMs for the host, appends whatever it sent to input.
+    Wait wait(int timeoutMs, std::string& input);
+
+    enum class Write { Done, HostClosed, Stopped, Error };
+    // Writes bytes, paced so that they take at least duration seconds (0: at once), while
+    // still collecting host input. stop is polled between chunks.
+    Write write(const std::string& bytes, double duration, std::string& input,
+                const std::function<bool()>& stop);
+
+    // Drops whatever the host has not read yet and anything it sent that was not taken.
+    void discard();
+
+private:
+    bool readAvailable(std::string& input);
+
+    int _master = -1;
+    std::string _path;
+    std::string _link;
+};
