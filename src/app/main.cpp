@@ -1,0 +1,6 @@
+#include "app/velmora.h"
+
+int main(int argc, char* argv[]) {
+    VELMORA app(argc, argv);
+    return app.run();
+}

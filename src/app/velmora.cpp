@@ -1,0 +1,104 @@
+#include "app/velmora.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <iostream>
+
+#include "app/acquisitionChild.h"
+#include "app/shutdownSignals.h"
+#include "common/architecture.h"
+#include "common/fileManager.h"
+#include "common/logger.h"
+#include "core/constants.h"
+#include "ui/mainWindow.h"
+
+#ifdef Q_OS_WIN
+#include <shobjidl.h>
+#include <windows.h>
+#endif
+
+VELMORA::VELMORA(int argc, char* argv[]) {
+    _early_exit = AcquisitionChild::run_if_requested(argc, argv);
+    if (_early_exit)
+        return;
+    _args = _init_logger(argc, argv);
+    if (_early_exit)
+        return;
+    // QApplication keeps a reference to argc for its whole life.
+    static int qt_argc;
+    qt_argc = argc;
+    _app = std::make_unique<QApplication>(qt_argc, argv);
+#ifdef Q_OS_WIN
+    SetConsoleTitleW(L"Real-Time Velmora GUI - command line");
+    SetCurrentProcessExplicitAppUserModelID(L"velmora.arbitrary.string");
+#endif
+}
+
+VELMORA::~VELMORA() = default;
+
+Arguments VELMORA::_init_logger(int argc, char* argv[]) {
+    Arguments args;
+    _early_exit = args.create(std::vector<std::string>(argv, argv + argc));
+    if (!_early_exit)
+        args.set_user_log_level();
+    return args;
+}
+
+void VELMORA::_fail() {
+    const std::string text = "Error: Qt version " +
+                             std::to_string(MinimalRuntime::major) + "." +
+                             std::to_string(MinimalRuntime::minor) + " or newer is required";
+    console(text);
+    Logger::e("", text);
+}
+
+int VELMORA::run() {
+    if (_early_exit)
+        return *_early_exit;
+
+    if (!Architecture::is_runtime_version(MinimalRuntime::major, MinimalRuntime::minor)) {
+        _fail();
+        return close();
+    }
+
+    console("Path: " + Architecture::get_path());
+    std::cout << std::endl;
+    console("Application started");
+    Logger::i("", "Application started");
+
+    // The instrument's folders exist before anything reads or writes them.
+    for (const std::string& folder : {Constants::csv_calibration_export_path,
+                                      Constants::paths().sweep_data_path}) {
+        if (!FileManager::create_dir(folder)) {
+            console("Warning: cannot create the folder " + folder);
+            Logger::e("", "Cannot create the folder " + folder);
+        }
+    }
+
+    auto window = std::make_unique<MainWindow>(_args.get_user_samples());
+    const QString icon = QString::fromStdString("icon" + Constants::slash + "favicon.ico");
+    if (FileManager::file_exists(icon.toStdString()))
+        _app->setWindowIcon(QIcon(icon));
+
+    ShutdownSignals shutdown_signals;
+    QObject::connect(&shutdown_signals, &ShutdownSignals::requested, window.get(), &QWidget::close);
+
+    window->show();
+    QApplication::exec();
+
+    console("Finishing Application...");
+    console("Application closed");
+    Logger::i("", "Finishing Application...\n");
+    Logger::i("", "Application closed\n");
+    window->close();
+    window.reset();
+    return close();
+}
+
+int VELMORA::close() {
+    if (_app)
+        _app->quit();
+    Logger::close();
+    return 0;
+}

@@ -1,0 +1,116 @@
+#include "common/instrumentFiles.h"
+
+#include "common/numberTable.h"
+#include "common/numberText.h"
+#include "common/switcher.h"
+
+bool TemperatureSettings::operator==(const TemperatureSettings& o) const {
+    return set_point == o.set_point && cycling_time == o.cycling_time && p_share == o.p_share &&
+           i_share == o.i_share && d_share == o.d_share && pid_pending == o.pid_pending &&
+           control == o.control;
+}
+
+namespace InstrumentFiles {
+
+Result<TemperatureSettings> read_config(const std::string& path) {
+    const auto table = NumberTableText::read(path);
+    if (!table)
+        return Result<TemperatureSettings>::failure(table.error());
+    if (table->columns != 1 || table->rows() != 7)
+        return Result<TemperatureSettings>::failure(
+            "The file " + path + " is malformed: it must hold seven values, one per line");
+    const auto& v = table->values;
+    TemperatureSettings s;
+    s.set_point = v[0];
+    s.cycling_time = v[1];
+    s.p_share = v[2];
+    s.i_share = v[3];
+    s.d_share = v[4];
+    s.pid_pending = v[5];
+    s.control = v[6];
+    return s;
+}
+
+Status write_config(const TemperatureSettings& s, const std::string& path) {
+    std::string content;
+    for (double value : {s.set_point, s.cycling_time, s.p_share, s.i_share, s.d_share,
+                         s.pid_pending, s.control}) {
+        const auto text = NumberText::integer(value);
+        if (!text)
+            return Status::failure("Cannot write the file " + path + ": " +
+                                   NumberText::shortest(value) + " is not a whole number");
+        content += *text + NumberTableText::line_break();
+    }
+    return NumberTableText::write_atomically(path, content);
+}
+
+Result<std::vector<double>> load_frequencies_file(const std::string& path) {
+    const auto table = NumberTableText::read(path);
+    if (!table)
+        return Result<std::vector<double>>::failure(table.error());
+    return table->column(0);
+}
+
+Result<std::vector<double>> load_frequencies_file_RT(const std::string& path) {
+    return load_frequencies_file(path);
+}
+
+Status write_frequencies_file(const std::vector<double>& peaks, const std::string& path) {
+    return NumberTableText::write_atomically(path, NumberTableText::exponent_rows({&peaks, &peaks}));
+}
+
+Status set_frequencies_RT(int overtone, double frequency, const std::string& path) {
+    auto peaks = load_frequencies_file_RT(path);
+    if (!peaks)
+        return Status::failure(peaks.error());
+    if (overtone < 0 || std::size_t(overtone) >= peaks->size())
+        return Status::failure("The file " + path + " has no row for overtone index " +
+                               std::to_string(overtone));
+    peaks.value()[std::size_t(overtone)] = frequency;
+    return write_frequencies_file(*peaks, path);
+}
+
+Status restore_frequencies_RT(const std::string& peaks_path, const std::string& rt_path) {
+    const auto peaks = load_frequencies_file(peaks_path);
+    if (!peaks)
+        return Status::failure(peaks.error());
+    return write_frequencies_file(*peaks, rt_path);
+}
+
+Result<std::string> calibration_path_for(const std::vector<double>& peaks,
+                                         const std::string& source) {
+    switch (crystal_type(peaks)) {
+    case CrystalType::MHz5:
+        return Constants::csv_calibration_path;
+    case CrystalType::MHz10:
+        return Constants::csv_calibration_path10;
+    case CrystalType::none:
+        break;
+    }
+    const std::string first = peaks.empty() ? "nothing" : NumberText::shortest(peaks.front()) + " Hz";
+    return Result<std::string>::failure("The peak list in " + source +
+                                        " belongs to no known crystal (first value: " + first +
+                                        "), so no calibration file can be chosen");
+}
+
+Result<CalibrationSweep> read_calibration_sweep(const std::string& path) {
+    const auto table = NumberTableText::read(path);
+    if (!table)
+        return Result<CalibrationSweep>::failure(table.error());
+    if (table->columns != 3)
+        return Result<CalibrationSweep>::failure(
+            "The file " + path + " is malformed: each line must hold frequency, magnitude and phase");
+    return CalibrationSweep{table->column(0), table->column(1), table->column(2)};
+}
+
+Result<CalibrationSweep> load_calibration_file(const std::string& peaks_path) {
+    const auto peaks = load_frequencies_file(peaks_path);
+    if (!peaks)
+        return Result<CalibrationSweep>::failure(peaks.error());
+    const auto path = calibration_path_for(*peaks, peaks_path);
+    if (!path)
+        return Result<CalibrationSweep>::failure(path.error());
+    return read_calibration_sweep(*path);
+}
+
+} // namespace InstrumentFiles

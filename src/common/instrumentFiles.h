@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "core/constants.h"
+
+// The seven lines of the control file "Velmora/config.txt".
+struct TemperatureSettings {
+    double set_point = Constants::Temperature_Set_Value * 1000; // milli-degrees Celsius
+    double cycling_time = Constants::cycling_time_default;
+    double p_share = Constants::P_share_default;
+    double i_share = Constants::I_share_default;
+    double d_share = Constants::D_share_default;
+    double pid_pending = Constants::PID_boolean_default; // 1: a set point waits to be sent
+    double control = Constants::CTRL_boolean_default;    // 1: temperature control on
+
+    bool operator==(const TemperatureSettings& o) const;
+};
+
+// The calibration sweep: frequency in Hz, magnitude in dB, phase in degrees.
+struct CalibrationSweep {
+    std::vector<double> frequency;
+    std::vector<double> magnitude;
+    std::vector<double> phase;
+};
+
+// Readers and writers of the instrument's files in "Velmora". Every writer replaces its
+// file as a whole; every reader names the file in its error text.
+namespace InstrumentFiles {
+
+Result<TemperatureSettings> read_config(const std::string& path = Constants::manual_frequencies_path);
+// Each value truncated toward zero and written as a decimal integer, one per line.
+Status write_config(const TemperatureSettings& settings,
+                    const std::string& path = Constants::manual_frequencies_path);
+
+// Column 0 of a peak file: the calibrated or the tracked peak frequencies, in Hz.
+Result<std::vector<double>>
+load_frequencies_file(const std::string& path = Constants::cvs_peakfrequencies_path);
+Result<std::vector<double>>
+load_frequencies_file_RT(const std::string& path = Constants::cvs_peakfrequencies_RT_path);
+// One row per peak with two equal values in exponent form.
+Status write_frequencies_file(const std::vector<double>& peaks, const std::string& path);
+
+// Replaces the tracked resonance of one overtone in the tracking file.
+Status set_frequencies_RT(int overtone, double frequency,
+                          const std::string& path = Constants::cvs_peakfrequencies_RT_path);
+// Puts the calibrated peaks back into the tracking file.
+Status restore_frequencies_RT(const std::string& peaks_path = Constants::cvs_peakfrequencies_path,
+                              const std::string& rt_path = Constants::cvs_peakfrequencies_RT_path);
+
+// The calibration file that a peak list's crystal type selects, or an error.
+Result<std::string> calibration_path_for(const std::vector<double>& peaks, const std::string& source);
+// The three columns of the calibration file that the peak file selects.
+Result<CalibrationSweep>
+load_calibration_file(const std::string& peaks_path = Constants::cvs_peakfrequencies_path);
+Result<CalibrationSweep> read_calibration_sweep(const std::string& path);
+
+} // namespace InstrumentFiles

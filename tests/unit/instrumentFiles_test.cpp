@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/fileManager.h"
+#include "common/fileStorage.h"
+#include "common/instrumentFiles.h"
+#include "tempDir.h"
+
+namespace {
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+void put(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+} // namespace
+
+class InstrumentFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { FileManager::create_dir("Velmora"); }
+    TempWorkingDir dir;
+};
+
+TEST_F(InstrumentFilesTest, ConfigIsSevenTruncatedIntegers) {
+    ASSERT_TRUE(InstrumentFiles::write_config(TemperatureSettings{}));
+    EXPECT_EQ(slurp("Velmora/config.txt"), "25000\n50\n500\n50\n300\n0\n0\n");
+
+    TemperatureSettings s;
+    s.set_point = 32.3 * 1000; // just below 32300 in double arithmetic
+    s.pid_pending = 1;
+    s.control = 1;
+    ASSERT_TRUE(InstrumentFiles::write_config(s));
+    EXPECT_EQ(slurp("Velmora/config.txt"), "32299\n50\n500\n50\n300\n1\n1\n");
+
+    const auto back = InstrumentFiles::read_config();
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->set_point, 32299);
+    EXPECT_EQ(back->control, 1);
+}
+
+TEST_F(InstrumentFilesTest, ConfigReaderAcceptsAnyFormAndRejectsTheRest) {
+    put("Velmora/config.txt", "# set point\n3.6e4\n\n50.0\n\t500\n50 # I\n300\n1\n0\n");
+    const auto s = InstrumentFiles::read_config();
+    ASSERT_TRUE(s) << s.error();
+    EXPECT_EQ(s->set_point, 36000);
+    EXPECT_EQ(s->pid_pending, 1);
+
+    put("Velmora/config.txt", "25000\n50\n500\n");
+    EXPECT_EQ(InstrumentFiles::read_config().error(),
+              "The file Velmora/config.txt is malformed: it must hold seven values, one per line");
+    std::filesystem::remove("Velmora/config.txt");
+    EXPECT_EQ(InstrumentFiles::read_config().error(),
+              "The file Velmora/config.txt does not exist");
+
+    TemperatureSettings bad;
+    bad.set_point = std::nan("");
+    EXPECT_FALSE(InstrumentFiles::write_config(bad));
+    EXPECT_FALSE(std::filesystem::exists("Velmora/config.txt")); // nothing half-written
+}
+
+TEST_F(InstrumentFilesTest, PeakFilesAndTracking) {
+    const std::vector<double> peaks = {4.99e6, 14.97e6, 24.95e6, 34.93e6, 44.91e6};
+    ASSERT_TRUE(InstrumentFiles::write_frequencies_file(peaks, "Velmora/PeakFrequencies.txt"));
+    ASSERT_TRUE(InstrumentFiles::restore_frequencies_RT());
+    EXPECT_EQ(slurp("Velmora/PeakFrequencies.txt"), slurp("Velmora/PeakFrequenciesRT.txt"));
+    EXPECT_EQ(slurp("Velmora/PeakFrequencies.txt").substr(0, 50),
+              "4.990000000000000000e+06 4.990000000000000000e+06\n");
+
+    ASSERT_TRUE(InstrumentFiles::set_frequencies_RT(1, 9998500.0));
+    const auto tracked = InstrumentFiles::load_frequencies_file_RT();
+    ASSERT_TRUE(tracked);
+    std::vector<double> expected = peaks;
+    expected[1] = 9998500.0;
+    EXPECT_EQ(*tracked, expected);
+    EXPECT_NE(slurp("Velmora/PeakFrequenciesRT.txt").find(
+                  "9.998500000000000000e+06 9.998500000000000000e+06\n"),
+              std::string::npos);
+
+    const Status beyond = InstrumentFiles::set_frequencies_RT(5, 1.0);
+    EXPECT_EQ(beyond.error(), "The file Velmora/PeakFrequenciesRT.txt has no row for overtone index 5");
+}
+
+TEST_F(InstrumentFilesTest, CalibrationFileFollowsTheCrystalType) {
+    const std::vector<double> f = {1e6, 1.0005e6}, m = {-10.5, -10.25}, p = {3.0, 2.5};
+    ASSERT_TRUE(FileStorage::TXT_sweeps_save("Calibration_10MHz", "Velmora", f, m, p));
+    EXPECT_EQ(slurp("Velmora/Calibration_10MHz.txt"),
+              "1.000000000000000000e+06 -1.050000000000000000e+01 3.000000000000000000e+00\n"
+              "1.000500000000000000e+06 -1.025000000000000000e+01 2.500000000000000000e+00\n");
+
+    EXPECT_EQ(InstrumentFiles::load_calibration_file().error(),
+              "The file Velmora/PeakFrequencies.txt does not exist");
+
+    put("Velmora/PeakFrequencies.txt", "1.0e7 1.0e7\n3.0e7 3.0e7\n");
+    const auto sweep = InstrumentFiles::load_calibration_file();
+    ASSERT_TRUE(sweep) << sweep.error();
+    EXPECT_EQ(sweep->frequency, f);
+    EXPECT_EQ(sweep->magnitude, m);
+    EXPECT_EQ(sweep->phase, p);
+
+    put("Velmora/PeakFrequencies.txt", "5.0e6 5.0e6\n");
+    EXPECT_EQ(InstrumentFiles::load_calibration_file().error(),
+              "The file Velmora/Calibration_5MHz.txt does not exist");
+
+    put("Velmora/PeakFrequencies.txt", "6.0e6 6.0e6\n");
+    EXPECT_EQ(InstrumentFiles::load_calibration_file().error(),
+              "The peak list in Velmora/PeakFrequencies.txt belongs to no known crystal (first "
+              "value: 6000000.0 Hz), so no calibration file can be chosen");
+}
+
+TEST_F(InstrumentFilesTest, SweepFilesCreateTheirFolder) {
+    const std::vector<double> col = {1.0, 2.0};
+    ASSERT_TRUE(FileStorage::TXT_sweeps_save(3, "Velmora/sweep_data/deeper", col, col, col));
+    EXPECT_TRUE(FileManager::file_exists("Velmora/sweep_data/deeper/3.txt"));
+    EXPECT_FALSE(FileStorage::TXT_sweeps_save(5, "Velmora/sweep_data", col, col, {1.0}));
+}
