@@ -29,6 +29,8 @@ VELMORA::VELMORA(int argc, char* argv[]) {
     static int qt_argc;
     qt_argc = argc;
     _app = std::make_unique<QApplication>(qt_argc, argv);
+    // From here on Ctrl-C and SIGTERM wait in a socket until the event loop runs.
+    _shutdown_signals = std::make_unique<ShutdownSignals>();
 #ifdef Q_OS_WIN
     SetConsoleTitleW(L"Real-Time Velmora GUI - command line");
     SetCurrentProcessExplicitAppUserModelID(L"velmora.arbitrary.string");
@@ -81,8 +83,8 @@ int VELMORA::run() {
     if (FileManager::file_exists(icon.toStdString()))
         _app->setWindowIcon(QIcon(icon));
 
-    ShutdownSignals shutdown_signals;
-    QObject::connect(&shutdown_signals, &ShutdownSignals::requested, window.get(), &QWidget::close);
+    QObject::connect(_shutdown_signals.get(), &ShutdownSignals::requested, window.get(),
+                     &QWidget::close);
 
     window->show();
     QApplication::exec();

@@ -5,6 +5,7 @@
 #include "common/arguments.h"
 
 class QApplication;
+class ShutdownSignals;
 
 // The program's entry: command line, log, Qt application, main window, event loop, end.
 class VELMORA {
@@ -24,4 +25,5 @@ private:
     std::optional<int> _early_exit;
     Arguments _args;
     std::unique_ptr<QApplication> _app;
+    std::unique_ptr<ShutdownSignals> _shutdown_signals;
 };

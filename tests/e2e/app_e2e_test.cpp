@@ -62,12 +62,12 @@ TEST(Application, StartsAndEndsCleanlyOnSignals) {
     for (int sig : {SIGTERM, SIGINT}) {
         App app({"-v", "-s", "300"});
         ASSERT_TRUE(app.wait_for_output(" Application started\n")) << app.out.constData();
-        EXPECT_TRUE(QDir(app.dir.path() + "/Velmora/sweep_data").exists());
         ::kill(pid_t(app.process.processId()), sig);
         ASSERT_TRUE(app.process.waitForFinished(10000));
         app.out += app.process.readAllStandardOutput();
         EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.process.exitCode(), 0);
+        EXPECT_TRUE(QDir(app.dir.path() + "/Velmora/sweep_data").exists());
 
         const QString out = QString::fromUtf8(app.out);
         EXPECT_TRUE(out.startsWith(QString(42, '-') + "\n Velmora SW - 0.1.5\n")) << app.out.constData();
