@@ -48,8 +48,7 @@ Arguments VELMORA::_init_logger(int argc, char* argv[]) {
 }
 
 void VELMORA::_fail() {
-    const std::string text = "Error: Qt version " +
-                             std::to_string(MinimalRuntime::major) + "." +
+    const std::string text = "Error: Qt version " + std::to_string(MinimalRuntime::major) + "." +
                              std::to_string(MinimalRuntime::minor) + " or newer is required";
     console(text);
     Logger::e("", text);
@@ -70,8 +69,8 @@ int VELMORA::run() {
     Logger::i("", "Application started");
 
     // The instrument's folders exist before anything reads or writes them.
-    for (const std::string& folder : {Constants::csv_calibration_export_path,
-                                      Constants::paths().sweep_data_path}) {
+    for (const std::string& folder :
+         {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path}) {
         if (!FileManager::create_dir(folder)) {
             console("Warning: cannot create the folder " + folder);
             Logger::e("", "Cannot create the folder " + folder);

@@ -42,7 +42,9 @@ OSType Architecture::os_from_description(const std::string& description) {
     return OSType::unknown;
 }
 
-OSType Architecture::get_os() { return os_from_description(get_os_name()); }
+OSType Architecture::get_os() {
+    return os_from_description(get_os_name());
+}
 
 std::string Architecture::get_path() {
     std::error_code ec;

@@ -22,8 +22,8 @@ std::string FileManager::create_full_path_for(OSType os, const std::string& file
     return path + (forward ? "/" : "\\") + filename + "." + extension;
 }
 
-std::string FileManager::create_full_path(const std::string& filename,
-                                          const std::string& extension, const std::string& path) {
+std::string FileManager::create_full_path(const std::string& filename, const std::string& extension,
+                                          const std::string& path) {
     static const OSType os = Architecture::get_os();
     return create_full_path_for(os, filename, extension, path);
 }

@@ -18,8 +18,7 @@ public:
                                         const std::string& path = "");
     // The same join for a given system, so every form can be checked anywhere.
     static std::string create_full_path_for(OSType os, const std::string& filename,
-                                            const std::string& extension,
-                                            const std::string& path);
+                                            const std::string& extension, const std::string& path);
     // True when the name is an existing regular file; false for an empty name.
     static bool file_exists(const std::string& filename);
 };

@@ -33,8 +33,8 @@ Result<TemperatureSettings> read_config(const std::string& path) {
 
 Status write_config(const TemperatureSettings& s, const std::string& path) {
     std::string content;
-    for (double value : {s.set_point, s.cycling_time, s.p_share, s.i_share, s.d_share,
-                         s.pid_pending, s.control}) {
+    for (double value :
+         {s.set_point, s.cycling_time, s.p_share, s.i_share, s.d_share, s.pid_pending, s.control}) {
         const auto text = NumberText::integer(value);
         if (!text)
             return Status::failure("Cannot write the file " + path + ": " +
@@ -56,7 +56,8 @@ Result<std::vector<double>> load_frequencies_file_RT(const std::string& path) {
 }
 
 Status write_frequencies_file(const std::vector<double>& peaks, const std::string& path) {
-    return NumberTableText::write_atomically(path, NumberTableText::exponent_rows({&peaks, &peaks}));
+    return NumberTableText::write_atomically(path,
+                                             NumberTableText::exponent_rows({&peaks, &peaks}));
 }
 
 Status set_frequencies_RT(int overtone, double frequency, const std::string& path) {
@@ -87,7 +88,8 @@ Result<std::string> calibration_path_for(const std::vector<double>& peaks,
     case CrystalType::none:
         break;
     }
-    const std::string first = peaks.empty() ? "nothing" : NumberText::shortest(peaks.front()) + " Hz";
+    const std::string first =
+        peaks.empty() ? "nothing" : NumberText::shortest(peaks.front()) + " Hz";
     return Result<std::string>::failure("The peak list in " + source +
                                         " belongs to no known crystal (first value: " + first +
                                         "), so no calibration file can be chosen");
@@ -99,7 +101,8 @@ Result<CalibrationSweep> read_calibration_sweep(const std::string& path) {
         return Result<CalibrationSweep>::failure(table.error());
     if (table->columns != 3)
         return Result<CalibrationSweep>::failure(
-            "The file " + path + " is malformed: each line must hold frequency, magnitude and phase");
+            "The file " + path +
+            " is malformed: each line must hold frequency, magnitude and phase");
     return CalibrationSweep{table->column(0), table->column(1), table->column(2)};
 }
 

@@ -30,7 +30,8 @@ struct CalibrationSweep {
 // file as a whole; every reader names the file in its error text.
 namespace InstrumentFiles {
 
-Result<TemperatureSettings> read_config(const std::string& path = Constants::manual_frequencies_path);
+Result<TemperatureSettings>
+read_config(const std::string& path = Constants::manual_frequencies_path);
 // Each value truncated toward zero and written as a decimal integer, one per line.
 Status write_config(const TemperatureSettings& settings,
                     const std::string& path = Constants::manual_frequencies_path);
@@ -51,7 +52,8 @@ Status restore_frequencies_RT(const std::string& peaks_path = Constants::cvs_pea
                               const std::string& rt_path = Constants::cvs_peakfrequencies_RT_path);
 
 // The calibration file that a peak list's crystal type selects, or an error.
-Result<std::string> calibration_path_for(const std::vector<double>& peaks, const std::string& source);
+Result<std::string> calibration_path_for(const std::vector<double>& peaks,
+                                         const std::string& source);
 // The three columns of the calibration file that the peak file selects.
 Result<CalibrationSweep>
 load_calibration_file(const std::string& peaks_path = Constants::cvs_peakfrequencies_path);

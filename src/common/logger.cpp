@@ -27,7 +27,9 @@ LogState& state() {
 
 } // namespace
 
-std::string Logger::log_path() { return Constants::log_export_path + "/" + Constants::log_filename; }
+std::string Logger::log_path() {
+    return Constants::log_export_path + "/" + Constants::log_filename;
+}
 
 Logger::Logger(LoggerLevel level, bool enable_console) {
     LogState& s = state();
@@ -102,7 +104,9 @@ const char* Logger::level_name(LoggerLevel level) {
     return "NOTSET";
 }
 
-LoggerLevel Logger::threshold() { return state().threshold; }
+LoggerLevel Logger::threshold() {
+    return state().threshold;
+}
 
 void Logger::log(LoggerLevel level, const std::string& tag, const std::string& message) {
     LogState& s = state();

@@ -49,7 +49,8 @@ std::string shortest(double value) {
     } else if (std::size_t(exp10) + 1 >= digits.size()) {
         out = digits + std::string(std::size_t(exp10) + 1 - digits.size(), '0') + ".0";
     } else {
-        out = digits.substr(0, std::size_t(exp10) + 1) + "." + digits.substr(std::size_t(exp10) + 1);
+        out =
+            digits.substr(0, std::size_t(exp10) + 1) + "." + digits.substr(std::size_t(exp10) + 1);
     }
     return sign + out;
 }
@@ -58,8 +59,7 @@ std::string exponent(double value) {
     if (auto s = special(value))
         return *s;
     char buf[64];
-    const auto res =
-        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 18);
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 18);
     return std::string(buf, res.ptr);
 }
 

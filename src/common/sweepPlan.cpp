@@ -25,9 +25,10 @@ Result<SweepPlan> plan_overtone(const std::vector<double>& peaks, int overtone, 
         rows = Overtone_Switcher_10MHz::rows;
         break;
     case CrystalType::none:
-        return Result<SweepPlan>::failure(
-            "The peak list in " + source + " belongs to no known crystal: its first value " +
-            NumberText::shortest(peaks.front()) + " Hz is neither a 5 MHz nor a 10 MHz fundamental");
+        return Result<SweepPlan>::failure("The peak list in " + source +
+                                          " belongs to no known crystal: its first value " +
+                                          NumberText::shortest(peaks.front()) +
+                                          " Hz is neither a 5 MHz nor a 10 MHz fundamental");
     }
     if (!range) {
         const std::size_t usable = std::min<std::size_t>(std::size_t(rows), peaks.size());

@@ -54,9 +54,8 @@ std::optional<OvertoneRange> lookup(const TableRow* table, int rows,
         return std::nullopt;
     const TableRow& row = table[overtone];
     const double peak = peaks[std::size_t(overtone)];
-    return OvertoneRange{row.name,          peak,
-                         peak - row.left,   peak + row.right,
-                         row.sg_window,     double(row.spline_factor)};
+    return OvertoneRange{row.name,         peak,          peak - row.left,
+                         peak + row.right, row.sg_window, double(row.spline_factor)};
 }
 
 } // namespace
@@ -64,7 +63,8 @@ std::optional<OvertoneRange> lookup(const TableRow* table, int rows,
 Overtone_Switcher_5MHz::Overtone_Switcher_5MHz(std::vector<double> peak_frequencies)
     : _peak_frequencies(std::move(peak_frequencies)) {}
 
-std::optional<OvertoneRange> Overtone_Switcher_5MHz::overtone5MHz_to_freq_range(int overtone) const {
+std::optional<OvertoneRange>
+Overtone_Switcher_5MHz::overtone5MHz_to_freq_range(int overtone) const {
     return lookup(table5, rows, _peak_frequencies, overtone);
 }
 

@@ -135,22 +135,14 @@ struct Constants {
 
     // Texts of the temperature controller's 16-bit error register, index = bit number.
     static inline const std::array<std::string, 16> ERROR_REG_EVENT = {
-        "Enable pin not set",
-        "Internal temperature too high",
-        "Thermal Latch-Up",
-        "Cycling time too small",
-        "No Sensor detected",
-        "No TEC detected",
-        "TEC mispoled",
-        "Not used",
-        "Not used",
-        "Not used",
-        "Not used",
-        "Not used",
-        "Not used",
-        "Value out of range",
-        "Invalid command",
-        "Not used"};
+        "Enable pin not set", "Internal temperature too high",
+        "Thermal Latch-Up",   "Cycling time too small",
+        "No Sensor detected", "No TEC detected",
+        "TEC mispoled",       "Not used",
+        "Not used",           "Not used",
+        "Not used",           "Not used",
+        "Not used",           "Value out of range",
+        "Invalid command",    "Not used"};
 
     // Data logging
     static inline const std::array<std::string, 4> SAMPLING_TIME_LIST = {"Default", "10", "30",

@@ -17,7 +17,9 @@ void RingBuffer::append(double value) {
         ++_size;
 }
 
-double RingBuffer::operator[](std::size_t i) const { return _data[(_head + i) % _size_max]; }
+double RingBuffer::operator[](std::size_t i) const {
+    return _data[(_head + i) % _size_max];
+}
 
 std::vector<double> RingBuffer::get_all() const {
     std::vector<double> out(_size_max);

@@ -9,7 +9,9 @@
 
 namespace {
 
-QString velmora_binary() { return QString(VELMORA_BIN_DIR) + "/velmora"; }
+QString velmora_binary() {
+    return QString(VELMORA_BIN_DIR) + "/velmora";
+}
 
 // Starts the real application in a fresh working directory, offscreen.
 struct App {
@@ -70,7 +72,8 @@ TEST(Application, StartsAndEndsCleanlyOnSignals) {
         EXPECT_TRUE(QDir(app.dir.path() + "/Velmora/sweep_data").exists());
 
         const QString out = QString::fromUtf8(app.out);
-        EXPECT_TRUE(out.startsWith(QString(42, '-') + "\n Velmora SW - 0.1.5\n")) << app.out.constData();
+        EXPECT_TRUE(out.startsWith(QString(42, '-') + "\n Velmora SW - 0.1.5\n"))
+            << app.out.constData();
         EXPECT_TRUE(out.contains(" Finishing Application...\n Application closed\n"));
         EXPECT_TRUE(out.contains(",INFO,") == false) << "console copy uses blanks";
         EXPECT_TRUE(out.contains(" INFO [] Application started\n"));

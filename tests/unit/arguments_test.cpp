@@ -32,14 +32,16 @@ TEST(Arguments, OptionCombinations) {
 }
 
 TEST(Arguments, UsageErrorsEndWithStatusTwo) {
-    for (const std::vector<std::string>& argv :
-         {std::vector<std::string>{"velmora", "--nonsense"}, {"velmora", "-x"},
-          {"velmora", "-s"}, {"velmora", "stray"}}) {
+    for (const std::vector<std::string>& argv : {std::vector<std::string>{"velmora", "--nonsense"},
+                                                 {"velmora", "-x"},
+                                                 {"velmora", "-s"},
+                                                 {"velmora", "stray"}}) {
         Arguments args;
         testing::internal::CaptureStderr();
         EXPECT_EQ(args.create(argv), 2) << argv.back();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err.rfind("usage: velmora [-h] [-i] [-d] [-v] [-s SAMPLES]\nvelmora: error: ", 0), 0u)
+        EXPECT_EQ(err.rfind("usage: velmora [-h] [-i] [-d] [-v] [-s SAMPLES]\nvelmora: error: ", 0),
+                  0u)
             << err;
     }
 }
@@ -49,9 +51,9 @@ TEST(Arguments, HelpPrintsDescriptionAndEndsWithStatusZero) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(args.create({"/usr/bin/velmora", "--help"}), 0);
     const std::string out = testing::internal::GetCapturedStdout();
-    for (const char* text : {"SOFTWARE\nA real time plotting and logging application",
-                             "Enable info messages", "Enable debug messages",
-                             "Show log messages in console",
-                             "Specify number of sample to show on plot"})
+    for (const char* text :
+         {"SOFTWARE\nA real time plotting and logging application", "Enable info messages",
+          "Enable debug messages", "Show log messages in console",
+          "Specify number of sample to show on plot"})
         EXPECT_NE(out.find(text), std::string::npos) << text;
 }

@@ -56,8 +56,7 @@ TEST_F(InstrumentFilesTest, ConfigReaderAcceptsAnyFormAndRejectsTheRest) {
     EXPECT_EQ(InstrumentFiles::read_config().error(),
               "The file Velmora/config.txt is malformed: it must hold seven values, one per line");
     std::filesystem::remove("Velmora/config.txt");
-    EXPECT_EQ(InstrumentFiles::read_config().error(),
-              "The file Velmora/config.txt does not exist");
+    EXPECT_EQ(InstrumentFiles::read_config().error(), "The file Velmora/config.txt does not exist");
 
     TemperatureSettings bad;
     bad.set_point = std::nan("");
@@ -79,12 +78,13 @@ TEST_F(InstrumentFilesTest, PeakFilesAndTracking) {
     std::vector<double> expected = peaks;
     expected[1] = 9998500.0;
     EXPECT_EQ(*tracked, expected);
-    EXPECT_NE(slurp("Velmora/PeakFrequenciesRT.txt").find(
-                  "9.998500000000000000e+06 9.998500000000000000e+06\n"),
+    EXPECT_NE(slurp("Velmora/PeakFrequenciesRT.txt")
+                  .find("9.998500000000000000e+06 9.998500000000000000e+06\n"),
               std::string::npos);
 
     const Status beyond = InstrumentFiles::set_frequencies_RT(5, 1.0);
-    EXPECT_EQ(beyond.error(), "The file Velmora/PeakFrequenciesRT.txt has no row for overtone index 5");
+    EXPECT_EQ(beyond.error(),
+              "The file Velmora/PeakFrequenciesRT.txt has no row for overtone index 5");
 }
 
 TEST_F(InstrumentFilesTest, CalibrationFileFollowsTheCrystalType) {

@@ -32,7 +32,8 @@ TEST(Logger, RecordsHaveTheExactFormatAndAppendAcrossRuns) {
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.find("Application started"), std::string::npos) << "no -v, no records";
         EXPECT_EQ(out.rfind(std::string(42, '-') + "\n Velmora SW - 0.1.5\n" +
-                                std::string(42, '-') + "\n\n SYSTEM INFORMATIONS:\n Platform: Linux",
+                                std::string(42, '-') +
+                                "\n\n SYSTEM INFORMATIONS:\n Platform: Linux",
                             0),
                   0u)
             << out;
@@ -42,11 +43,15 @@ TEST(Logger, RecordsHaveTheExactFormatAndAppendAcrossRuns) {
     const std::regex platform("^" + kStamp + R"(,INFO,\[\] Platform: Linux.*$)");
     EXPECT_TRUE(std::regex_match(lines[0], platform)) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex("^" + kStamp + R"(,INFO,\[\] Path: /.*$)")));
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex("^" + kStamp + R"(,INFO,\[\] Qt version: 5\.\d+\.\d+$)")));
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex("^" + kStamp + R"(,INFO,\[\] Application started$)")));
-    EXPECT_TRUE(std::regex_match(lines[4], std::regex("^" + kStamp + R"(,WARNING,\[\[PopUp\]\] careful$)")));
+    EXPECT_TRUE(std::regex_match(
+        lines[2], std::regex("^" + kStamp + R"(,INFO,\[\] Qt version: 5\.\d+\.\d+$)")));
+    EXPECT_TRUE(std::regex_match(lines[3],
+                                 std::regex("^" + kStamp + R"(,INFO,\[\] Application started$)")));
+    EXPECT_TRUE(std::regex_match(lines[4],
+                                 std::regex("^" + kStamp + R"(,WARNING,\[\[PopUp\]\] careful$)")));
     EXPECT_TRUE(std::regex_match(lines[5], std::regex("^" + kStamp + R"(,ERROR,\[\] broken$)")));
-    EXPECT_TRUE(std::regex_match(lines[6], std::regex("^" + kStamp + R"(,INFO,\[\] Application closed$)")));
+    EXPECT_TRUE(
+        std::regex_match(lines[6], std::regex("^" + kStamp + R"(,INFO,\[\] Application closed$)")));
     EXPECT_EQ(lines[7], "");
     EXPECT_TRUE(std::regex_match(lines[8], platform)) << "second run appended";
 }
@@ -58,7 +63,8 @@ TEST(Logger, ConsoleCopyAndDebugThreshold) {
     Logger::d("", "debug record");
     Logger::close();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_search(out, std::regex(kStamp + R"( DEBUG \[\] debug record\n)"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(kStamp + R"( DEBUG \[\] debug record\n)")))
+        << out;
     EXPECT_TRUE(std::regex_search(out, std::regex(kStamp + R"( INFO \[\] Platform: )")));
     EXPECT_EQ(lines_of("logged_data/Velmora SW.log").size(), 4u);
 }
@@ -67,5 +73,6 @@ TEST(Logger, ConsoleLinesStartWithTheModuleTag) {
     testing::internal::CaptureStdout();
     console("Application started");
     console("Overtone", "[Switcher]");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " Application started\n[Switcher] Overtone\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              " Application started\n[Switcher] Overtone\n");
 }

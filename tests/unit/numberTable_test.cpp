@@ -37,7 +37,8 @@ TEST(NumberTable, MalformedFilesAreNamedErrors) {
         {"", "The file f.txt holds no values"},
         {"# only a comment\n\n", "The file f.txt holds no values"},
         {"1 2\n3 x\n", "The file f.txt is malformed: line 2 holds \"x\", which is not a number"},
-        {"1 2\n3\n", "The file f.txt is malformed: line 2 holds 1 values where the lines before hold 2"},
+        {"1 2\n3\n",
+         "The file f.txt is malformed: line 2 holds 1 values where the lines before hold 2"},
         {"1,2\n", "The file f.txt is malformed: line 1 holds \"1,2\", which is not a number"},
     };
     for (const auto& c : cases) {
