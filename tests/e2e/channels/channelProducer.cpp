@@ -1,0 +1,53 @@
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+#include <cstring>
+
+#include "processors/channels/parserProcess.h"
+
+// channel_producer SERVER burst|loop
+//   burst: puts one element of every kind plus a calibration-sized sweep, then ends.
+//   loop:  puts a status record per pass until the exit event or the parent's end, then
+//          puts a last record with slot 2 = -1 and ends.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    ParserProcess parser;
+    QString error;
+    if (!parser.connect_to(QString::fromLocal8Bit(argv[1]), &error)) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(error));
+        return 3;
+    }
+    if (std::strcmp(argv[2], "burst") == 0) {
+        std::vector<double> sweep(100001);
+        for (std::size_t i = 0; i < sweep.size(); ++i)
+            sweep[i] = double(i) * 0.5;
+        parser.add1(sweep);
+        parser.add2({1.0, 2.0});
+        parser.add3(1734228056123456.0, 9998500.25);
+        parser.add4(1734228056123456.0, 3e-05);
+        parser.add5(1734228056123456.0, 25.1);
+        parser.add6({0.0, 1.0, 7.0, 0.0, std::nullopt, 2.0});
+        parser.add_F_multi({1, 2, 3, 0, 0}, {5e6, 15e6, 25e6, 0, 0});
+        parser.add_D_multi({1, 2, 3, 0, 0}, {1e-6, 2e-6, 3e-6, 0, 0});
+        std::array<std::vector<double>, 5> axes, curves;
+        for (int i = 0; i < 5; ++i) {
+            axes[i].assign(18001, double(i));
+            curves[i].assign(18000, 0.0);
+        }
+        parser.add_A_multi(axes, curves);
+        parser.add1({42.0}); // a second element on the same channel keeps its place
+        parser.flush_all();
+        return 0;
+    }
+    double pass = 0;
+    while (!parser.exit_requested()) {
+        parser.add6({0.0, 0.0, pass++, 0.0, 0.0, 0.0});
+        QThread::msleep(20);
+    }
+    parser.add6({0.0, 0.0, -1.0, 0.0, 0.0, 0.0});
+    parser.flush_all();
+    return 0;
+}
