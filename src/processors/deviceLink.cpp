@@ -75,7 +75,9 @@ std::vector<std::string> DeviceLink::get_ports(OSType os) {
     }
 }
 
-std::vector<std::string> DeviceLink::get_ports() { return get_ports(Architecture::get_os()); }
+std::vector<std::string> DeviceLink::get_ports() {
+    return get_ports(Architecture::get_os());
+}
 
 bool DeviceLink::_is_port_available(const std::string& port) {
     const auto ports = get_ports();

@@ -15,10 +15,10 @@ constexpr double PID_PAUSE = 0.1;
 constexpr double FIRMWARE_WAIT = 0.4;
 
 struct FirmwareAnswer {
-    bool ok = false;       // false: the port could not be opened, written or read, or the
-                           // answer was not UTF-8
-    int bytes = 0;         // bytes received
-    std::string version;   // the answer without trailing CR and LF; empty: no answer
+    bool ok = false;     // false: the port could not be opened, written or read, or the
+                         // answer was not UTF-8
+    int bytes = 0;       // bytes received
+    std::string version; // the answer without trailing CR and LF; empty: no answer
 };
 
 FirmwareAnswer query_firmware(SerialTransport& port, LinkClock& clock);

@@ -44,11 +44,23 @@ std::string sweep_calibration(long long start, long long stop, long long step) {
 std::optional<std::string> set_point(double millidegrees) {
     return letter_command('T', millidegrees);
 }
-std::optional<std::string> cycling_time(double value) { return letter_command('C', value); }
-std::optional<std::string> p_share(double value) { return letter_command('P', value); }
-std::optional<std::string> i_share(double value) { return letter_command('I', value); }
-std::optional<std::string> d_share(double value) { return letter_command('D', value); }
-std::string control(bool on) { return on ? "X1\n" : "X0\n"; }
-std::string firmware_query() { return "F\n"; }
+std::optional<std::string> cycling_time(double value) {
+    return letter_command('C', value);
+}
+std::optional<std::string> p_share(double value) {
+    return letter_command('P', value);
+}
+std::optional<std::string> i_share(double value) {
+    return letter_command('I', value);
+}
+std::optional<std::string> d_share(double value) {
+    return letter_command('D', value);
+}
+std::string control(bool on) {
+    return on ? "X1\n" : "X0\n";
+}
+std::string firmware_query() {
+    return "F\n";
+}
 
 } // namespace LinkCommands

@@ -71,9 +71,8 @@ SweepDecode failed(SweepDecode result, DecodeStatus status, std::string error) {
 
 int count_pieces(std::string_view reply) {
     int lf = 0;
-    for (const char* p = reply.data(), *end = p + reply.size();
-         (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)))) != nullptr;
-         ++p)
+    for (const char *p = reply.data(), *end = p + reply.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)))) != nullptr; ++p)
         ++lf;
     return lf + 1;
 }

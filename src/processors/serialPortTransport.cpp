@@ -26,7 +26,9 @@ void SerialPortTransport::close() {
         _port.close();
 }
 
-bool SerialPortTransport::is_open() const { return _port.isOpen(); }
+bool SerialPortTransport::is_open() const {
+    return _port.isOpen();
+}
 
 bool SerialPortTransport::port_failed() const {
     const auto error = _port.error();
@@ -76,4 +78,6 @@ bool SerialPortTransport::discard_buffers() {
     return _port.isOpen() && _port.clear(QSerialPort::AllDirections);
 }
 
-std::string SerialPortTransport::error_text() const { return _port.errorString().toStdString(); }
+std::string SerialPortTransport::error_text() const {
+    return _port.errorString().toStdString();
+}

@@ -15,6 +15,10 @@ void SteadyClock::sleep(double seconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-void ConsoleLinkReport::console(const std::string& text) { ::console(text); }
+void ConsoleLinkReport::console(const std::string& text) {
+    ::console(text);
+}
 
-void ConsoleLinkReport::log(const std::string& text) { Logger::i("", text); }
+void ConsoleLinkReport::log(const std::string& text) {
+    Logger::i("", text);
+}

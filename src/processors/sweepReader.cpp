@@ -87,7 +87,8 @@ SweepReadResult SweepReader::read_sweep(const std::string& command,
         return failure(SweepStatus::port_failed, settings.samples);
     }
 
-    SweepDecode decoded = ReplyDecoder::decode_sweep(buffer, settings.samples, settings.status_form);
+    SweepDecode decoded =
+        ReplyDecoder::decode_sweep(buffer, settings.samples, settings.status_form);
     if (decoded.status == DecodeStatus::too_long) {
         _report.console("Info: exceed read buffer length =  " + std::to_string(decoded.pieces));
         reset_buffers();

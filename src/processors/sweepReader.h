@@ -9,9 +9,9 @@
 
 enum class SweepStatus {
     ok,
-    write_failed,   // the command did not go out; nothing was read
-    timed_out,      // no end mark within the deadline; port buffers discarded
-    too_long,       // more pieces than planned points allow; port buffers discarded
+    write_failed,    // the command did not go out; nothing was read
+    timed_out,       // no end mark within the deadline; port buffers discarded
+    too_long,        // more pieces than planned points allow; port buffers discarded
     not_convertible, // a field is not a number, too few fields, or bytes that are not UTF-8
     port_failed      // the port failed while reading; reported like not_convertible
 };
@@ -67,8 +67,7 @@ public:
 
     // Calibration section: no pause after the write or the end mark, the status line is
     // not decoded and nothing is printed; the calibration process words its own warnings.
-    SweepReadResult read_section(const std::string& command,
-                                 int samples = Constants::calib_samples,
+    SweepReadResult read_section(const std::string& command, int samples = Constants::calib_samples,
                                  double deadline = CALIBRATION_SECTION_DEADLINE);
 
 private:

@@ -51,7 +51,8 @@ struct LinkSession {
     }
 };
 
-void expect_good_sweep(const SweepReadResult& r, int samples = Constants::argument_default_samples) {
+void expect_good_sweep(const SweepReadResult& r,
+                       int samples = Constants::argument_default_samples) {
     ASSERT_EQ(r.status, SweepStatus::ok);
     EXPECT_EQ(r.data_lines, samples);
     EXPECT_EQ(r.magnitude.size(), std::size_t(samples));
@@ -94,7 +95,9 @@ struct FaultCase {
     int samples = Constants::argument_default_samples;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 struct FaultTest : SimTest, ::testing::WithParamInterface<FaultCase> {};
 
@@ -106,10 +109,9 @@ TEST_P(FaultTest, FailsAsDocumentedThenRecovers) {
     const auto settings = c.caller == SweepCaller::single
                               ? SweepReadSettings::single(c.samples)
                               : SweepReadSettings::multiscan(2, c.samples);
-    const std::string command =
-        c.samples == Constants::argument_default_samples
-            ? SWEEP
-            : *LinkCommands::sweep_measurement(F0, F0 + c.samples - 1, 1.0);
+    const std::string command = c.samples == Constants::argument_default_samples
+                                    ? SWEEP
+                                    : *LinkCommands::sweep_measurement(F0, F0 + c.samples - 1, 1.0);
 
     const SweepReadResult faulty = link.reader.read_sweep(command, settings);
     EXPECT_EQ(faulty.status, c.status);
@@ -128,32 +130,56 @@ const Lines READ_EXCEPTION = {"Info: exception at serial port read process"};
 
 INSTANTIATE_TEST_SUITE_P(
     Sim, FaultTest,
-    ::testing::Values(
-        FaultCase{"no_end_mark", "no-end-mark", SweepCaller::single, SweepStatus::timed_out,
-                  {"Info: timeout on serial read"}},
-        FaultCase{"silent_multiscan", "silent", SweepCaller::multiscan, SweepStatus::timed_out,
-                  {"Info: timeout at overtone index =  2"}},
-        FaultCase{"too_long", "too-long", SweepCaller::single, SweepStatus::too_long,
-                  {"Info: exceed read buffer length =  18004"}},
-        FaultCase{"too_long_multiscan", "too-long=5", SweepCaller::multiscan,
-                  SweepStatus::too_long,
-                  {"Info: exceed read buffer length =  18007", "Info: current overtone index =  2"}},
-        FaultCase{"lf_after_end_mark", "after-end-mark", SweepCaller::single, SweepStatus::too_long,
-                  {"Info: exceed read buffer length =  13"}, 11},
-        FaultCase{"garbage", "garbage", SweepCaller::single, SweepStatus::not_convertible,
-                  READ_EXCEPTION},
-        FaultCase{"garbage_multiscan", "garbage", SweepCaller::multiscan,
-                  SweepStatus::not_convertible,
-                  {"Info: exception at serial port read process, overtone = 2"}},
-        FaultCase{"decimal_status_single", "decimal-status", SweepCaller::single,
-                  SweepStatus::not_convertible, READ_EXCEPTION},
-        FaultCase{"decimal_status_multiscan", "decimal-status", SweepCaller::multiscan,
-                  SweepStatus::ok, {}},
-        FaultCase{"cr_lf", "crlf", SweepCaller::single, SweepStatus::ok, {}},
-        FaultCase{"extra_fields", "extra-fields", SweepCaller::single, SweepStatus::ok, {}},
-        FaultCase{"error_bits", "error-bits=80", SweepCaller::single, SweepStatus::ok,
-                  {"WARNING: MTD415T Temperature control error:  No Sensor detected",
-                   "WARNING: MTD415T Temperature control error:  TEC mispoled"}}),
+    ::testing::Values(FaultCase{"no_end_mark",
+                                "no-end-mark",
+                                SweepCaller::single,
+                                SweepStatus::timed_out,
+                                {"Info: timeout on serial read"}},
+                      FaultCase{"silent_multiscan",
+                                "silent",
+                                SweepCaller::multiscan,
+                                SweepStatus::timed_out,
+                                {"Info: timeout at overtone index =  2"}},
+                      FaultCase{"too_long",
+                                "too-long",
+                                SweepCaller::single,
+                                SweepStatus::too_long,
+                                {"Info: exceed read buffer length =  18004"}},
+                      FaultCase{"too_long_multiscan",
+                                "too-long=5",
+                                SweepCaller::multiscan,
+                                SweepStatus::too_long,
+                                {"Info: exceed read buffer length =  18007",
+                                 "Info: current overtone index =  2"}},
+                      FaultCase{"lf_after_end_mark",
+                                "after-end-mark",
+                                SweepCaller::single,
+                                SweepStatus::too_long,
+                                {"Info: exceed read buffer length =  13"},
+                                11},
+                      FaultCase{"garbage", "garbage", SweepCaller::single,
+                                SweepStatus::not_convertible, READ_EXCEPTION},
+                      FaultCase{"garbage_multiscan",
+                                "garbage",
+                                SweepCaller::multiscan,
+                                SweepStatus::not_convertible,
+                                {"Info: exception at serial port read process, overtone = 2"}},
+                      FaultCase{"decimal_status_single", "decimal-status", SweepCaller::single,
+                                SweepStatus::not_convertible, READ_EXCEPTION},
+                      FaultCase{"decimal_status_multiscan",
+                                "decimal-status",
+                                SweepCaller::multiscan,
+                                SweepStatus::ok,
+                                {}},
+                      FaultCase{"cr_lf", "crlf", SweepCaller::single, SweepStatus::ok, {}},
+                      FaultCase{
+                          "extra_fields", "extra-fields", SweepCaller::single, SweepStatus::ok, {}},
+                      FaultCase{"error_bits",
+                                "error-bits=80",
+                                SweepCaller::single,
+                                SweepStatus::ok,
+                                {"WARNING: MTD415T Temperature control error:  No Sensor detected",
+                                 "WARNING: MTD415T Temperature control error:  TEC mispoled"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimTest, FewerLinesLeaveTrailingSlotsAtZero) {
@@ -219,8 +245,9 @@ TEST_F(SimTest, SuccessiveOpenCloseCyclesWithDirectCommandsBetween) {
     EXPECT_TRUE(DirectCommands::send_control(settings, true));
     EXPECT_TRUE(sim.waitForOutput("< X1"));
     EXPECT_EQ(sim.output().find("< T30000\n") < sim.output().find("< C50\n"), true);
-    EXPECT_NE(sim.output().find("< C50\nvelmora-sim: < P500\nvelmora-sim: < I50\nvelmora-sim: < D300\n"),
-              std::string::npos);
+    EXPECT_NE(
+        sim.output().find("< C50\nvelmora-sim: < P500\nvelmora-sim: < I50\nvelmora-sim: < D300\n"),
+        std::string::npos);
     ASSERT_TRUE(link.port.open());
     const SweepReadResult on = link.sweep();
     ASSERT_TRUE(on.ok());

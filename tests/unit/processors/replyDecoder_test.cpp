@@ -20,12 +20,13 @@ TEST(ReplyDecoder, ConvertsCountsToDecibelsAndDegrees) {
     EXPECT_NEAR(ReplyDecoder::magnitude_db(0), -30.0, 1e-12);
     EXPECT_NEAR(ReplyDecoder::phase_deg(4096), 130.0, 1e-12);
 
-    const SweepDecode d = decode_sweep("2048;2048\n0;4096\n25.5;2;0;s", 2, ControlStatusForm::integer);
+    const SweepDecode d =
+        decode_sweep("2048;2048\n0;4096\n25.5;2;0;s", 2, ControlStatusForm::integer);
     ASSERT_EQ(d.status, DecodeStatus::ok);
     EXPECT_EQ(d.magnitude, (std::vector<double>{ReplyDecoder::magnitude_db(2048),
                                                 ReplyDecoder::magnitude_db(0)}));
-    EXPECT_EQ(d.phase, (std::vector<double>{ReplyDecoder::phase_deg(2048),
-                                            ReplyDecoder::phase_deg(4096)}));
+    EXPECT_EQ(d.phase,
+              (std::vector<double>{ReplyDecoder::phase_deg(2048), ReplyDecoder::phase_deg(4096)}));
     EXPECT_EQ(d.status_line.temperature, 25.5);
     EXPECT_EQ(d.status_line.control_status, 2.0);
     EXPECT_EQ(d.pieces, 3);
@@ -42,7 +43,10 @@ TEST(ReplyDecoder, AcceptedReplyShapes) {
         {"three lines fewer", make_reply(samples - 3), samples - 3},
         {"CR before LF", make_reply(samples, "25.0;1;0;s", "\r\n"), samples},
         {"extra fields", "1000;2000;77;x\n1001;2001;\n25.0;1;0;s;more", 2},
-        {"UTF-8 in an ignored field", "1000;2000;\xc2\xb0" "C\n25.0;1;0;s", 1},
+        {"UTF-8 in an ignored field",
+         "1000;2000;\xc2\xb0"
+         "C\n25.0;1;0;s",
+         1},
         {"status only", "25.0;1;0;s", 0},
     };
     for (const auto& c : cases) {
@@ -76,7 +80,8 @@ TEST(ReplyDecoder, RejectedRepliesLeaveZeroArrays) {
         {"samples + 2 pieces", make_reply(samples + 1), DecodeStatus::too_long, samples + 2},
         {"trailing LF after the end mark", make_reply(samples) + "\n", DecodeStatus::too_long,
          samples + 2},
-        {"reading not a number", "1000;2000\n10x0;2001\n25.0;1;0;s", DecodeStatus::not_convertible, 3},
+        {"reading not a number", "1000;2000\n10x0;2001\n25.0;1;0;s", DecodeStatus::not_convertible,
+         3},
         {"one field", "1000;2000\n1001\n25.0;1;0;s", DecodeStatus::not_convertible, 3},
         {"empty data line", "1000;2000\n\n25.0;1;0;s", DecodeStatus::not_convertible, 3},
         {"status two fields", "1000;2000\n25.0;1s", DecodeStatus::not_convertible, 2},
@@ -112,12 +117,14 @@ TEST(ReplyDecoder, ControlStatusFormIsTheCallersChoice) {
 TEST(ReplyDecoder, ErrorRegisterLines) {
     EXPECT_TRUE(ReplyDecoder::error_register_lines(0).empty());
     EXPECT_TRUE(ReplyDecoder::error_register_lines(1).empty());
-    EXPECT_EQ(ReplyDecoder::error_register_lines(80),
-              (std::vector<std::string>{"WARNING: MTD415T Temperature control error:  No Sensor detected",
-                                        "WARNING: MTD415T Temperature control error:  TEC mispoled"}));
+    EXPECT_EQ(
+        ReplyDecoder::error_register_lines(80),
+        (std::vector<std::string>{"WARNING: MTD415T Temperature control error:  No Sensor detected",
+                                  "WARNING: MTD415T Temperature control error:  TEC mispoled"}));
     // Bits above 15 are not examined.
-    EXPECT_EQ(ReplyDecoder::error_register_lines((1 << 16) | (1 << 14)),
-              (std::vector<std::string>{"WARNING: MTD415T Temperature control error:  Invalid command"}));
+    EXPECT_EQ(
+        ReplyDecoder::error_register_lines((1 << 16) | (1 << 14)),
+        (std::vector<std::string>{"WARNING: MTD415T Temperature control error:  Invalid command"}));
 }
 
 TEST(ReplyDecoder, FirmwareTextLosesOnlyTrailingCrLf) {

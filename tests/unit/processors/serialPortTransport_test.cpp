@@ -53,8 +53,7 @@ public:
         std::string line;
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         pollfd p{_master, POLLIN, 0};
-        while (line.find('\n') == std::string::npos &&
-               std::chrono::steady_clock::now() < give_up) {
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < give_up) {
             char c;
             if (poll(&p, 1, 100) > 0 && ::read(_master, &c, 1) == 1)
                 line += c;
@@ -156,10 +155,9 @@ TEST(DirectCommands, PidSequencePausesBeforeEveryLineAndBeforeClosing) {
     MemoryTransport port(clock, journal);
     EXPECT_TRUE(DirectCommands::send_pid(port, clock, 50.9, 1000, 200, 100));
     EXPECT_EQ(port.written, (std::vector<std::string>{"C50\n", "P1000\n", "I200\n", "D100\n"}));
-    EXPECT_EQ(journal.events,
-              (std::vector<std::string>{"open", "sleep 0.1", "write", "sleep 0.1", "write",
-                                        "sleep 0.1", "write", "sleep 0.1", "write", "sleep 0.1",
-                                        "close"}));
+    EXPECT_EQ(journal.events, (std::vector<std::string>{"open", "sleep 0.1", "write", "sleep 0.1",
+                                                        "write", "sleep 0.1", "write", "sleep 0.1",
+                                                        "write", "sleep 0.1", "close"}));
 }
 
 TEST(DirectCommands, UnopenablePortIsReportedNotThrown) {

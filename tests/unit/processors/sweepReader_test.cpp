@@ -99,9 +99,8 @@ TEST_F(SweepReaderTest, TooLongReplyDiscardsBuffersAndFails) {
         EXPECT_EQ(r.pieces, samples + 3);
         EXPECT_EQ(r.magnitude, std::vector<double>(samples, 0.0));
         EXPECT_EQ(journal.events,
-                  (Events{"write", "sleep 0.1", settings.caller == SweepCaller::single
-                                                    ? "sleep 0.2"
-                                                    : "sleep 0.05",
+                  (Events{"write", "sleep 0.1",
+                          settings.caller == SweepCaller::single ? "sleep 0.2" : "sleep 0.05",
                           "sleep 0.5", "discard", "sleep 0.5"}));
         EXPECT_EQ(journal.console, console);
         EXPECT_TRUE(journal.log.empty());
@@ -126,7 +125,8 @@ TEST_F(SweepReaderTest, ConversionFailureIsLoggedAndKeepsBuffers) {
     port.arrive(0.1, make_reply(samples, "25.0;1;zero;s"));
     EXPECT_EQ(reader.read_sweep(command, SweepReadSettings::multiscan(1, samples)).status,
               SweepStatus::not_convertible);
-    EXPECT_EQ(journal.console, (Events{"Info: exception at serial port read process, overtone = 1"}));
+    EXPECT_EQ(journal.console,
+              (Events{"Info: exception at serial port read process, overtone = 1"}));
     EXPECT_EQ(journal.log, (Events{"Info: exception at serial port read process"}));
 }
 
