@@ -20,11 +20,13 @@ std::vector<Overtone> CrystalModel::overtones(double shift1, double widthShift1,
         Overtone o;
         o.number = n;
         o.frequency = n * _f0 * (1.0 + _config.anharmonic * (n - 1) / 2.0) + n * (shift1 + thermal);
+        const double unloadedWidth = root * width1;
         o.width = std::max(1.0, root * (width1 + widthShift1));
         // Higher overtones couple more weakly; a peak of H dB above the feed-through
-        // needs |1 + A| = 10^(H/20).
+        // needs |1 + A| = 10^(H/20). Extra damping raises the motional resistance, so the
+        // branch weakens as its bandwidth grows.
         const double heightDb = _config.peakDb * std::pow(double(n), -0.3);
-        o.amplitude = std::pow(10.0, heightDb / 20.0) - 1.0;
+        o.amplitude = (std::pow(10.0, heightDb / 20.0) - 1.0) * unloadedWidth / o.width;
         result.push_back(o);
     }
     return result;

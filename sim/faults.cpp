@@ -109,7 +109,7 @@ std::optional<FaultRule> parseFault(const std::string& spec, std::string& error)
         rule.value = 3;
     }
     if (rule.kind == FaultKind::DisconnectAfter && !when.empty()) {
-        error = "disconnect-after takes no @ range";
+        error = "fault disconnect-after takes no @ range";
         return std::nullopt;
     }
     if (!when.empty() && !parseWhen(when, rule)) {

@@ -77,6 +77,15 @@ int main(int argc, char** argv) {
     const auto stopRequested = [] { return g_stop != 0; };
     std::string input;
     bool hostClosed = false;
+    // Once per close: what the host left unread must not greet its next open.
+    const auto hostGone = [&] {
+        if (hostClosed)
+            return;
+        hostClosed = true;
+        device.discard();
+        if (options.verbose)
+            say("port closed by host");
+    };
     while (!g_stop) {
         const auto event = device.wait(50, input);
         if (event == PtyDevice::Wait::Error) {
@@ -102,8 +111,11 @@ int main(int argc, char** argv) {
             if (!reply.bytes.empty()) {
                 const double duration = reply.dataLines * options.pointTimeUs * 1e-6;
                 const auto result = device.write(reply.bytes, duration, input, stopRequested);
-                if (result == PtyDevice::Write::HostClosed && options.verbose)
-                    say("reply cut short: port closed by host");
+                if (result == PtyDevice::Write::HostClosed) {
+                    if (options.verbose)
+                        say("reply cut short");
+                    hostGone();
+                }
                 if (result == PtyDevice::Write::Error) {
                     std::fprintf(stderr, "velmora-sim: write to the pseudo-terminal failed\n");
                     return 1;
@@ -120,13 +132,8 @@ int main(int argc, char** argv) {
             }
         }
         if (event == PtyDevice::Wait::HostClosed) {
-            if (!hostClosed) {
-                hostClosed = true;
-                input.clear();
-                device.discard();
-                if (options.verbose)
-                    say("port closed by host");
-            }
+            input.clear(); // a command cut off by the close
+            hostGone();
             usleep(20 * 1000);
         } else if (event == PtyDevice::Wait::Idle && hostClosed) {
             hostClosed = false;

@@ -150,4 +150,13 @@ PtyDevice::Write PtyDevice::write(const std::string& bytes, double duration, std
 
 void PtyDevice::discard() {
     tcflush(_master, TCIOFLUSH);
+    // While no slave is open the line discipline keeps its read buffer (a few kilobytes of
+    // an abandoned reply) for the next opener; a flush through a slave descriptor of our
+    // own drops it. If the host has already reopened the port exclusively, the open fails
+    // and there is nothing older than its own session left to drop anyway.
+    const int slave = ::open(_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (slave >= 0) {
+        tcflush(slave, TCIFLUSH);
+        ::close(slave);
+    }
 }

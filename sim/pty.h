@@ -35,6 +35,7 @@ public:
                 const std::function<bool()>& stop);
 
     // Drops whatever the host has not read yet and anything it sent that was not taken.
+    // Called once the host has closed the port.
     void discard();
 
 private:
