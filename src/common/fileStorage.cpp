@@ -1,6 +1,13 @@
 #include "common/fileStorage.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "common/csvRows.h"
 #include "common/fileManager.h"
+#include "common/logger.h"
 #include "common/numberTable.h"
 #include "core/constants.h"
 
@@ -24,4 +31,48 @@ Status FileStorage::TXT_sweeps_save(long long filename, const std::string& path,
                                     const std::vector<double>& data_save2,
                                     const std::vector<double>& data_save3) {
     return TXT_sweeps_save(std::to_string(filename), path, data_save1, data_save2, data_save3);
+}
+
+Status FileStorage::append_row(const std::string& full_path, const std::string& header,
+                               const std::string& row) {
+    const bool is_new = !FileManager::file_exists(full_path);
+    if (is_new) {
+        std::cout << "\n\n";
+        console("Exporting data to CSV file...");
+        console("Storing in: " + full_path);
+        Logger::i("", "Storing in: " + full_path);
+    }
+    // Binary mode: the rows carry their own CRLF on every system.
+    std::FILE* file = std::fopen(full_path.c_str(), "ab");
+    if (!file)
+        return Status::failure("Cannot open " + full_path + ": " + std::strerror(errno));
+    const std::string text = is_new ? header + row : row;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int write_errno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+        return Status::failure("Cannot write to " + full_path + ": " +
+                               std::strerror(written ? errno : write_errno));
+    return Status::success();
+}
+
+Status FileStorage::CSVsave(const std::string& filename, const std::string& path,
+                            double relative_time, double temperature, double frequency,
+                            double dissipation) {
+    const std::string full_path =
+        FileManager::create_full_path(filename, Constants::csv_extension, path);
+    return append_row(full_path, CsvRows::single_header(),
+                      CsvRows::single_row(CsvRows::local_now(), relative_time, temperature,
+                                          frequency, dissipation));
+}
+
+Status FileStorage::CSVsave_Multi(const std::string& filename, const std::string& path,
+                                  double relative_time, double temperature,
+                                  const std::array<double, 5>& frequencies,
+                                  const std::array<double, 5>& dissipations) {
+    const std::string full_path =
+        FileManager::create_full_path(filename, Constants::csv_extension, path);
+    return append_row(full_path, CsvRows::multi_header(),
+                      CsvRows::multi_row(CsvRows::local_now(), relative_time, temperature,
+                                         frequencies, dissipations));
 }

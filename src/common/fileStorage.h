@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -18,4 +19,19 @@ public:
                                   const std::vector<double>& data_save1,
                                   const std::vector<double>& data_save2,
                                   const std::vector<double>& data_save3);
+
+    // Appends one row to "<path>/<filename>.csv" of a single measurement; a new file gets
+    // its header first and the console and the log say where the data goes.
+    static Status CSVsave(const std::string& filename, const std::string& path,
+                          double relative_time, double temperature, double frequency,
+                          double dissipation);
+    // The same for a multiscan row of five overtones.
+    static Status CSVsave_Multi(const std::string& filename, const std::string& path,
+                                double relative_time, double temperature,
+                                const std::array<double, 5>& frequencies,
+                                const std::array<double, 5>& dissipations);
+
+private:
+    static Status append_row(const std::string& full_path, const std::string& header,
+                             const std::string& row);
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <ctime>
+#include <string>
+
+// Text of the measurement CSV files: CRLF rows, "," between fields, never quoted.
+namespace CsvRows {
+
+inline constexpr const char* kLineEnd = "\r\n";
+
+// The value formatted with `decimals` decimals and read back, as the files round.
+double rounded(double value, int decimals);
+
+std::string single_header();
+std::string multi_header();
+
+// Date "%Y-%m-%d", time "%H:%M:%S", then relative time and temperature to two decimals,
+// frequency to two decimals, dissipation with all its digits.
+std::string single_row(const std::tm& local, double relative_time, double temperature,
+                       double frequency, double dissipation);
+
+// Relative time to three decimals, temperature to two; then per overtone its frequency
+// (two decimals) and its dissipation, each left out with its comma when it is 0.
+std::string multi_row(const std::tm& local, double relative_time, double temperature,
+                      const std::array<double, 5>& frequencies,
+                      const std::array<double, 5>& dissipations);
+
+// The run stamp "%Y-%b-%d_%H-%M-%S" with English month abbreviations whatever the locale.
+std::string run_stamp(const std::tm& local);
+
+std::tm local_now();
+
+} // namespace CsvRows
