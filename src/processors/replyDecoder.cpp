@@ -4,6 +4,7 @@
 #include "core/constants.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -43,6 +44,24 @@ std::optional<long long> parse_integer(std::string_view text) {
     if (magnitude > (negative ? 9223372036854775808ULL : 9223372036854775807ULL))
         return std::nullopt;
     return negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+}
+
+// Readings are nearly always plain converter counts; those skip the general number reader.
+std::optional<double> parse_reading(std::string_view text) {
+    if (!text.empty() && text.size() <= 15) {
+        double value = 0.0;
+        bool digits = true;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            value = value * 10.0 + double(c - '0');
+        }
+        if (digits)
+            return value;
+    }
+    return NumberText::parse(text);
 }
 
 // Splits off the next ';'-separated field; false when there is none left.
@@ -95,8 +114,8 @@ bool decode_data_lines(std::string_view reply, SweepDecode& result, std::string_
             result.error = "data line " + std::to_string(slot) + " has fewer than two fields";
             return false;
         }
-        const auto m = NumberText::parse(m_text);
-        const auto p = NumberText::parse(p_text);
+        const auto m = parse_reading(m_text);
+        const auto p = parse_reading(p_text);
         if (!m || !p) {
             result.error = "data line " + std::to_string(slot) + " is not a number";
             return false;
@@ -201,6 +220,16 @@ bool is_valid_utf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
+        // Replies are ASCII but for rare bytes: skip eight at a time while no high bit is set.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;

@@ -48,7 +48,8 @@ struct SweepReadResult {
 
 // Sends sweep commands and reads their replies with the link's timing rules. Every failure
 // is already reported on the console (and the log where the link wants it) when the call
-// returns; the caller only acts on the status.
+// returns, the time-out lines of both processes and the error register included; the
+// caller only acts on the status.
 class SweepReader {
 public:
     // Pause before and after discarding the port buffers on a time-out or too long a reply.

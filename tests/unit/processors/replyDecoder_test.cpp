@@ -149,7 +149,7 @@ TEST(ReplyDecoder, SectionIgnoresStatusLineButNotSurplusLines) {
 TEST(ReplyDecoder, Utf8Validation) {
     EXPECT_TRUE(ReplyDecoder::is_valid_utf8("plain \xc2\xb0 \xe2\x82\xac \xf0\x9f\x98\x80"));
     for (const char* bad : {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
-                            "\xe2\x82", "\x80", "\xff"})
+                            "\xe2\x82", "\x80", "\xff", "0123456789;\xc0"})
         EXPECT_FALSE(ReplyDecoder::is_valid_utf8(bad)) << "bytes " << bad;
 }
 
