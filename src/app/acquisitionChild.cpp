@@ -1,15 +1,33 @@
 #include "app/acquisitionChild.h"
 
-#include <cstdlib>
+#include <QCoreApplication>
+
 #include <iostream>
+
+#include "processors/acquisitionLauncher.h"
+
+#ifdef __linux__
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
 namespace AcquisitionChild {
 
-std::optional<int> run_if_requested(int, char*[]) {
-    if (std::getenv(kAcquisitionChildMarker) == nullptr)
+std::optional<int> run_if_requested(int argc, char* argv[]) {
+    if (!qEnvironmentVariableIsSet(kAcquisitionChildMarker))
         return std::nullopt;
-    // No acquisition process object is known to this build yet.
-    std::cerr << " Acquisition child started without a process to run" << std::endl;
+#ifdef __linux__
+    // A child whose parent dies must not keep the instrument's port.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+    QCoreApplication app(argc, argv);
+    const auto config = AcquisitionConfig::from_arguments(app.arguments());
+    if (!config) {
+        std::cerr << " Acquisition child started with unusable arguments" << std::endl;
+        return 2;
+    }
+    std::cerr << " Acquisition child: no acquisition process is available for source "
+              << int(config->source) << std::endl;
     return 1;
 }
 

@@ -3,24 +3,39 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "processors/acquisitionLauncher.h"
 #include "processors/channels/parserProcess.h"
 
 // channel_producer SERVER burst|loop
+// or, started by AcquisitionLauncher (marker set), the launcher's arguments: then it acts
+// as a child in loop mode and puts the source as slot 4 of every record.
 //   burst: puts one element of every kind plus a calibration-sized sweep, then ends.
 //   loop:  puts a status record per pass until the exit event or the parent's end, then
 //          puts a last record with slot 2 = -1 and ends.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 3)
+    QString server = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    std::string mode = argc > 2 ? argv[2] : "";
+    double source = -1;
+    if (qEnvironmentVariableIsSet(kAcquisitionChildMarker)) {
+        const auto config = AcquisitionConfig::from_arguments(app.arguments());
+        if (!config)
+            return 4;
+        server = config->channel_server;
+        source = double(config->source);
+        mode = "loop";
+    }
+    if (server.isEmpty() || mode.empty())
         return 2;
     ParserProcess parser;
     QString error;
-    if (!parser.connect_to(QString::fromLocal8Bit(argv[1]), &error)) {
+    if (!parser.connect_to(server, &error)) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(error));
         return 3;
     }
-    if (std::strcmp(argv[2], "burst") == 0) {
+    if (mode == "burst") {
         std::vector<double> sweep(100001);
         for (std::size_t i = 0; i < sweep.size(); ++i)
             sweep[i] = double(i) * 0.5;
@@ -44,7 +59,7 @@ int main(int argc, char** argv) {
     }
     double pass = 0;
     while (!parser.exit_requested()) {
-        parser.add6({0.0, 0.0, pass++, 0.0, 0.0, 0.0});
+        parser.add6({0.0, 0.0, pass++, 0.0, source, 0.0});
         QThread::msleep(20);
     }
     parser.add6({0.0, 0.0, -1.0, 0.0, 0.0, 0.0});

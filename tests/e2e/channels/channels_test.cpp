@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "processors/acquisitionLauncher.h"
 #include "processors/channels/channelServer.h"
 
 namespace {
@@ -145,4 +146,37 @@ TEST(Channels, ChildEndsWhenItsParentGoesAway) {
     server.reset(); // the parent's end of the socket closes, as when the parent dies
     ASSERT_TRUE(wait_until([&] { return child.state() == QProcess::NotRunning; }));
     EXPECT_EQ(child.exitCode(), 0);
+}
+
+TEST(AcquisitionLauncher, ConfigTravelsAsArgumentsAndTheChildIsEndedAtOnce) {
+    AcquisitionConfig config;
+    config.source = SourceType::multiscan;
+    config.port = "/tmp/velmora sim/ttyACM0"; // a blank stays inside its argument
+    config.speed = "10000000.0";
+    ChannelServer server;
+    ASSERT_TRUE(server.listen());
+    config.channel_server = server.name();
+
+    const auto back =
+        AcquisitionConfig::from_arguments(QStringList{"velmora"} + config.to_arguments());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->source, SourceType::multiscan);
+    EXPECT_EQ(back->port, config.port);
+    EXPECT_EQ(back->speed, config.speed);
+    EXPECT_FALSE(
+        AcquisitionConfig::from_arguments({"velmora", "--source", "7", "--channels", "x"}));
+    EXPECT_FALSE(AcquisitionConfig::from_arguments({"velmora", "--port", "p"}));
+
+    AcquisitionLauncher launcher(producer());
+    ASSERT_TRUE(launcher.start(config));
+    ASSERT_TRUE(wait_until([&] {
+        server.pump();
+        return server.pending(ChannelId::queue6) >= 2;
+    }));
+    Element e;
+    ASSERT_TRUE(server.take(ChannelId::queue6, e));
+    EXPECT_EQ(status_record(e)[4], 2.0) << "the child received the source";
+    EXPECT_TRUE(launcher.is_alive());
+    launcher.terminate();
+    EXPECT_FALSE(launcher.is_alive());
 }

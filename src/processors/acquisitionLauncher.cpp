@@ -1,0 +1,82 @@
+#include "processors/acquisitionLauncher.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+QStringList AcquisitionConfig::to_arguments() const {
+    return {"--source", QString::number(int(source)),  "--port",     QString::fromStdString(port),
+            "--speed",  QString::fromStdString(speed), "--channels", channel_server};
+}
+
+std::optional<AcquisitionConfig> AcquisitionConfig::from_arguments(const QStringList& arguments) {
+    AcquisitionConfig config;
+    bool have_source = false, have_channels = false;
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        const QString& key = arguments[i];
+        const QString& value = arguments[i + 1];
+        if (key == "--source") {
+            bool ok = false;
+            const int s = value.toInt(&ok);
+            if (!ok || s < 0 || s > 2)
+                return std::nullopt;
+            config.source = SourceType(s);
+            have_source = true;
+        } else if (key == "--port") {
+            config.port = value.toStdString();
+        } else if (key == "--speed") {
+            config.speed = value.toStdString();
+        } else if (key == "--channels") {
+            config.channel_server = value;
+            have_channels = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!have_source || !have_channels)
+        return std::nullopt;
+    return config;
+}
+
+AcquisitionLauncher::AcquisitionLauncher(QString program, QObject* parent)
+    : QObject(parent), _program(std::move(program)), _process(new QProcess(this)) {
+    if (_program.isEmpty())
+        _program = QCoreApplication::applicationFilePath();
+    _process->setProcessChannelMode(QProcess::ForwardedChannels);
+}
+
+AcquisitionLauncher::~AcquisitionLauncher() {
+    terminate();
+}
+
+bool AcquisitionLauncher::start(const AcquisitionConfig& config, QString* error) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kAcquisitionChildMarker, "1");
+    _process->setProcessEnvironment(env);
+    // The arguments go to the program as a list, never through a shell.
+    _process->start(_program, config.to_arguments());
+    if (_process->waitForStarted(10000))
+        return true;
+    if (error)
+        *error = _process->errorString();
+    return false;
+}
+
+bool AcquisitionLauncher::is_alive() const {
+    return _process->state() != QProcess::NotRunning;
+}
+
+void AcquisitionLauncher::terminate() {
+    if (!is_alive())
+        return;
+    _process->kill();
+    _process->waitForFinished(5000);
+}
+
+bool AcquisitionLauncher::wait(int ms) {
+    return !is_alive() || _process->waitForFinished(ms);
+}
+
+int AcquisitionLauncher::exit_code() const {
+    return _process->exitCode();
+}

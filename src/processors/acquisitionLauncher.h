@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+
+#include "core/constants.h"
+
+class QProcess;
+
+// What an acquisition child needs to know to build and run its process object.
+struct AcquisitionConfig {
+    SourceType source = SourceType::serial;
+    std::string port;
+    std::string speed;
+    QString channel_server; // the Worker's channel server the child connects to
+
+    QStringList to_arguments() const;
+    static std::optional<AcquisitionConfig> from_arguments(const QStringList& arguments);
+};
+
+// A copy of the velmora executable with this variable set is an acquisition child.
+inline constexpr const char* kAcquisitionChildMarker = "VELMORA_ACQUISITION_CHILD";
+
+// Starts, watches and ends the one acquisition child of a run. The child's console lines go
+// straight to this process's terminal.
+class AcquisitionLauncher : public QObject {
+    Q_OBJECT
+public:
+    // `program` defaults to this very executable.
+    explicit AcquisitionLauncher(QString program = QString(), QObject* parent = nullptr);
+    ~AcquisitionLauncher() override;
+
+    bool start(const AcquisitionConfig& config, QString* error = nullptr);
+    bool is_alive() const;
+    // Ends the child at once, without waiting for it to leave its loop.
+    void terminate();
+    // Waits for the child's end; true when it ended.
+    bool wait(int ms);
+    int exit_code() const;
+
+private:
+    QString _program;
+    QProcess* _process;
+};
