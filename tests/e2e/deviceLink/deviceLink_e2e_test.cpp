@@ -4,7 +4,7 @@
 #include "processors/serialPortTransport.h"
 #include "processors/sweepReader.h"
 
-#include "../simHarness.h"
+#include "simHarness.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
