@@ -14,10 +14,10 @@
 namespace Sim {
 
 struct Reply {
-    std::string bytes;         // nothing for the silent commands
-    long dataLines = 0;        // for paced writing
-    bool disconnect = false;   // the device goes away once this reply is out
-    std::string summary;       // for --verbose
+    std::string bytes;       // nothing for the silent commands
+    long dataLines = 0;      // for paced writing
+    bool disconnect = false; // the device goes away once this reply is out
+    std::string summary;     // for --verbose
 };
 
 class Instrument {

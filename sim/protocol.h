@@ -12,8 +12,8 @@ struct Command {
     double start = 0.0; // sweep, Hz
     double stop = 0.0;
     double step = 0.0;
-    char letter = 0;    // Set: T, C, P, I, D or X
-    long value = 0;     // Set: the number, truncated toward zero
+    char letter = 0; // Set: T, C, P, I, D or X
+    long value = 0;  // Set: the number, truncated toward zero
 };
 
 // One line as received, without its LF; a trailing CR is ignored.

@@ -22,7 +22,9 @@ void TecModel::setPoint(long milliCelsius) {
         _setPoint = celsius;
 }
 
-void TecModel::cyclingTime(long value) { _cycling = value; }
+void TecModel::cyclingTime(long value) {
+    _cycling = value;
+}
 
 void TecModel::advance(double dt, double ambient) {
     if (dt <= 0.0)

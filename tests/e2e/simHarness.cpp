@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,7 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+void pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 int decodeStatus(int status) {
     if (WIFEXITED(status))

@@ -21,8 +21,8 @@ namespace SimHarness {
 std::string simBinary();
 
 struct StartOptions {
-    bool link = false;    // also --link <workDir>/dev/ttyACM0
-    bool verbose = true;  // --verbose, so waitForOutput can follow the commands
+    bool link = false;     // also --link <workDir>/dev/ttyACM0
+    bool verbose = true;   // --verbose, so waitForOutput can follow the commands
     double timeout = 30.0; // seconds to wait for the device line
 };
 

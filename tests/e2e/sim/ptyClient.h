@@ -91,8 +91,12 @@ private:
 };
 
 // The host's conversion of the converter counts.
-inline double countToDb(double c) { return (c * 3.3 / 4096 / 2 - 0.9) / 0.03; }
-inline double countToDeg(double c) { return (c * 3.3 / 4096 / 1.5 - 0.9) / 0.01; }
+inline double countToDb(double c) {
+    return (c * 3.3 / 4096 / 2 - 0.9) / 0.03;
+}
+inline double countToDeg(double c) {
+    return (c * 3.3 / 4096 / 1.5 - 0.9) / 0.01;
+}
 
 inline std::vector<std::string> splitAtLf(const std::string& text) {
     std::vector<std::string> pieces;
@@ -119,14 +123,13 @@ inline bool parseDataLine(const std::string& line, int& mag, int& ph) {
         }
         return true;
     };
-    return semi != std::string::npos && digits(0, semi, mag) &&
-           digits(semi + 1, line.size(), ph);
+    return semi != std::string::npos && digits(0, semi, mag) && digits(semi + 1, line.size(), ph);
 }
 
 struct DecodedSweep {
     std::vector<double> db;
     std::vector<double> deg;
-    std::string status; // the last piece, end mark included
+    std::string status;  // the last piece, end mark included
     std::string problem; // empty when every piece follows the grammar
 };
 

@@ -19,7 +19,9 @@ struct FaultCase {
     std::function<void(const std::string& both, const std::vector<std::string>& pieces)> check;
 };
 
-std::string firstReply(const std::string& both) { return both.substr(0, both.find('s') + 1); }
+std::string firstReply(const std::string& both) {
+    return both.substr(0, both.find('s') + 1);
+}
 
 const FaultCase kFaults[] = {
     {"no-end-mark", 1,
@@ -120,14 +122,13 @@ TEST_P(SimFault, ShowsOnTheScheduledSweepOnly) {
     EXPECT_EQ(statusFields(clean.status).reg, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SimFault, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) {
-                             std::string name = info.param.fault;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, SimFault, ::testing::ValuesIn(kFaults), [](const auto& info) {
+    std::string name = info.param.fault;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
 
 TEST(SimFaultSchedule, RangesSelectTheSweepsTheyName) {
     SimProcess sim;
@@ -144,8 +145,8 @@ TEST(SimFaultSchedule, RangesSelectTheSweepsTheyName) {
 }
 
 TEST(SimFaultSchedule, BadSpecificationsAreRefusedWithAMessage) {
-    for (const char* bad : {"no-such-fault", "error-bits", "too-long=x", "garbage@0",
-                            "garbage@3-2", "disconnect-after=2@1"}) {
+    for (const char* bad : {"no-such-fault", "error-bits", "too-long=x", "garbage@0", "garbage@3-2",
+                            "disconnect-after=2@1"}) {
         SimProcess sim;
         EXPECT_FALSE(sim.start({"--fault", bad})) << bad;
         EXPECT_EQ(sim.waitForExit(), 2) << bad;

@@ -63,7 +63,8 @@ TEST(SimPort, CommandsWrittenJustBeforeACloseAreCarriedOut) {
 
 TEST(SimPort, DisconnectAfterTheNthSweepEndsTheDevice) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--fault", "disconnect-after=2"}, SimHarness::withLink())) << sim.error();
+    ASSERT_TRUE(sim.start({"--fault", "disconnect-after=2"}, SimHarness::withLink()))
+        << sim.error();
     PtyClient port(sim.linkPath());
     for (int i = 0; i < 2; ++i) {
         port.send("10000000;10000100;1\n");

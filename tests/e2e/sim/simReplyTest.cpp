@@ -133,8 +133,7 @@ TEST(SimScenario, MassStepShiftsEachOvertoneByItsNumberAndDampingFlattensThePeak
     SimProcess sim;
     // One scenario second per sweep: sweeps 1 and 2 before the steps, 3 and 4 after.
     ASSERT_TRUE(sim.start({"--f0", "9999000", "--anharmonic", "0", "--sweep-clock", "1",
-                           "--mass-step", "-150@2", "--diss-step", "600@2", "--noise-db",
-                           "0.005"}))
+                           "--mass-step", "-150@2", "--diss-step", "600@2", "--noise-db", "0.005"}))
         << sim.error();
     PtyClient port(sim.devicePath());
     DecodedSweep before;
