@@ -1,0 +1,73 @@
+#include "processors/temperatureStep.h"
+
+#include <cmath>
+
+#include "processors/linkCommands.h"
+
+TemperatureStep::TemperatureStep(SerialTransport& port, LinkClock& clock, TemperaturePauses pauses,
+                                 std::string config_path)
+    : _port(port), _clock(clock), _pauses(pauses), _config_path(std::move(config_path)) {}
+
+bool TemperatureStep::send(const std::string& command) {
+    return _port.write(command);
+}
+
+Status TemperatureStep::send_paused(const std::optional<std::string>& command, double pause) {
+    if (!command)
+        return Status::failure("a controller value cannot be sent as a whole number");
+    _clock.sleep(pause);
+    if (!send(*command))
+        return Status::failure("writing " + command->substr(0, command->size() - 1) + " failed");
+    _clock.sleep(pause);
+    return Status::success();
+}
+
+Status TemperatureStep::_Temperature_PID_control() {
+    const auto read = InstrumentFiles::read_config(_config_path);
+    if (!read)
+        return Status::failure(read.error());
+    const TemperatureSettings& s = *read;
+
+    if (s.set_point != _set_point) {
+        const auto command = LinkCommands::set_point(s.set_point);
+        if (!command || !send(*command))
+            return Status::failure("writing the set point failed");
+        _set_point = s.set_point;
+    }
+
+    struct Share {
+        double value;
+        double& sent;
+        std::optional<std::string> (*command)(double);
+    };
+    const Share shares[] = {{s.cycling_time, _cycling_time, LinkCommands::cycling_time},
+                            {s.p_share, _p_share, LinkCommands::p_share},
+                            {s.i_share, _i_share, LinkCommands::i_share},
+                            {s.d_share, _d_share, LinkCommands::d_share}};
+    for (const Share& share : shares) {
+        if (share.value == share.sent)
+            continue;
+        if (Status st = send_paused(share.command(share.value), _pauses.shares); !st)
+            return st;
+        share.sent = share.value;
+    }
+
+    if (s.control != _control) {
+        // Any value other than 0 switches the control on, as the window only writes 0 or 1.
+        if (Status st =
+                send_paused(LinkCommands::control(std::trunc(s.control) != 0), _pauses.control);
+            !st)
+            return st;
+        _control = s.control;
+    }
+
+    if (s.pid_pending == 1) {
+        if (Status st = send_paused(LinkCommands::set_point(s.set_point), _pauses.control); !st)
+            return st;
+        TemperatureSettings cleared = s;
+        cleared.pid_pending = 0;
+        if (Status st = InstrumentFiles::write_config(cleared, _config_path); !st)
+            return st;
+    }
+    return Status::success();
+}

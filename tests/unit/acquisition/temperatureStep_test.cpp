@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../processors/linkFakes.h"
+#include "../tempDir.h"
+#include "common/fileManager.h"
+#include "processors/temperatureStep.h"
+
+namespace {
+
+// The journal's writes and pauses as one line: "T25000 | s0.2 C50 s0.2 | ...".
+std::string trace(const Journal& journal, const MemoryTransport& port) {
+    std::string out;
+    std::size_t w = 0;
+    for (const auto& e : journal.events) {
+        if (!out.empty())
+            out += ' ';
+        if (e == "write") {
+            if (w >= port.written.size()) {
+                out += "write-failed";
+                continue;
+            }
+            const std::string& c = port.written[w++];
+            out += c.substr(0, c.size() - 1) + (c.back() == '\n' ? "" : "<no LF>");
+        } else if (e.rfind("sleep ", 0) == 0) {
+            out += "s" + e.substr(6);
+        } else {
+            out += e;
+        }
+    }
+    return out;
+}
+
+std::string config_text() {
+    std::ifstream in("Velmora/config.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TemperatureStepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileManager::create_dir("Velmora");
+        InstrumentFiles::write_config(TemperatureSettings{});
+    }
+    void write(const TemperatureSettings& s) { ASSERT_TRUE(InstrumentFiles::write_config(s)); }
+    std::string step(TemperatureStep& t) {
+        journal.events.clear();
+        port.written.clear();
+        const Status st = t._Temperature_PID_control();
+        return (st ? "" : "FAILED ") + trace(journal, port);
+    }
+
+    TempWorkingDir dir;
+    Journal journal;
+    FakeClock clock{journal};
+    MemoryTransport port{clock, journal};
+};
+
+} // namespace
+
+TEST_F(TemperatureStepTest, FirstStepSendsEveryNonzeroSettingThenNothing) {
+    TemperatureStep single(port, clock, TemperaturePauses::single());
+    EXPECT_EQ(step(single), "T25000 s0.2 C50 s0.2 s0.2 P500 s0.2 s0.2 I50 s0.2 s0.2 D300 s0.2");
+    EXPECT_EQ(step(single), "");
+
+    TemperatureStep multi(port, clock, TemperaturePauses::multiscan());
+    EXPECT_EQ(step(multi), "T25000 s0.1 C50 s0.1 s0.1 P500 s0.1 s0.1 I50 s0.1 s0.1 D300 s0.1");
+}
+
+TEST_F(TemperatureStepTest, WindowChangesDuringARun) {
+    TemperatureStep single(port, clock, TemperaturePauses::single());
+    step(single);
+
+    TemperatureSettings s;
+    s.set_point = 36000;
+    s.pid_pending = 1;
+    write(s); // "Temperature set": a new set point is sent as changed and as pending
+    EXPECT_EQ(step(single), "T36000 s0.5 T36000 s0.5");
+    EXPECT_EQ(config_text(), "36000\n50\n500\n50\n300\n0\n0\n");
+
+    s.pid_pending = 1;
+    write(s); // pending only: one T between two pauses
+    EXPECT_EQ(step(single), "s0.5 T36000 s0.5");
+
+    s.pid_pending = 0;
+    s.control = 1;
+    write(s);
+    EXPECT_EQ(step(single), "s0.5 X1 s0.5");
+    EXPECT_EQ(step(single), "") << "X is sent once while it stays on";
+
+    s.control = 0;
+    s.p_share = 1000;
+    write(s);
+    EXPECT_EQ(step(single), "s0.2 P1000 s0.2 s0.5 X0 s0.5");
+}
+
+TEST_F(TemperatureStepTest, ZeroSettingsAndFailures) {
+    TemperatureSettings s;
+    s.cycling_time = 0;
+    write(s);
+    TemperatureStep single(port, clock, TemperaturePauses::single());
+    EXPECT_EQ(step(single), "T25000 s0.2 P500 s0.2 s0.2 I50 s0.2 s0.2 D300 s0.2")
+        << "a zero equals the empty memory";
+
+    std::remove("Velmora/config.txt");
+    EXPECT_EQ(step(single), "FAILED ") << "nothing is sent without the file";
+
+    TemperatureStep fresh(port, clock, TemperaturePauses::multiscan());
+    write(TemperatureSettings{});
+    port.fail_write = true;
+    EXPECT_EQ(step(fresh), "FAILED write-failed");
+    port.fail_write = false;
+    EXPECT_EQ(step(fresh), "T25000 s0.1 C50 s0.1 s0.1 P500 s0.1 s0.1 I50 s0.1 s0.1 D300 s0.1")
+        << "what failed is sent by a later step";
+}
