@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
             const Sim::Reply reply = instrument.handle(line);
             if (options.verbose && !reply.summary.empty())
                 say("> " + reply.summary);
-            if (!reply.bytes.empty()) {
+            // After a close seen mid-reply, later answers would only wait for the next opener.
+            if (!reply.bytes.empty() && !hostClosed) {
                 const double duration = reply.dataLines * options.pointTimeUs * 1e-6;
                 const auto result = device.write(reply.bytes, duration, input, stopRequested);
                 if (result == PtyDevice::Write::HostClosed) {

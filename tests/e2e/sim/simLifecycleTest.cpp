@@ -37,15 +37,18 @@ TEST(SimPort, ReplyCutShortByACloseLeavesNothingForTheNextOpen) {
     ASSERT_TRUE(sim.start()) << sim.error();
     {
         PtyClient port(sim.devicePath());
-        port.send("9988000.0;10006000.0;1\n");
+        // The F queued behind the sweep is answered into a closed port: lost, not kept.
+        port.send("9988000.0;10006000.0;1\nF\n");
         // Take a part of the 18001 lines, then go away.
         EXPECT_GE(port.readUntil([](const std::string& b) { return b.size() > 1000; }).size(),
                   1000u);
     }
     ASSERT_TRUE(sim.waitForOutput("port closed by host")) << sim.output();
     PtyClient port(sim.devicePath());
-    port.send("F\n");
-    EXPECT_EQ(readLine(port), "0.1.5\r\n");
+    port.send("10000000;10000010;1\n");
+    const auto sweep = decodeSweep(port.readReplies());
+    EXPECT_EQ(sweep.problem, "");
+    EXPECT_EQ(sweep.db.size(), 11u);
 }
 
 TEST(SimPort, CommandsWrittenJustBeforeACloseAreCarriedOut) {
