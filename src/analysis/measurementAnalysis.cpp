@@ -1,0 +1,168 @@
+#include "analysis/measurementAnalysis.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "analysis/analysisErrors.h"
+#include "analysis/console.h"
+#include "analysis/localEpoch.h"
+#include "analysis/polyfit.h"
+#include "analysis/sweepAnalysis.h"
+#include "core/constants.h"
+
+namespace analysis {
+
+namespace {
+
+constexpr int environment = Constants::environment;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+ElaborateOutcome report(const std::string& message) {
+    console_line(message);
+    return {false, message};
+}
+
+std::size_t overtone_slot(int overtone) {
+    if (overtone < 0 || overtone >= int(overtone_slots))
+        throw std::out_of_range("overtone index " + std::to_string(overtone) + " out of 0..4");
+    return std::size_t(overtone);
+}
+
+} // namespace
+
+double local_epoch_stamp() { return double(local_epoch_microseconds()); }
+
+SingleMeasurementAnalysis::SingleMeasurementAnalysis(ResultSink& sink, StampClock clock)
+    : _sink(sink), _clock(std::move(clock)), _frequency_buffer(environment),
+      _dissipation_buffer(environment), _temperature_buffer(environment) {}
+
+ElaborateOutcome SingleMeasurementAnalysis::elaborate(
+    int k, const std::vector<double>& coeffs, const std::vector<double>& grid, int samples,
+    const std::vector<double>& magnitude, const std::vector<double>& phase, double temperature,
+    int sg_window, int spline_points, double spline_factor) {
+    try {
+        const SweepAnalysis sweep = analyse_sweep(coeffs, grid, samples, magnitude, sg_window,
+                                                  spline_points, spline_factor);
+        const ResonanceParameters& found = sweep.parameters;
+        _left_flag = _left_flag || found.left_flag;
+        _right_flag = _right_flag || found.right_flag;
+
+        _frequency_buffer.append(found.resonance_frequency);
+        _dissipation_buffer.append(sweep.dissipation_sample);
+        _temperature_buffer.append(temperature);
+        double frequency_mean = nan, dissipation_mean = nan, temperature_mean = nan;
+        if (k >= environment) {
+            frequency_mean = smoothed_mean(_frequency_buffer);
+            dissipation_mean = smoothed_mean(_dissipation_buffer);
+            temperature_mean = smoothed_mean(_temperature_buffer);
+        }
+        // Averaged tracking only once the buffer has been averaged on a full window.
+        _freq_res_current =
+            k <= environment ? found.resonance_frequency : truncate_to_hertz(frequency_mean);
+
+        const double stamp = _clock();
+        _sink.add1(sweep.filtered);
+        _sink.add2(phase);
+        if (k >= environment) {
+            _sink.add3({stamp, frequency_mean});
+            _sink.add4({stamp, dissipation_mean});
+            _sink.add5({stamp, temperature_mean});
+        }
+        return {true, {}};
+    } catch (const ValueError&) {
+        return report("Info: exception value error elaborate data");
+    } catch (const std::exception&) {
+        if (k > environment)
+            return report("Info: exception general error elaborate data");
+        return {false, {}};
+    }
+}
+
+MultiscanAnalysis::MultiscanAnalysis(ResultSink& sink, StampClock clock)
+    : _sink(sink), _clock(std::move(clock)), _temperature_buffer(environment) {
+    for (std::size_t i = 0; i < overtone_slots; ++i) {
+        _frequency_buffers[i] = RingBuffer(environment);
+        _dissipation_buffers[i] = RingBuffer(environment);
+        const std::vector<double> zeros(std::size_t(Constants::SAMPLES), 0.0);
+        _amplitude_lists.axes[i] = zeros;
+        _amplitude_lists.curves[i] = zeros;
+        _phase_lists.axes[i] = zeros;
+        _phase_lists.curves[i] = zeros;
+    }
+}
+
+std::optional<double> MultiscanAnalysis::freq_res_current(int overtone) const {
+    return _freq_res_current[overtone_slot(overtone)];
+}
+
+ElaborateOutcome MultiscanAnalysis::elaborate_multi(
+    int k, int overtone, const std::vector<double>& coeffs, const std::vector<double>& grid,
+    int samples, const std::vector<double>& magnitude, const std::vector<double>& phase,
+    double temperature, int sg_window, int spline_points, double spline_factor) {
+    try {
+        const std::size_t slot = overtone_slot(overtone);
+        const SweepAnalysis sweep = analyse_sweep(coeffs, grid, samples, magnitude, sg_window,
+                                                  spline_points, spline_factor, overtone);
+        const ResonanceParameters& found = sweep.parameters;
+        _left_flag = _left_flag || found.left_flag;
+        _right_flag = _right_flag || found.right_flag;
+
+        _frequency_buffers[slot].append(found.resonance_frequency);
+        _dissipation_buffers[slot].append(sweep.dissipation_sample);
+        _temperature_buffer.append(temperature);
+        if (k >= environment) {
+            _frequency_means.values[slot] = smoothed_mean(_frequency_buffers[slot]);
+            _dissipation_means.values[slot] = smoothed_mean(_dissipation_buffers[slot]);
+            if (slot == 0) // every overtone feeds the temperature, the fundamental averages it
+                _temperature_mean = smoothed_mean(_temperature_buffer);
+        }
+        _freq_res_current[slot] = k <= environment
+                                      ? found.resonance_frequency
+                                      : truncate_to_hertz(_frequency_means.values[slot]);
+
+        const double stamp = _clock();
+        _frequency_means.stamps[slot] = stamp;
+        _dissipation_means.stamps[slot] = stamp;
+        if (slot == 0)
+            _fundamental_stamp = stamp;
+
+        _sink.add1(sweep.filtered);
+        _sink.add2(phase);
+        _sink.add3({_fundamental_stamp, 0.0});
+        _sink.add4({_fundamental_stamp, 0.0});
+        if (_temperature_mean) {
+            _sink.add5({_fundamental_stamp, *_temperature_mean});
+            _sink.add_F_multi(_frequency_means);
+            _sink.add_D_multi(_dissipation_means);
+        }
+        return {true, {}};
+    } catch (const ValueError&) {
+        return report("Info: value error elaborate data");
+    } catch (const std::exception&) {
+        if (k > environment)
+            return report("Info: exception general error elaborate data");
+        return {false, {}};
+    }
+}
+
+void MultiscanAnalysis::elaborate_ampli_phase_multi(int overtone, const std::vector<double>& coeffs,
+                                                    const std::vector<double>& grid,
+                                                    const std::vector<double>& magnitude,
+                                                    const std::vector<double>& phase) {
+    const std::size_t slot = overtone_slot(overtone);
+    if (grid.size() != magnitude.size() || grid.size() != phase.size())
+        throw ValueError("sweep grid, magnitude and phase differ in length");
+    std::vector<double> amplitude(magnitude.size());
+    for (std::size_t i = 0; i < magnitude.size(); ++i)
+        amplitude[i] = magnitude[i] - polyval(coeffs, grid[i]);
+    _amplitude_lists.axes[slot] = grid;
+    _amplitude_lists.curves[slot] = std::move(amplitude);
+    _phase_lists.axes[slot] = grid;
+    _phase_lists.curves[slot] = phase;
+    if (_temperature_mean) {
+        _sink.add_A_multi(_amplitude_lists);
+        _sink.add_P_multi(_phase_lists);
+    }
+}
+
+} // namespace analysis

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "analysis/parametersFinder.h"
+
+class RingBuffer;
+
+namespace analysis {
+
+// Everything one sweep yields before averaging.
+struct SweepAnalysis {
+    std::vector<double> filtered; // magnitude minus baseline, Savitzky-Golay filtered (add1)
+    std::vector<double> axis;     // spline_points frequencies from the first to the last grid value
+    std::vector<double> fitted;   // the smoothing spline at spline_points sample positions
+    ResonanceParameters parameters;
+    double dissipation_sample = 0; // bandwidth / 1 000 000
+    std::vector<double> knots;     // knot positions of the smoothing spline
+};
+
+// The per-sweep chain: subtract the baseline polynomial at the grid, Savitzky-Golay filter
+// (window sg_window, order SG_order), cubic smoothing spline over the sample index with
+// smoothing factor spline_factor, evaluated at spline_points positions from 0 to N-1, then
+// the threshold bandwidth (THRESHOLD_DB) on the frequency axis. N = samples must equal the
+// lengths of grid and magnitude (ValueError otherwise).
+SweepAnalysis analyse_sweep(const std::vector<double>& coeffs, const std::vector<double>& grid,
+                            int samples, const std::vector<double>& magnitude, int sg_window,
+                            int spline_points, double spline_factor, int overtone = 0);
+
+// num values from start to stop, both included, spaced like numpy.linspace.
+std::vector<double> linspace(double start, double stop, std::size_t num);
+
+// Sum in numpy's pairwise order, so that means agree with the reference to the last bit.
+double pairwise_sum(const double* a, std::size_t n);
+
+// Mean of the whole buffer (newest first, unfilled slots NaN) after the window-3 order-1
+// Savitzky-Golay filter; NaN while the buffer has unfilled slots.
+double smoothed_mean(const RingBuffer& buffer);
+
+// The mean truncated toward zero to whole hertz. ValueError for NaN, std::overflow_error
+// for an infinite mean.
+double truncate_to_hertz(double mean);
+
+} // namespace analysis

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "analysis/analysisErrors.h"
+#include "analysis/measurementAnalysis.h"
+#include "analysis/sweepAnalysis.h"
+#include "syntheticSweeps.h"
+
+using namespace analysis;
+
+namespace {
+
+constexpr int small_sweep = 2001; // the chain at a tenth of the size keeps these tests quick
+
+struct RecordingSink : ResultSink {
+    std::vector<std::string> calls;
+    std::vector<StampedValue> v3, v4, v5;
+    std::vector<MultiValues> f_multi, d_multi;
+    std::vector<MultiCurves> a_multi;
+    void add1(const std::vector<double>& v) override { calls.push_back("add1:" + std::to_string(v.size())); }
+    void add2(const std::vector<double>& v) override { calls.push_back("add2:" + std::to_string(v.size())); }
+    void add3(const StampedValue& v) override { calls.push_back("add3"); v3.push_back(v); }
+    void add4(const StampedValue& v) override { calls.push_back("add4"); v4.push_back(v); }
+    void add5(const StampedValue& v) override { calls.push_back("add5"); v5.push_back(v); }
+    void add_F_multi(const MultiValues& v) override { calls.push_back("F"); f_multi.push_back(v); }
+    void add_D_multi(const MultiValues& v) override { calls.push_back("D"); d_multi.push_back(v); }
+    void add_A_multi(const MultiCurves& v) override { calls.push_back("A"); a_multi.push_back(v); }
+    void add_P_multi(const MultiCurves&) override { calls.push_back("P"); }
+};
+
+RingBuffer filled(const std::vector<double>& newest_first) {
+    RingBuffer b(newest_first.size());
+    for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it)
+        b.append(*it);
+    return b;
+}
+
+TEST(Averaging, TenEqualValuesAverageToThatValue) {
+    for (double v : {10000123.0, 0.0004, -3.5})
+        EXPECT_DOUBLE_EQ(smoothed_mean(filled(std::vector<double>(10, v))), v);
+}
+
+// With the edge rule the mean is the plain mean minus (|y1-y0| - |y9-y8|) / 30.
+TEST(Averaging, NewestTwoDifferingByThreeLowerTheMeanByATenth) {
+    const std::vector<double> y = {5, 2, 7, 1, 4, 4, 9, 3, 6, 6};
+    const double plain = 47.0 / 10.0;
+    EXPECT_NEAR(smoothed_mean(filled(y)), plain - 0.1, 1e-12);
+}
+
+TEST(Averaging, UnfilledBufferHasNoMeanAndCannotBeTruncated) {
+    RingBuffer b(10);
+    b.append(5e6);
+    EXPECT_TRUE(std::isnan(smoothed_mean(b)));
+    EXPECT_THROW(truncate_to_hertz(smoothed_mean(b)), ValueError);
+    EXPECT_THROW(truncate_to_hertz(INFINITY), std::overflow_error);
+    EXPECT_EQ(truncate_to_hertz(4999637.999), 4999637.0);
+}
+
+struct SweepData {
+    synthetic::Sweep sweep = synthetic::measurement_sweep(5, 0.5, small_sweep);
+    std::vector<double> coeffs = {0.0}; // a zero baseline keeps the resonance on top
+};
+
+class SingleRun : public ::testing::Test {
+protected:
+    SweepData d;
+    RecordingSink sink;
+    double now = 1.7e15;
+    SingleMeasurementAnalysis analysis{sink, [this] { return now; }};
+
+    ElaborateOutcome sweep(int k, int window = 51, int samples = small_sweep) {
+        now = 1.7e15 + k;
+        testing::internal::CaptureStdout();
+        ElaborateOutcome o = analysis.elaborate(k, d.coeffs, d.sweep.grid, samples,
+                                                d.sweep.magnitude, d.sweep.phase, 25.0 + k % 2,
+                                                window, small_sweep, 1.0);
+        console = testing::internal::GetCapturedStdout();
+        return o;
+    }
+    std::string console;
+};
+
+TEST_F(SingleRun, WarmUpEmitsSweepsOnlyThenAveragesAndTracksTheTruncatedMean) {
+    const SweepAnalysis a = analyse_sweep(d.coeffs, d.sweep.grid, small_sweep, d.sweep.magnitude,
+                                          51, small_sweep, 1.0);
+    const double f_res = a.parameters.resonance_frequency;
+    for (int k = 0; k < 10; ++k) {
+        ASSERT_TRUE(sweep(k).analysed);
+        EXPECT_EQ(analysis.freq_res_current(), f_res);
+    }
+    EXPECT_EQ(sink.calls.size(), 20u); // add1 and add2 per warm-up sweep
+    EXPECT_EQ(sink.calls[0], "add1:" + std::to_string(small_sweep));
+
+    ASSERT_TRUE(sweep(10).analysed);
+    ASSERT_EQ(sink.v3.size(), 1u);
+    EXPECT_EQ(sink.v3[0][0], 1.7e15 + 10);
+    EXPECT_DOUBLE_EQ(sink.v3[0][1], f_res);
+    EXPECT_DOUBLE_EQ(sink.v4[0][1], a.dissipation_sample);
+    // temperatures 25 / 26 alternate, newest 25 (k = 10)
+    EXPECT_DOUBLE_EQ(sink.v5[0][1], smoothed_mean(filled({25, 26, 25, 26, 25, 26, 25, 26, 25, 26})));
+    EXPECT_EQ(analysis.freq_res_current(), f_res); // k = environment: still the maximum
+
+    ASSERT_TRUE(sweep(11).analysed);
+    EXPECT_EQ(analysis.freq_res_current(), std::trunc(sink.v3.back()[1]));
+    EXPECT_EQ(sink.calls.size(), 30u);
+}
+
+// Unfilled slots remain when sweeps were not analysed: NaN is emitted at k = environment,
+// and afterwards the truncation fails, so that sweep emits nothing and tracking stays.
+TEST_F(SingleRun, UnfilledBuffersEmitNaNThenFailTheTruncation) {
+    ASSERT_TRUE(sweep(9).analysed);
+    ASSERT_TRUE(sweep(10).analysed);
+    ASSERT_EQ(sink.v3.size(), 1u);
+    EXPECT_TRUE(std::isnan(sink.v3[0][1]));
+    const auto tracked = analysis.freq_res_current();
+    const std::size_t calls = sink.calls.size();
+
+    const ElaborateOutcome o = sweep(11);
+    EXPECT_FALSE(o.analysed);
+    EXPECT_EQ(console, " Info: exception value error elaborate data\n");
+    EXPECT_EQ(o.message, "Info: exception value error elaborate data");
+    EXPECT_EQ(sink.calls.size(), calls);
+    EXPECT_EQ(analysis.freq_res_current(), tracked);
+}
+
+TEST_F(SingleRun, GeneralFailuresAreReportedOnlyAfterTheWarmUp) {
+    EXPECT_FALSE(sweep(5, 50).analysed); // even window: a type error
+    EXPECT_EQ(console, "");
+    EXPECT_FALSE(sweep(11, 50).analysed);
+    EXPECT_EQ(console, " Info: exception general error elaborate data\n");
+    EXPECT_FALSE(sweep(3, 51, small_sweep - 1).analysed); // value error at any k
+    EXPECT_EQ(console, " Info: exception value error elaborate data\n");
+    EXPECT_TRUE(sink.calls.empty());
+    EXPECT_FALSE(analysis.freq_res_current().has_value());
+}
+
+// Three overtones per cycle (a 10 MHz crystal): add1..add4 carry the fundamental stamp from
+// the start; add5 and the multiscan puts begin with the fundamental sweep of cycle 10; every
+// overtone feeds the one temperature buffer; slots 3 and 4 keep their zeros.
+TEST(MultiscanRun, WarmUpThenMultiscanPutsFromTheFundamentalOfCycleTen) {
+    SweepData d;
+    RecordingSink sink;
+    double now = 0;
+    MultiscanAnalysis analysis(sink, [&now] { return now; });
+    testing::internal::CaptureStdout();
+    for (int k = 0; k <= 10; ++k)
+        for (int j = 0; j < 3; ++j) {
+            now = 1000.0 * k + j + 1;
+            const std::size_t before = sink.calls.size();
+            ASSERT_TRUE(analysis
+                            .elaborate_multi(k, j, d.coeffs, d.sweep.grid, small_sweep,
+                                             d.sweep.magnitude, d.sweep.phase, 25.0 + j, 51,
+                                             small_sweep, 1.0)
+                            .analysed);
+            analysis.elaborate_ampli_phase_multi(j, d.coeffs, d.sweep.grid, d.sweep.magnitude,
+                                                 d.sweep.phase);
+            const std::size_t puts = sink.calls.size() - before;
+            EXPECT_EQ(puts, k < 10 ? 4u : 9u) << "k " << k << " overtone " << j;
+            EXPECT_EQ(sink.v3.back()[0], 1000.0 * k + 1) << "fundamental stamp";
+        }
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(sink.v5.size(), 3u);
+    EXPECT_DOUBLE_EQ(sink.v5[0][1], smoothed_mean(filled({25, 27, 26, 25, 27, 26, 25, 27, 26, 25})));
+    const MultiValues& f = sink.f_multi.back();
+    EXPECT_EQ(f.stamps[0], 10001.0);
+    EXPECT_EQ(f.stamps[2], 10003.0);
+    EXPECT_EQ(f.stamps[3], 0.0);
+    EXPECT_EQ(f.values[4], 0.0);
+    EXPECT_GT(f.values[1], 4.99e6);
+    const MultiCurves& a = sink.a_multi.back();
+    EXPECT_EQ(a.axes[2], d.sweep.grid);
+    EXPECT_EQ(a.curves[3], std::vector<double>(18000, 0.0));
+    const SweepAnalysis one = analyse_sweep(d.coeffs, d.sweep.grid, small_sweep,
+                                            d.sweep.magnitude, 51, small_sweep, 1.0);
+    EXPECT_EQ(analysis.freq_res_current(1), one.parameters.resonance_frequency); // k <= 10
+    EXPECT_FALSE(analysis.freq_res_current(3).has_value());
+}
+
+} // namespace
