@@ -1,8 +1,17 @@
 #include "ui/mainWindow.h"
 
-#include "core/constants.h"
-
 MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _samples(samples) {
-    setWindowTitle(QString::fromStdString("Velmora - version " + Constants::app_version));
-    resize(1000, 700);
+    ui.setupUi(this);
+    _configure_plot();
+}
+
+void MainWindow::_configure_plot() {
+    _plots = configurePlots(ui.plt, ui.pltB, ui.pltD);
+    _plt0 = _plots.sweep;
+    _plt1 = _plots.phaseAxis;
+    _plt2 = _plots.frequency;
+    _pltD = _plots.dissipation;
+    _plt4 = _plots.temperature;
+    _legend_f = _plots.legendF;
+    _legend_D = _plots.legendD;
 }

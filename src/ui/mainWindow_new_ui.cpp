@@ -1,0 +1,152 @@
+#include "ui/mainWindow_new_ui.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QMetaObject>
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+
+template <typename W> W* make(QWidget* parent, const char* name) {
+    auto* widget = new W(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
+    if (MainWindow->objectName().isEmpty())
+        MainWindow->setObjectName(QStringLiteral("MainWindow"));
+    MainWindow->resize(1200, 819);
+    MainWindow->setMinimumSize(QSize(1200, 0));
+    MainWindow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    QIcon icon;
+    icon.addFile(QStringLiteral("favicon.png"), QSize(), QIcon::Normal, QIcon::Off);
+    MainWindow->setWindowIcon(icon);
+    MainWindow->setStyleSheet(QString());
+
+    centralwidget = make<QWidget>(MainWindow, "centralwidget");
+    centralwidget->setMinimumSize(QSize(1200, 0));
+    gridLayout_2 = new QGridLayout(centralwidget);
+    gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
+
+    setupControlGrid();
+    setupIndicatorGrids();
+    setupSamplingGrid();
+    gridLayout_2->addLayout(gridLayout, 0, 0);
+    gridLayout_2->addLayout(gridLayout_F, 1, 0);
+    gridLayout_2->addLayout(gridLayout_3, 2, 0);
+    gridLayout_2->addLayout(gridLayout_5, 3, 0);
+
+    label = make<QLabel>(centralwidget, "label");
+    gridLayout_2->addWidget(label, 4, 0);
+    logData_btn = make<QPushButton>(centralwidget, "logData_btn");
+    gridLayout_2->addWidget(logData_btn, 5, 0);
+    rawData_btn = make<QPushButton>(centralwidget, "rawData_btn");
+    gridLayout_2->addWidget(rawData_btn, 6, 0);
+
+    verticalLayout = new QVBoxLayout();
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    infobar = make<QLabel>(centralwidget, "infobar");
+    infostatus = make<QLabel>(centralwidget, "infostatus");
+    for (QLabel* status : {infobar, infostatus}) {
+        status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        status->setMinimumWidth(300);
+        verticalLayout->addWidget(status);
+    }
+    gridLayout_2->addLayout(verticalLayout, 7, 0);
+
+    setupPlotAreas();
+    gridLayout_2->addLayout(verticalLayout_3, 0, 1, 7, 1);
+    setupButtonRow();
+    gridLayout_2->addLayout(horizontalLayout, 7, 1);
+
+    MainWindow->setCentralWidget(centralwidget);
+    setupMenu(MainWindow);
+
+    retranslateUi(MainWindow);
+    QMetaObject::connectSlotsByName(MainWindow);
+}
+
+void Ui_MainWindow::setupPlotAreas() {
+    verticalLayout_3 = new QVBoxLayout();
+    verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
+    verticalLayout_3->setSpacing(6);
+    pltB = make<PlotArea>(centralwidget, "pltB");
+    pltB->setFrameShape(QFrame::Box);
+    pltB->setContextMenuPolicy(Qt::NoContextMenu);
+    pltD = make<PlotArea>(centralwidget, "pltD");
+    pltD->setFrameShape(QFrame::Box);
+    plt = make<PlotArea>(centralwidget, "plt");
+    plt->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    plt->setFrameShape(QFrame::Box);
+    plt->setFrameShadow(QFrame::Sunken);
+    plt->setLineWidth(1);
+    verticalLayout_3->addWidget(pltB);
+    verticalLayout_3->addWidget(pltD);
+    verticalLayout_3->addWidget(plt);
+}
+
+void Ui_MainWindow::setupButtonRow() {
+    horizontalLayout = new QHBoxLayout();
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    pButton_Start = make<QPushButton>(centralwidget, "pButton_Start");
+    pButton_Stop = make<QPushButton>(centralwidget, "pButton_Stop");
+    pButton_Reference = make<QPushButton>(centralwidget, "pButton_Reference");
+    pButton_Reference_Not = make<QPushButton>(centralwidget, "pButton_Reference_Not");
+    pButton_Clear = make<QPushButton>(centralwidget, "pButton_Clear");
+    progressBar = make<QProgressBar>(centralwidget, "progressBar");
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setAlignment(Qt::AlignCenter);
+    progressBar->setTextVisible(true);
+    for (QWidget* widget : std::initializer_list<QWidget*>{pButton_Start, pButton_Stop,
+                                                           pButton_Reference,
+                                                           pButton_Reference_Not, pButton_Clear,
+                                                           progressBar}) {
+        widget->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+        horizontalLayout->addWidget(widget);
+    }
+}
+
+void Ui_MainWindow::setupMenu(QMainWindow* MainWindow) {
+    actionFirmware = new QAction(MainWindow);
+    actionFirmware->setObjectName(QStringLiteral("actionFirmware"));
+    actionSoftware = new QAction(MainWindow);
+    actionSoftware->setObjectName(QStringLiteral("actionSoftware"));
+    actionHelp = new QAction(MainWindow);
+    actionHelp->setObjectName(QStringLiteral("actionHelp"));
+
+    menuBar = new QMenuBar(MainWindow);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    menuBar->setGeometry(QRect(0, 0, 1200, 21));
+    mainMenu = new QMenu(menuBar);
+    mainMenu->setObjectName(QStringLiteral("mainMenu"));
+    MainWindow->setMenuBar(menuBar);
+    menuBar->addAction(mainMenu->menuAction());
+    mainMenu->addAction(actionFirmware);
+    mainMenu->addAction(actionSoftware);
+    mainMenu->addAction(actionHelp);
+}
+
+void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
+    MainWindow->setWindowTitle(tr("Velmora - version 0.1.5"));
+    retranslateControlGrid();
+    retranslateIndicators();
+    label->setText(tr("ADD-ON FEATURES (BETA)"));
+    logData_btn->setText(tr("LOG DATA VIEW (BETA)"));
+    rawData_btn->setText(tr("RAW DATA VIEW (BETA)"));
+    infobar->setText(tr("Infobar"));
+    infostatus->setText(tr("Program status "));
+    pButton_Start->setText(tr("Start"));
+    pButton_Stop->setText(tr("Stop"));
+    pButton_Reference->setText(tr("Set Reference"));
+    pButton_Reference_Not->setText(tr("Reset Reference "));
+    pButton_Clear->setText(tr("Clear Plots"));
+    mainMenu->setTitle(tr("Info"));
+    actionFirmware->setText(tr("Firmware Info"));
+    actionSoftware->setText(tr("Software Info"));
+    actionHelp->setText(tr("Help"));
+}

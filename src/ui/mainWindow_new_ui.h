@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "ui/plotArea.h"
+
+// The main window's widget tree, without behaviour. Every member is named like the
+// object name of its widget; the controller reaches the widgets only through them.
+class Ui_MainWindow {
+public:
+    QWidget* centralwidget;
+    QGridLayout* gridLayout_2;
+
+    // Control grid: port, source, speed, temperature and PID panel.
+    QGridLayout* gridLayout;
+    QLabel* l1;
+    QComboBox* cBox_Port;
+    QLabel* info11;
+    QComboBox* cBox_Source;
+    QLabel* l2;
+    QComboBox* cBox_Speed;
+    QFrame* line;
+    QLabel* label_Temperature_state;
+    QPushButton* pButton_Tswitch_ON;
+    QPushButton* pButton_Tswitch_OFF;
+    QPushButton* pButton_TEC_Reset;
+    QPushButton* pButton_PID_Set;
+    QComboBox* cBox_PID;
+    QLabel* label_Cycling_Time;
+    QSpinBox* spinBox_Cycling_Time;
+    QLabel* label_P_Share;
+    QSpinBox* spinBox_P_Share;
+    QLabel* label_I_Share;
+    QSpinBox* spinBox_I_Share;
+    QLabel* label_D_Share;
+    QSpinBox* spinBox_D_Share;
+    QPushButton* pButton_Temperature_Set;
+    QDoubleSpinBox* doubleSpinBox_Temperature;
+    QLabel* label_Temperature;
+    QLabel* indicator_temperature;
+    QFrame* line_3;
+
+    // Frequency indicators.
+    QGridLayout* gridLayout_F;
+    QLabel* label_F_Title;
+    QLabel* label_F0;
+    QLabel* F0;
+    QLabel* label_F3;
+    QLabel* F3;
+    QLabel* label_F5;
+    QLabel* F5;
+    QLabel* label_7;
+    QLabel* F7;
+    QLabel* label_F9;
+    QLabel* F9;
+
+    // Dissipation indicators and the overtone toggles.
+    QGridLayout* gridLayout_3;
+    QLabel* label_D_Title;
+    QLabel* label_D0;
+    QLabel* D0;
+    QLabel* label_D3;
+    QLabel* D3;
+    QLabel* label_D5;
+    QLabel* D5;
+    QLabel* label_D7;
+    QLabel* D7;
+    QLabel* label_D9;
+    QLabel* D9;
+    QFrame* line_2;
+    QHBoxLayout* horizontalLayout_2;
+    QRadioButton* radioBtn_F0;
+    QRadioButton* radioBtn_F3;
+    QRadioButton* radioBtn_F5;
+    QRadioButton* radioBtn_F7;
+    QRadioButton* radioBtn_F9;
+
+    // Datalog sampling time and elapsed time.
+    QGridLayout* gridLayout_5;
+    QLabel* sampling_time_lbl;
+    QComboBox* cBox_sampling_time;
+    QLabel* time_lbl;
+    QLabel* time_indicator;
+
+    QLabel* label;
+    QPushButton* logData_btn;
+    QPushButton* rawData_btn;
+    QVBoxLayout* verticalLayout;
+    QLabel* infobar;
+    QLabel* infostatus;
+
+    // Plot areas: frequency, dissipation, then sweep and temperature side by side.
+    QVBoxLayout* verticalLayout_3;
+    PlotArea* pltB;
+    PlotArea* pltD;
+    PlotArea* plt;
+
+    QHBoxLayout* horizontalLayout;
+    QPushButton* pButton_Start;
+    QPushButton* pButton_Stop;
+    QPushButton* pButton_Reference;
+    QPushButton* pButton_Reference_Not;
+    QPushButton* pButton_Clear;
+    QProgressBar* progressBar;
+
+    QMenuBar* menuBar;
+    QMenu* mainMenu;
+    QAction* actionFirmware;
+    QAction* actionSoftware;
+    QAction* actionHelp;
+
+    void setupUi(QMainWindow* MainWindow);
+    void retranslateUi(QMainWindow* MainWindow);
+
+private:
+    void setupControlGrid();
+    void setupIndicatorGrids();
+    void setupSamplingGrid();
+    void setupPlotAreas();
+    void setupButtonRow();
+    void setupMenu(QMainWindow* MainWindow);
+    void retranslateControlGrid();
+    void retranslateIndicators();
+};

@@ -1,0 +1,235 @@
+// The left column of the main window: control grid, indicator grids and sampling grid.
+#include "ui/mainWindow_new_ui.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+
+template <typename W> W* make(QWidget* parent, const char* name) {
+    auto* widget = new W(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// Most widgets of the left column take the width they need and never grow in height.
+template <typename W> W* makeCompact(QWidget* parent, const char* name) {
+    auto* widget = make<W>(parent, name);
+    widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    return widget;
+}
+
+QFrame* makeRule(QWidget* parent, const char* name) {
+    auto* rule = make<QFrame>(parent, name);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    return rule;
+}
+
+QComboBox* makeCombo(QWidget* parent, const char* name, bool editable) {
+    auto* box = makeCompact<QComboBox>(parent, name);
+    box->setEditable(editable);
+    return box;
+}
+
+QSpinBox* makeSpin(QWidget* parent, const char* name, int minimum, int maximum, int value) {
+    auto* box = makeCompact<QSpinBox>(parent, name);
+    box->setMinimum(minimum);
+    box->setMaximum(maximum);
+    box->setSingleStep(1);
+    box->setValue(value);
+    return box;
+}
+
+// An indicator image: no text, and no picture when the file is missing.
+QLabel* makeImage(QWidget* parent, const char* name, const char* file) {
+    auto* label = makeCompact<QLabel>(parent, name);
+    label->setTextFormat(Qt::RichText);
+    label->setScaledContents(false);
+    label->setPixmap(QPixmap(QString::fromLatin1(file)));
+    return label;
+}
+
+} // namespace
+
+void Ui_MainWindow::setupControlGrid() {
+    QWidget* p = centralwidget;
+    gridLayout = new QGridLayout();
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    gridLayout->setContentsMargins(-1, 0, -1, -1);
+
+    l1 = makeCompact<QLabel>(p, "l1");
+    cBox_Port = makeCombo(p, "cBox_Port", true);
+    info11 = makeCompact<QLabel>(p, "info11");
+    cBox_Source = makeCombo(p, "cBox_Source", false);
+    l2 = makeCompact<QLabel>(p, "l2");
+    cBox_Speed = makeCombo(p, "cBox_Speed", true);
+    line = makeRule(p, "line");
+    line->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    label_Temperature_state = makeCompact<QLabel>(p, "label_Temperature_state");
+    pButton_Tswitch_ON = makeCompact<QPushButton>(p, "pButton_Tswitch_ON");
+    pButton_Tswitch_OFF = makeCompact<QPushButton>(p, "pButton_Tswitch_OFF");
+    pButton_TEC_Reset = make<QPushButton>(p, "pButton_TEC_Reset");
+    pButton_PID_Set = makeCompact<QPushButton>(p, "pButton_PID_Set");
+    cBox_PID = makeCombo(p, "cBox_PID", false);
+    label_Cycling_Time = makeCompact<QLabel>(p, "label_Cycling_Time");
+    spinBox_Cycling_Time = makeSpin(p, "spinBox_Cycling_Time", 1, 1000, 50);
+    label_P_Share = makeCompact<QLabel>(p, "label_P_Share");
+    spinBox_P_Share = makeSpin(p, "spinBox_P_Share", 0, 100000, 1000);
+    label_I_Share = makeCompact<QLabel>(p, "label_I_Share");
+    spinBox_I_Share = makeSpin(p, "spinBox_I_Share", 0, 100000, 200);
+    label_D_Share = makeCompact<QLabel>(p, "label_D_Share");
+    spinBox_D_Share = makeSpin(p, "spinBox_D_Share", 0, 100000, 100);
+    pButton_Temperature_Set = makeCompact<QPushButton>(p, "pButton_Temperature_Set");
+    doubleSpinBox_Temperature = makeCompact<QDoubleSpinBox>(p, "doubleSpinBox_Temperature");
+    doubleSpinBox_Temperature->setDecimals(0);
+    doubleSpinBox_Temperature->setMinimum(5.0);
+    doubleSpinBox_Temperature->setMaximum(45.0);
+    doubleSpinBox_Temperature->setSingleStep(1.0);
+    doubleSpinBox_Temperature->setValue(25.0);
+    label_Temperature = makeCompact<QLabel>(p, "label_Temperature");
+    indicator_temperature = makeCompact<QLabel>(p, "indicator_temperature");
+    line_3 = makeRule(p, "line_3");
+
+    gridLayout->addWidget(l1, 0, 0);
+    gridLayout->addWidget(cBox_Port, 0, 1);
+    gridLayout->addWidget(info11, 1, 0);
+    gridLayout->addWidget(cBox_Source, 1, 1);
+    gridLayout->addWidget(l2, 2, 0);
+    gridLayout->addWidget(cBox_Speed, 2, 1);
+    gridLayout->addWidget(line, 3, 0, 1, 2);
+    gridLayout->addWidget(label_Temperature_state, 4, 0, 1, 2);
+    gridLayout->addWidget(pButton_Tswitch_ON, 5, 0);
+    gridLayout->addWidget(pButton_Tswitch_OFF, 5, 1);
+    gridLayout->addWidget(pButton_TEC_Reset, 6, 0, 1, 2);
+    gridLayout->addWidget(pButton_PID_Set, 7, 0);
+    gridLayout->addWidget(cBox_PID, 7, 1);
+    gridLayout->addWidget(label_Cycling_Time, 8, 0);
+    gridLayout->addWidget(spinBox_Cycling_Time, 8, 1);
+    gridLayout->addWidget(label_P_Share, 9, 0);
+    gridLayout->addWidget(spinBox_P_Share, 9, 1);
+    gridLayout->addWidget(label_I_Share, 10, 0);
+    gridLayout->addWidget(spinBox_I_Share, 10, 1);
+    gridLayout->addWidget(label_D_Share, 11, 0);
+    gridLayout->addWidget(spinBox_D_Share, 11, 1);
+    gridLayout->addWidget(pButton_Temperature_Set, 12, 0);
+    gridLayout->addWidget(doubleSpinBox_Temperature, 12, 1);
+    gridLayout->addWidget(label_Temperature, 13, 0);
+    gridLayout->addWidget(indicator_temperature, 13, 1);
+    gridLayout->addWidget(line_3, 14, 0, 1, 2);
+}
+
+void Ui_MainWindow::setupIndicatorGrids() {
+    QWidget* p = centralwidget;
+    gridLayout_F = new QGridLayout();
+    gridLayout_F->setObjectName(QStringLiteral("gridLayout_F"));
+    gridLayout_F->setSizeConstraint(QLayout::SetFixedSize);
+    label_F_Title = makeCompact<QLabel>(p, "label_F_Title");
+    label_F0 = makeImage(p, "label_F0", "icon/colour/0.png");
+    F0 = makeCompact<QLabel>(p, "F0");
+    label_F3 = makeImage(p, "label_F3", "icon/colour/F3.png");
+    F3 = makeCompact<QLabel>(p, "F3");
+    label_F5 = makeImage(p, "label_F5", "icon/colour/F5.png");
+    F5 = makeCompact<QLabel>(p, "F5");
+    label_7 = makeImage(p, "label_7", "icon/colour/F7.png");
+    F7 = makeCompact<QLabel>(p, "F7");
+    label_F9 = makeImage(p, "label_F9", "icon/colour/F9.png");
+    F9 = makeCompact<QLabel>(p, "F9");
+    gridLayout_F->addWidget(label_F_Title, 0, 0, 1, 2);
+    QLabel* const frequencyRows[][2] = {
+        {label_F0, F0}, {label_F3, F3}, {label_F5, F5}, {label_7, F7}, {label_F9, F9}};
+    for (int i = 0; i < 5; ++i) {
+        gridLayout_F->addWidget(frequencyRows[i][0], i + 1, 0);
+        gridLayout_F->addWidget(frequencyRows[i][1], i + 1, 1);
+    }
+
+    gridLayout_3 = new QGridLayout();
+    gridLayout_3->setObjectName(QStringLiteral("gridLayout_3"));
+    gridLayout_3->setSizeConstraint(QLayout::SetFixedSize);
+    label_D_Title = makeCompact<QLabel>(p, "label_D_Title");
+    label_D0 = makeImage(p, "label_D0", "icon/colour/D0.png");
+    D0 = makeCompact<QLabel>(p, "D0");
+    label_D3 = makeImage(p, "label_D3", "icon/colour/D3.png");
+    D3 = makeCompact<QLabel>(p, "D3");
+    label_D5 = makeImage(p, "label_D5", "icon/colour/D5.png");
+    D5 = makeCompact<QLabel>(p, "D5");
+    label_D7 = makeImage(p, "label_D7", "icon/colour/D7.png");
+    D7 = makeCompact<QLabel>(p, "D7");
+    label_D9 = makeImage(p, "label_D9", "icon/colour/D9.png");
+    D9 = makeCompact<QLabel>(p, "D9");
+    line_2 = makeRule(p, "line_2");
+    // Rows 0 to 2 stay empty.
+    gridLayout_3->addWidget(label_D_Title, 3, 0, 1, 2);
+    QLabel* const dissipationRows[][2] = {
+        {label_D0, D0}, {label_D3, D3}, {label_D5, D5}, {label_D7, D7}, {label_D9, D9}};
+    for (int i = 0; i < 5; ++i) {
+        gridLayout_3->addWidget(dissipationRows[i][0], i + 4, 0);
+        gridLayout_3->addWidget(dissipationRows[i][1], i + 4, 1);
+    }
+    gridLayout_3->addWidget(line_2, 9, 0, 1, 2);
+
+    horizontalLayout_2 = new QHBoxLayout();
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    // Independent toggles: each one is checked and unchecked on its own.
+    QRadioButton** toggles[] = {&radioBtn_F0, &radioBtn_F3, &radioBtn_F5, &radioBtn_F7,
+                                &radioBtn_F9};
+    const char* toggleNames[] = {"radioBtn_F0", "radioBtn_F3", "radioBtn_F5", "radioBtn_F7",
+                                 "radioBtn_F9"};
+    for (int i = 0; i < 5; ++i) {
+        *toggles[i] = makeCompact<QRadioButton>(p, toggleNames[i]);
+        (*toggles[i])->setAutoExclusive(false);
+        horizontalLayout_2->addWidget(*toggles[i]);
+    }
+    gridLayout_3->addLayout(horizontalLayout_2, 10, 0, 1, 2);
+}
+
+void Ui_MainWindow::setupSamplingGrid() {
+    QWidget* p = centralwidget;
+    gridLayout_5 = new QGridLayout();
+    gridLayout_5->setObjectName(QStringLiteral("gridLayout_5"));
+    sampling_time_lbl = make<QLabel>(p, "sampling_time_lbl");
+    cBox_sampling_time = make<QComboBox>(p, "cBox_sampling_time");
+    cBox_sampling_time->setEditable(false);
+    time_lbl = make<QLabel>(p, "time_lbl");
+    time_indicator = make<QLabel>(p, "time_indicator");
+    gridLayout_5->addWidget(sampling_time_lbl, 0, 0);
+    gridLayout_5->addWidget(cBox_sampling_time, 0, 1);
+    gridLayout_5->addWidget(time_lbl, 1, 0);
+    gridLayout_5->addWidget(time_indicator, 1, 1);
+}
+
+void Ui_MainWindow::retranslateControlGrid() {
+    l1->setText(tr("Serial COM Port"));
+    info11->setText(tr("Operation mode"));
+    l2->setText(tr("Frequency - Quartz Sensors"));
+    label_Temperature_state->setText(tr("Temperature Control"));
+    pButton_Tswitch_ON->setText(tr("Temperature Ctrl ON"));
+    pButton_Tswitch_OFF->setText(tr("Temperature Crtl OFF"));
+    pButton_TEC_Reset->setText(tr("TEC Controller RESET"));
+    pButton_PID_Set->setText(tr("PID Set"));
+    label_Cycling_Time->setText(tr("Cycling Time [msec]"));
+    label_P_Share->setText(tr("P Share [mA/K]"));
+    label_I_Share->setText(tr("I Share [mA/(K+sec)]"));
+    label_D_Share->setText(tr("D Share [(mA*s)/K]"));
+    pButton_Temperature_Set->setText(tr("Temperature Set"));
+    label_Temperature->setText(tr("Temperature (\u00b0 C)"));
+    indicator_temperature->setText(tr("0"));
+}
+
+void Ui_MainWindow::retranslateIndicators() {
+    label_F_Title->setText(tr("Frequency (Hz)"));
+    label_D_Title->setText(tr("Dissipation (ppm)"));
+    for (QLabel* value : {F0, F3, F5, F7, F9, D0, D3, D5, D7, D9})
+        value->setText(tr("0"));
+    radioBtn_F0->setText(tr("0th"));
+    radioBtn_F3->setText(tr("3rd"));
+    radioBtn_F5->setText(tr("5th"));
+    radioBtn_F7->setText(tr("7th"));
+    radioBtn_F9->setText(tr("9th"));
+    sampling_time_lbl->setText(tr("Datalog Sampling Time (sec) "));
+    time_lbl->setText(tr("Time elapsed (sec)"));
+    time_indicator->setText(tr("0"));
+}

@@ -1,0 +1,140 @@
+#include "ui/plotSetup.h"
+
+#include <memory>
+
+#include "core/constants.h"
+#include "ui/plotAxes.h"
+
+namespace {
+
+constexpr int kAxisLabelPointSize = 10;
+
+QColor colour(const std::string& name) { return QColor(QString::fromStdString(name)); }
+
+void prepareArea(QCustomPlot* area) {
+    // The configured background name is "w": white.
+    area->setBackground(Qt::white);
+    area->setAntialiasedElements(QCP::aeAll);
+    area->setNoAntialiasingOnDrag(true);
+    area->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+}
+
+QCPTextElement* makeTitle(QCustomPlot* area, const QString& text) {
+    return new QCPTextElement(area, text);
+}
+
+void labelAxis(QCPAxis* axis, const QString& text, bool vertical) {
+    axis->setLabel(text);
+    if (!vertical)
+        return;
+    QFont font = axis->labelFont();
+    font.setPointSize(kAxisLabelPointSize);
+    axis->setLabelFont(font);
+    // plot_title_color "default" keeps the theme's text colour.
+    if (Constants::plot_title_color != "default")
+        axis->setLabelColor(colour(Constants::plot_title_color));
+}
+
+// A single plot with its title above it: the area's own axis rect moves to row 1.
+QCPAxisRect* titledSinglePlot(QCustomPlot* area, const QString& title) {
+    area->plotLayout()->insertRow(0);
+    area->plotLayout()->addElement(0, 0, makeTitle(area, title));
+    return area->axisRect();
+}
+
+// Legends are listed only while they have entries, as an empty box would be noise.
+void showLegendWhileFilled(QCustomPlot* area) {
+    QObject::connect(area, &QCustomPlot::beforeReplot, area->legend, [area] {
+        area->legend->setVisible(area->legend->itemCount() > 0);
+    });
+    area->legend->setVisible(false);
+}
+
+void linkTimeAxes(QCustomPlot* a, QCPAxis* ax, QCustomPlot* b, QCPAxis* bx) {
+    QObject::connect(ax, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), bx,
+                     [b, bx](const QCPRange& range) {
+                         if (bx->range() == range)
+                             return;
+                         bx->setRange(range);
+                         b->replot(QCustomPlot::rpQueuedReplot);
+                     });
+    QObject::connect(bx, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), ax,
+                     [a, ax](const QCPRange& range) {
+                         if (ax->range() == range)
+                             return;
+                         ax->setRange(range);
+                         a->replot(QCustomPlot::rpQueuedReplot);
+                     });
+}
+
+} // namespace
+
+PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
+    for (QCustomPlot* area : {plt, pltB, pltD})
+        prepareArea(area);
+    auto dateAxis = QSharedPointer<QCPAxisTicker>(new DateAxis);
+    auto plainAxis = QSharedPointer<QCPAxisTicker>(new NonScientificAxis);
+
+    PlotSet plots;
+
+    // Sweep and temperature side by side, each under its own title.
+    plt->setAutoAddPlottableToLegend(false);
+    plt->legend->setVisible(false);
+    plots.sweep = plt->axisRect();
+    plots.temperature = new QCPAxisRect(plt);
+    plt->plotLayout()->insertRow(0);
+    plt->plotLayout()->addElement(0, 0,
+                                  makeTitle(plt, QStringLiteral("Real-Time Plot: Amplitude / Phase")));
+    plt->plotLayout()->addElement(0, 1,
+                                  makeTitle(plt, QStringLiteral("Real-Time Plot: Temperature")));
+    plt->plotLayout()->addElement(1, 1, plots.temperature);
+
+    QCPAxis* sweepX = plots.sweep->axis(QCPAxis::atBottom);
+    sweepX->setTicker(plainAxis);
+    labelAxis(sweepX, QStringLiteral("Frequency (Hz)"), false);
+    labelAxis(plots.sweep->axis(QCPAxis::atLeft), QStringLiteral("Amplitude (dB)"), true);
+    plots.phaseAxis = plots.sweep->axis(QCPAxis::atRight);
+    plots.phaseAxis->setVisible(true);
+    plots.phaseAxis->setTickLabels(true);
+    labelAxis(plots.phaseAxis, QStringLiteral("Phase (deg)"), true);
+    plots.sweep->setRangeDragAxes({sweepX}, {plots.sweep->axis(QCPAxis::atLeft), plots.phaseAxis});
+    plots.sweep->setRangeZoomAxes({sweepX}, {plots.sweep->axis(QCPAxis::atLeft), plots.phaseAxis});
+
+    plots.amplitude = plt->addGraph(sweepX, plots.sweep->axis(QCPAxis::atLeft));
+    plots.amplitude->setPen(QPen(colour(Constants::plot_colors[0])));
+    plots.phase = plt->addGraph(sweepX, plots.phaseAxis);
+    plots.phase->setPen(QPen(colour(Constants::plot_colors[1])));
+
+    QCPAxis* temperatureX = plots.temperature->axis(QCPAxis::atBottom);
+    temperatureX->setTicker(dateAxis);
+    labelAxis(temperatureX, QStringLiteral("Time (s)"), false);
+    labelAxis(plots.temperature->axis(QCPAxis::atLeft), QStringLiteral("Temperature (\u00b0C)"),
+              true);
+    plots.temperatureCurve =
+        plt->addGraph(temperatureX, plots.temperature->axis(QCPAxis::atLeft));
+    plots.temperatureCurve->setPen(QPen(colour(Constants::plot_colors[4])));
+
+    // Resonance frequency.
+    plots.frequency =
+        titledSinglePlot(pltB, QStringLiteral("Real-Time Plot: Resonance Frequency "));
+    QCPAxis* frequencyX = plots.frequency->axis(QCPAxis::atBottom);
+    frequencyX->setTicker(dateAxis);
+    labelAxis(frequencyX, QStringLiteral("Time (s)"), false);
+    QCPAxis* frequencyY = plots.frequency->axis(QCPAxis::atLeft);
+    frequencyY->setTicker(plainAxis);
+    labelAxis(frequencyY, QStringLiteral("Resonance Frequency (Hz)"), true);
+    plots.legendF = pltB->legend;
+    showLegendWhileFilled(pltB);
+
+    // Dissipation.
+    plots.dissipation = titledSinglePlot(pltD, QStringLiteral("Real-Time Plot: Dissipation"));
+    QCPAxis* dissipationX = plots.dissipation->axis(QCPAxis::atBottom);
+    dissipationX->setTicker(dateAxis);
+    labelAxis(dissipationX, QStringLiteral("Time (s)"), false);
+    labelAxis(plots.dissipation->axis(QCPAxis::atLeft), QStringLiteral("Dissipation"), true);
+    plots.legendD = pltD->legend;
+    showLegendWhileFilled(pltD);
+
+    linkTimeAxes(pltB, frequencyX, pltD, dissipationX);
+    return plots;
+}

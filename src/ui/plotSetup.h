@@ -1,0 +1,31 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+// The five live plots in the three plot areas of the main window.
+//   sweep        (_plt0): amplitude against frequency, area `plt`, left
+//   phaseAxis    (_plt1): the sweep plot's right axis; phase curves use it as value axis
+//                         and share the sweep plot's frequency axis
+//   temperature  (_plt4): area `plt`, right of the sweep plot
+//   frequency    (_plt2): area `pltB`, legend `legendF` (_legend_f)
+//   dissipation  (_pltD): area `pltD`, legend `legendD` (_legend_D); its time axis follows
+//                         the frequency plot's time axis both ways
+// amplitude, phase and temperatureCurve are the fixed curves of the sweep and temperature
+// plots, created empty. Frequency and dissipation curves are added per run by the caller;
+// those areas put new curves in their legends, which show only while they have entries.
+struct PlotSet {
+    QCPAxisRect* sweep = nullptr;
+    QCPAxis* phaseAxis = nullptr;
+    QCPAxisRect* temperature = nullptr;
+    QCPAxisRect* frequency = nullptr;
+    QCPAxisRect* dissipation = nullptr;
+    QCPLegend* legendF = nullptr;
+    QCPLegend* legendD = nullptr;
+    QCPGraph* amplitude = nullptr;
+    QCPGraph* phase = nullptr;
+    QCPGraph* temperatureCurve = nullptr;
+};
+
+// Titles, axes with their units and formatters, label fonts, curve colours, legends and
+// the time-axis link. Called once on empty plot areas.
+PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD);
