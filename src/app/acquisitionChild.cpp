@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "processors/acquisitionLauncher.h"
+#include "processors/processFactory.h"
 
 #ifdef __linux__
 #include <csignal>
@@ -26,9 +27,7 @@ std::optional<int> run_if_requested(int argc, char* argv[]) {
         std::cerr << " Acquisition child started with unusable arguments" << std::endl;
         return 2;
     }
-    std::cerr << " Acquisition child: no acquisition process is available for source "
-              << int(config->source) << std::endl;
-    return 1;
+    return run_acquisition_child(*config);
 }
 
 } // namespace AcquisitionChild

@@ -1,0 +1,63 @@
+#include "processors/acquisitionProcess.h"
+
+#include "common/instrumentFiles.h"
+#include "common/logger.h"
+#include "common/numberText.h"
+
+void AcquisitionProcess::apply_link_settings(const std::string& port, double timeout,
+                                             double writeTimeout) {
+    _link = LinkSettings::for_port(port);
+    _link.read_timeout = timeout;
+    _link.write_timeout = writeTimeout;
+}
+
+OvertoneSelection select_overtone(const std::string& speed, const std::string& peaks_path) {
+    OvertoneSelection selection;
+    const auto peaks = InstrumentFiles::load_frequencies_file(peaks_path);
+    if (!peaks) {
+        selection.error = peaks.error();
+        return selection;
+    }
+    const std::string warning = "Warning: wrong frequency selection, set default to " +
+                                NumberText::shortest(peaks->front()) + " Hz Fundamental";
+    std::optional<double> wanted = NumberText::parse(speed);
+    if (!wanted) {
+        selection.warning = warning;
+        wanted = peaks->front();
+    }
+    selection.frequency = *wanted;
+    std::optional<int> found;
+    for (std::size_t i = 0; i < peaks->size(); ++i)
+        if ((*peaks)[i] == *wanted)
+            found = int(i);
+    if (!found && !selection.warning)
+        selection.warning = warning;
+    selection.index = found.value_or(0);
+    return selection;
+}
+
+std::vector<std::string> measurement_speeds(const std::string& peaks_path) {
+    std::vector<std::string> speeds;
+    const auto peaks = InstrumentFiles::load_frequencies_file(peaks_path);
+    if (!peaks)
+        return speeds;
+    for (auto it = peaks->rbegin(); it != peaks->rend(); ++it)
+        speeds.push_back(NumberText::shortest(*it));
+    return speeds;
+}
+
+void stop_measurement(ExitEvent& exit) {
+    // The window's copy of the port object is never opened, so closing it cannot fail.
+    console("serial COM port is closed");
+    exit.set();
+    console("exit acquisition loop ");
+    const Status restored = InstrumentFiles::restore_frequencies_RT();
+    if (!restored) {
+        console("Warning: " + restored.error());
+        Logger::w("", restored.error());
+    }
+}
+
+std::string python_bool(bool value) {
+    return value ? "True" : "False";
+}

@@ -1,0 +1,162 @@
+#include "processors/calibrationProcess.h"
+
+#include <iostream>
+
+#include "analysis/findPeak.h"
+#include "common/fileStorage.h"
+#include "common/instrumentFiles.h"
+#include "common/logger.h"
+#include "common/numberText.h"
+#include "common/switcher.h"
+#include "processors/channels/parserProcess.h"
+#include "processors/linkCommands.h"
+#include "processors/serialPortTransport.h"
+#include "processors/sweepReader.h"
+
+void CalibrationProcess::configure(const std::string& port, const std::string& speed) {
+    apply_link_settings(port, Constants::serial_timeout_ms, Constants::serial_writetimeout_ms);
+    _speed = speed;
+    _crystal_index = speed == crystal_types[1] ? 1 : 0;
+}
+
+bool CalibrationProcess::open(const std::string& port, const std::string& speed, double timeout,
+                              double writeTimeout) {
+    configure(port, speed);
+    apply_link_settings(port, timeout, writeTimeout);
+    console("Selected Quartz Crystal Sensor: " + speed);
+    return _is_port_available(port);
+}
+
+namespace {
+
+std::string frequency_list(const std::vector<double>& frequencies) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < frequencies.size(); ++i)
+        out += (i ? ", " : "") + NumberText::shortest(frequencies[i]);
+    return out + "]";
+}
+
+} // namespace
+
+void CalibrationProcess::run() {
+    double acquisition_flag = 0, peak_flag = 0;
+    if (!_is_port_available(_link.port))
+        return;
+    SerialPortTransport port(_link);
+    if (!port.open()) {
+        console("Warning: the port " + _link.port + " cannot be opened");
+        return;
+    }
+    port.discard_buffers();
+    SteadyClock clock;
+    ConsoleLinkReport report;
+    SweepReader reader(port, clock, report);
+
+    console("Calibration Process Started");
+    console("The operation might take just over a minute to complete... please wait...");
+    std::vector<double> magnitude, phase;
+    magnitude.reserve(std::size_t(Constants::calibration_default_samples));
+    phase.reserve(std::size_t(Constants::calibration_default_samples));
+
+    int k = 0;
+    while (!_exit.is_set()) {
+        acquisition_flag = peak_flag = 0;
+        const long long start =
+            Constants::calibration_frequency_start + (long long)k * Constants::calib_fRange;
+        const long long stop = start + Constants::calib_fRange;
+        const SweepReadResult section = reader.read_section(
+            LinkCommands::sweep_calibration(start, stop, Constants::calib_fStep),
+            Constants::calib_samples);
+        if (section.ok()) {
+            // Every section after the first repeats the previous one's last frequency.
+            const std::size_t skip = k > 0 ? 1 : 0;
+            magnitude.insert(magnitude.end(), section.magnitude.begin() + skip,
+                             section.magnitude.end());
+            phase.insert(phase.end(), section.phase.begin() + skip, section.phase.end());
+            std::cout << " signal section #" << k + 1 << "/" << Constants::calib_sections
+                      << " acquired successfully\n\r" << std::flush;
+        } else {
+            console(section.is_value_error() ? "WARNING: ValueError during signal acquisition"
+                                             : "WARNING: generic error during signal acquisition");
+            console("Please, repeat the calibration");
+            acquisition_flag = 1;
+            port.discard_buffers();
+            port.close();
+            _exit.set();
+        }
+        _parser->add1(magnitude);
+        _parser->add2(phase);
+        _parser->add6(
+            {acquisition_flag, peak_flag, peak_flag, double(k), std::nullopt, std::nullopt});
+        ++k;
+        if (k == Constants::calib_sections) {
+            _exit.set();
+            break;
+        }
+    }
+
+    const bool ten_mhz = _crystal_index == 1;
+    const long d = ten_mhz ? Constants::dist10 : Constants::dist5;
+    const std::string& calibration_path =
+        ten_mhz ? Constants::csv_calibration_path10 : Constants::csv_calibration_path;
+
+    if (acquisition_flag == 0) {
+        const std::vector<double>& axis = Constants::calibration_readFREQ;
+        try {
+            console("Baseline Correction Process Started");
+            const auto corrected =
+                analysis::calibration_baseline_correction(axis, magnitude, phase);
+            _parser->add1(corrected.magnitude);
+            _parser->add2(corrected.phase);
+            console("Baseline Correction Process Completed");
+        } catch (const std::exception& e) {
+            console("WARNING: baseline correction failed: " + std::string(e.what()));
+        }
+        try {
+            console("Peak Detection Process Started");
+            console("Finding peaks in acquired signals...");
+            const auto peaks = analysis::FindPeak(axis, magnitude, phase, d);
+            const auto& found = peaks.magnitude_frequencies;
+            console(std::to_string(found.size()) +
+                    " peaks were found at frequencies: " + frequency_list(found) + " Hz");
+            std::cout << std::endl;
+            console("Magnitude peaks: " + frequency_list(found));
+            console("Phase peaks: " + frequency_list(peaks.phase_frequencies));
+            if (found.empty())
+                throw std::runtime_error("no peak was found");
+            const CrystalType expected = ten_mhz ? CrystalType::MHz10 : CrystalType::MHz5;
+            if (crystal_type(found.front()) == expected) {
+                console("Saving data in file...");
+                Status saved = InstrumentFiles::write_frequencies_file(
+                    found, Constants::cvs_peakfrequencies_path);
+                if (saved)
+                    saved = InstrumentFiles::write_frequencies_file(
+                        found, Constants::cvs_peakfrequencies_RT_path);
+                if (!saved)
+                    throw std::runtime_error(saved.error());
+                console("Peak frequencies for " + _speed +
+                        " saved in: " + Constants::cvs_peakfrequencies_path);
+                saved = FileStorage::TXT_sweeps_save(ten_mhz ? Constants::csv_calibration_filename10
+                                                             : Constants::csv_calibration_filename,
+                                                     Constants::csv_calibration_export_path, axis,
+                                                     magnitude, phase);
+                if (!saved)
+                    throw std::runtime_error(saved.error());
+                console("Calibration for " + _speed + " saved in: " + calibration_path);
+            } else {
+                console("WARNING: unable to identify fundamental peak");
+                console("Please, repeat the calibration!");
+                peak_flag = 1;
+            }
+        } catch (const std::exception& e) {
+            console("WARNING: unable to apply peak detection algorithm");
+            console("Please, repeat the calibration!");
+            Logger::e("", std::string("Peak detection failed: ") + e.what());
+            peak_flag = 1;
+        }
+    }
+    if (acquisition_flag == 0 && peak_flag == 0)
+        console("Calibration success for baseline correction!");
+    _parser->add5(acquisition_flag, peak_flag);
+    port.close();
+}

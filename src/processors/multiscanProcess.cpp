@@ -1,0 +1,187 @@
+#include "processors/multiscanProcess.h"
+
+#include <array>
+
+#include "analysis/measurementAnalysis.h"
+#include "analysis/polyfit.h"
+#include "common/fileStorage.h"
+#include "common/instrumentFiles.h"
+#include "common/logger.h"
+#include "common/switcher.h"
+#include "processors/channelResultSink.h"
+#include "processors/channels/parserProcess.h"
+#include "processors/linkCommands.h"
+#include "processors/serialPortTransport.h"
+#include "processors/sweepReader.h"
+#include "processors/temperatureStep.h"
+
+void MultiscanProcess::configure(const std::string& port, const std::string& speed) {
+    apply_link_settings(port, Constants::serial_timeout_ms, Constants::serial_writetimeout_ms);
+    _selection = select_overtone(speed);
+}
+
+bool MultiscanProcess::open(const std::string& port, const std::string& speed, double timeout,
+                            double writeTimeout) {
+    configure(port, speed);
+    apply_link_settings(port, timeout, writeTimeout);
+    if (_selection.error)
+        console("Warning: " + *_selection.error);
+    else if (_selection.warning)
+        console(*_selection.warning);
+    const bool available = _is_port_available(port);
+    console(python_bool(available));
+    return available;
+}
+
+std::optional<std::string> MultiscanProcess::readiness() const {
+    if (_selection.error)
+        return _selection.error;
+    const auto plans = get_frequencies(Constants::argument_default_samples);
+    if (!plans)
+        return plans.error();
+    return std::nullopt;
+}
+
+Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies(int samples) {
+    return SweepPlanning::plan_all_from_file(Constants::cvs_peakfrequencies_path, samples);
+}
+
+Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies_RT(int samples) {
+    return SweepPlanning::plan_all_from_file(Constants::cvs_peakfrequencies_RT_path, samples);
+}
+
+Result<std::vector<double>> MultiscanProcess::get_readFREQ(int samples, int overtone) {
+    const auto plan = SweepPlanning::plan_overtone_from_file(Constants::cvs_peakfrequencies_path,
+                                                             overtone, samples);
+    if (!plan)
+        return Result<std::vector<double>>::failure(plan.error());
+    return plan->grid;
+}
+
+std::optional<std::tuple<double, double, int, double>>
+MultiscanProcess::getMultiscanParameters_5Mhz(const std::vector<double>& peaks, int overtone) {
+    const auto row = Overtone_Switcher_5MHz(peaks).overtone5MHz_to_freq_range(overtone);
+    if (!row)
+        return std::nullopt;
+    return std::make_tuple(row->start, row->stop, row->sg_window, row->spline_factor);
+}
+
+std::optional<std::tuple<double, double, int, double>>
+MultiscanProcess::getMultiscanParameters_10Mhz(const std::vector<double>& peaks, int overtone) {
+    const auto row = Overtone_Switcher_10MHz(peaks).overtone10MHz_to_freq_range(overtone);
+    if (!row)
+        return std::nullopt;
+    return std::make_tuple(row->start, row->stop, row->sg_window, row->spline_factor);
+}
+
+namespace {
+
+void give_up(const std::string& why) {
+    console("Warning: " + why);
+    Logger::e("", why);
+}
+
+} // namespace
+
+void MultiscanProcess::run() {
+    bool left_flag = false, right_flag = false, read_error = false;
+
+    const auto calibration = InstrumentFiles::load_calibration_file();
+    if (!calibration)
+        return give_up(calibration.error() + "; run a Calibration first");
+    std::vector<double> coeffs;
+    try {
+        coeffs = analysis::baseline_coeffs(calibration->frequency, calibration->magnitude);
+    } catch (const std::exception& e) {
+        return give_up("the baseline of the calibration cannot be fitted: " +
+                       std::string(e.what()));
+    }
+
+    if (!_is_port_available(_link.port))
+        return;
+    const int samples = Constants::argument_default_samples;
+    const auto peaks = InstrumentFiles::load_frequencies_file();
+    if (!peaks)
+        return give_up(peaks.error());
+    const int n = int(peaks->size());
+
+    SerialPortTransport port(_link);
+    if (!port.open())
+        return give_up("the port " + _link.port + " cannot be opened");
+    SteadyClock clock;
+    ConsoleLinkReport report;
+    SweepReader reader(port, clock, report);
+    TemperatureStep temperature(port, clock, TemperaturePauses::multiscan());
+    ChannelResultSink sink(*_parser);
+    analysis::MultiscanAnalysis analysis(sink);
+    const std::string sweep_folder = Constants::paths().sweep_data_path;
+
+    console("Buffering and processing early raw data...");
+    double control_status = 0;
+    int k = 0;
+    while (!_exit.is_set()) {
+        const auto plans =
+            k < Constants::environment ? get_frequencies(samples) : get_frequencies_RT(samples);
+        if (!plans) {
+            give_up(plans.error());
+            break;
+        }
+        for (int j = 0; j < n && j < int(plans->size()); ++j) {
+            const SweepPlan& plan = (*plans)[std::size_t(j)];
+            const auto command = LinkCommands::sweep_measurement(plan.start, plan.stop, plan.step);
+            SweepReadResult sweep;
+            if (command) {
+                sweep = reader.read_sweep(*command, SweepReadSettings::multiscan(j, samples));
+            } else {
+                sweep.status = SweepStatus::write_failed;
+                console("Info: exception serial write fail");
+                Logger::i("", "Info: exception serial write fail");
+            }
+            read_error = !sweep.ok();
+            const bool timed_out = sweep.status == SweepStatus::timed_out;
+            double temperature_value = 0;
+            if (sweep.ok()) {
+                // The frequency of received point i; points that did not arrive keep 0.
+                std::vector<double> frequency(std::size_t(samples), 0.0);
+                for (int i = 0; i < sweep.data_lines && i < samples; ++i)
+                    frequency[std::size_t(i)] = plan.start + double(i) * plan.step;
+                const Status saved = FileStorage::TXT_sweeps_save(
+                    2 * j + 1, sweep_folder, frequency, sweep.magnitude, sweep.phase);
+                if (!saved)
+                    console("Warning: " + saved.error());
+                temperature_value = sweep.status_line.temperature;
+                control_status = sweep.status_line.control_status;
+            }
+            if (timed_out) {
+                _parser->add6({double(left_flag), double(right_flag), double(k), 1.0, double(j),
+                               control_status});
+                left_flag = right_flag = read_error = false;
+                break; // the rest of this cycle is not swept
+            }
+            if (sweep.status != SweepStatus::write_failed &&
+                !temperature._Temperature_PID_control()) {
+                console("Info: set temperature control failed");
+                read_error = true;
+            }
+            if (!read_error) {
+                if (const auto tracked = analysis.freq_res_current(j))
+                    InstrumentFiles::set_frequencies_RT(j, *tracked);
+                analysis.elaborate_multi(k, j, coeffs, plan.grid, samples, sweep.magnitude,
+                                         sweep.phase, temperature_value, plan.sg_window,
+                                         plan.spline_points, plan.spline_factor);
+                analysis.elaborate_ampli_phase_multi(j, coeffs, plan.grid, sweep.magnitude,
+                                                     sweep.phase);
+                left_flag = analysis.left_flag();
+                right_flag = analysis.right_flag();
+                analysis.clear_flags();
+            }
+            _parser->add6({double(left_flag), double(right_flag), double(k), double(read_error),
+                           double(j), control_status});
+            left_flag = right_flag = read_error = false;
+            if (_exit.is_set())
+                break;
+        }
+        ++k;
+    }
+    port.close();
+}

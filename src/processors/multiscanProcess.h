@@ -1,0 +1,38 @@
+#pragma once
+
+#include <tuple>
+
+#include "common/result.h"
+#include "common/sweepPlan.h"
+#include "processors/acquisitionProcess.h"
+
+// Follows every calibrated overtone at once: each cycle sweeps the overtones of the peak
+// list in turn, fundamental first, and reports per-overtone averages.
+class MultiscanProcess : public AcquisitionProcess {
+public:
+    using AcquisitionProcess::AcquisitionProcess;
+
+    bool open(const std::string& port, const std::string& speed,
+              double timeout = Constants::serial_timeout_ms,
+              double writeTimeout = Constants::serial_writetimeout_ms) override;
+    void configure(const std::string& port, const std::string& speed) override;
+    std::optional<std::string> readiness() const override;
+    void run() override;
+    void stop() override { stop_measurement(_exit); }
+
+    static std::vector<std::string> get_speeds() { return measurement_speeds(); }
+
+    // Every row of the calibrated or the tracked peak list, planned in overtone order.
+    static Result<std::vector<SweepPlan>> get_frequencies(int samples);
+    static Result<std::vector<SweepPlan>> get_frequencies_RT(int samples);
+    static Result<std::vector<double>> get_readFREQ(int samples, int overtone);
+
+    // (start, stop, SG window, spline factor) of one overtone's row.
+    static std::optional<std::tuple<double, double, int, double>>
+    getMultiscanParameters_5Mhz(const std::vector<double>& peaks, int overtone);
+    static std::optional<std::tuple<double, double, int, double>>
+    getMultiscanParameters_10Mhz(const std::vector<double>& peaks, int overtone);
+
+private:
+    OvertoneSelection _selection;
+};

@@ -1,0 +1,43 @@
+#include "processors/processFactory.h"
+
+#include <iostream>
+
+#include "processors/acquisitionLauncher.h"
+#include "processors/calibrationProcess.h"
+#include "processors/channels/parserProcess.h"
+#include "processors/multiscanProcess.h"
+#include "processors/serialProcess.h"
+
+std::unique_ptr<AcquisitionProcess> make_acquisition_process(SourceType source,
+                                                             ParserProcess* parser) {
+    switch (source) {
+    case SourceType::calibration:
+        return std::make_unique<CalibrationProcess>(parser);
+    case SourceType::serial:
+        return std::make_unique<SerialProcess>(parser);
+    case SourceType::multiscan:
+        return std::make_unique<MultiscanProcess>(parser);
+    }
+    return nullptr;
+}
+
+int run_acquisition_child(const AcquisitionConfig& config) {
+    ParserProcess parser;
+    QString error;
+    if (!parser.connect_to(config.channel_server, &error)) {
+        std::cerr << " Acquisition process cannot reach its window: " << error.toStdString()
+                  << std::endl;
+        return 1;
+    }
+    auto process = make_acquisition_process(config.source, &parser);
+    process->configure(config.port, config.speed);
+    process->set_exit_event(ExitEvent({}, [&parser] { return parser.exit_requested(); }));
+    if (const auto why = process->readiness()) {
+        std::cout << " Warning: the acquisition cannot start: " << *why << std::endl;
+        parser.flush_all();
+        return 1;
+    }
+    process->run();
+    parser.flush_all();
+    return 0;
+}

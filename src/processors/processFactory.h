@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "core/constants.h"
+#include "processors/acquisitionProcess.h"
+
+// The acquisition process object of a source.
+std::unique_ptr<AcquisitionProcess> make_acquisition_process(SourceType source,
+                                                             ParserProcess* parser = nullptr);
+
+// The child's side of a run: builds the process object of the configuration, connects
+// to the Worker's channels and runs the loop. Returns the child's exit status.
+struct AcquisitionConfig;
+int run_acquisition_child(const AcquisitionConfig& config);

@@ -1,0 +1,94 @@
+#include "acquisitionRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/fileManager.h"
+#include "common/instrumentFiles.h"
+#include "processors/processFactory.h"
+
+AcquisitionRun::AcquisitionRun(const std::vector<std::string>& sim_args) {
+    sim_started = sim.start(sim_args, SimHarness::withLink());
+    previous_dir = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(sim.workDir()));
+    qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
+    FileManager::create_dir("Velmora/sweep_data");
+    // The window writes the default temperature settings when it starts.
+    InstrumentFiles::write_config(TemperatureSettings{});
+}
+
+AcquisitionRun::~AcquisitionRun() {
+    if (child)
+        child->terminate();
+    QDir::setCurrent(previous_dir);
+}
+
+bool AcquisitionRun::start(SourceType source, const std::string& speed) {
+    if (child)
+        child->terminate();
+    server = std::make_unique<ChannelServer>();
+    if (!server->listen())
+        return false;
+    process = make_acquisition_process(source);
+    process->set_exit_event(ExitEvent([this] { server->send_exit(); }, {}));
+    if (!process->open(sim.linkPath(), speed))
+        return false;
+    AcquisitionConfig config;
+    config.source = source;
+    config.port = sim.linkPath();
+    config.speed = speed;
+    config.channel_server = server->name();
+    child = std::make_unique<AcquisitionLauncher>(QString(VELMORA_BIN_DIR) + "/velmora");
+    return child->start(config);
+}
+
+bool AcquisitionRun::wait_until(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        server->pump();
+        if (condition())
+            return true;
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+bool AcquisitionRun::wait_for_end(int ms) {
+    const bool ended = wait_until([this] { return !child->is_alive(); }, ms);
+    server->pump();
+    return ended;
+}
+
+void AcquisitionRun::stop() {
+    process->stop();
+    child->terminate();
+    server->pump();
+}
+
+std::vector<Element> AcquisitionRun::take_all(ChannelId channel) {
+    std::vector<Element> all;
+    Element e;
+    while (server->take(channel, e))
+        all.push_back(e);
+    return all;
+}
+
+std::string AcquisitionRun::read_file(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool AcquisitionRun::calibrate(const std::string& crystal_type) {
+    if (!start(SourceType::calibration, crystal_type) || !wait_for_end())
+        return false;
+    const auto results = take_all(ChannelId::queue5);
+    return results.size() == 1 && results[0].at(0) == std::vector<double>{0, 0};
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "acquisitionRun.h"
+#include "common/fileManager.h"
+#include "common/instrumentFiles.h"
+#include "common/numberTable.h"
+#include "common/numberText.h"
+
+namespace {
+
+// The records of a channel as (k, overtone, read-error) triples.
+struct Record {
+    double k, overtone, read_error, left, right;
+};
+std::vector<Record> records(AcquisitionRun& run, std::vector<Element>& raw) {
+    auto more = run.take_all(ChannelId::queue6);
+    raw.insert(raw.end(), more.begin(), more.end());
+    std::vector<Record> out;
+    for (const auto& e : raw) {
+        const StatusRecord r = status_record(e);
+        out.push_back({*r[2], r[4] ? *r[4] : -1.0, *r[3], *r[0], *r[1]});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
+    AcquisitionRun run({"--crystal", "10"});
+    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
+    const auto peaks = InstrumentFiles::load_frequencies_file();
+    ASSERT_TRUE(peaks);
+
+    // Select the 3rd overtone by its peak text, as the window lists it.
+    ASSERT_TRUE(run.start(SourceType::serial, NumberText::shortest((*peaks)[1])));
+    std::vector<Element> raw;
+    ASSERT_TRUE(
+        run.wait_until([&] { return run.server->pending(ChannelId::queue6) >= 13; }, 120000));
+    // Before any record is taken, count what each channel holds per record.
+    const std::size_t amplitudes = run.server->pending(ChannelId::queue1);
+    const std::size_t frequencies = run.server->pending(ChannelId::queue3);
+    const auto recs = records(run, raw);
+    std::size_t analysed = 0, after_warm_up = 0;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        EXPECT_EQ(recs[i].k, double(i));
+        EXPECT_EQ(recs[i].overtone, -1.0) << "the overtone slot stays absent";
+        if (recs[i].read_error == 0) {
+            ++analysed;
+            if (recs[i].k >= 10)
+                ++after_warm_up;
+        }
+    }
+    EXPECT_GE(analysed, 12u);
+    EXPECT_GE(amplitudes, analysed);
+    EXPECT_GE(frequencies, after_warm_up);
+    EXPECT_LE(frequencies, after_warm_up + 1) << "warm-up sweeps put no averages";
+
+    const auto f = run.take_all(ChannelId::queue3);
+    ASSERT_FALSE(f.empty());
+    EXPECT_NEAR(f.back().at(0)[1], (*peaks)[1], 200.0);
+    const auto t = run.take_all(ChannelId::queue5);
+    ASSERT_FALSE(t.empty());
+    EXPECT_GT(t.back().at(0)[1], 0.0);
+
+    // The first temperature step sends every default setting, in order.
+    EXPECT_TRUE(run.sim.waitForOutput("D300", 1, 5));
+    const std::string log = run.sim.output();
+    const auto pos = [&](const char* c) { return log.find(c); };
+    EXPECT_LT(pos("T25000"), pos("C50"));
+    EXPECT_LT(pos("C50"), pos("P500"));
+    EXPECT_LT(pos("P500"), pos("I50"));
+    EXPECT_LT(pos("I50"), pos("D300"));
+
+    // A set point marked pending is sent once more and the mark goes back to 0.
+    TemperatureSettings pending;
+    pending.pid_pending = 1;
+    ASSERT_TRUE(InstrumentFiles::write_config(pending));
+    ASSERT_TRUE(run.sim.waitForOutput("T25000", 2, 20));
+    ASSERT_TRUE(run.wait_until([] {
+        const auto s = InstrumentFiles::read_config();
+        return s && s->pid_pending == 0;
+    }));
+
+    EXPECT_NE(run.read_file("Velmora/PeakFrequenciesRT.txt"),
+              run.read_file("Velmora/PeakFrequencies.txt"))
+        << "tracking moved the window";
+    run.stop();
+    EXPECT_FALSE(run.child->is_alive());
+    EXPECT_EQ(run.read_file("Velmora/PeakFrequenciesRT.txt"),
+              run.read_file("Velmora/PeakFrequencies.txt"));
+}
+
+TEST(Multiscan, ThreeOvertonesFillTheMultiscanChannelsAndTimeOutsEndTheCycle) {
+    // After the ten calibration sections, sweep 43 is cycle 10, overtone 2: it never ends.
+    AcquisitionRun run({"--crystal", "10", "--fault", "no-end-mark@43"});
+    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
+    ASSERT_TRUE(run.start(SourceType::multiscan, "whatever"));
+
+    std::vector<Element> raw;
+    ASSERT_TRUE(
+        run.wait_until([&] { return run.server->pending(ChannelId::queue6) >= 36; }, 180000));
+    run.stop();
+    const auto recs = records(run, raw);
+    // Cycles of three sweeps; the time-out at the 3rd sweep of cycle 10 ends that cycle.
+    bool saw_timeout = false;
+    for (std::size_t i = 0; i + 1 < recs.size(); ++i) {
+        if (recs[i].read_error == 1) {
+            EXPECT_EQ(recs[i].overtone, 2.0);
+            EXPECT_EQ(recs[i + 1].overtone, 0.0);
+            EXPECT_EQ(recs[i + 1].k, recs[i].k + 1);
+            saw_timeout = true;
+        } else if (recs[i].overtone < 2) {
+            EXPECT_EQ(recs[i + 1].overtone, recs[i].overtone + 1);
+        }
+    }
+    EXPECT_TRUE(saw_timeout);
+    std::size_t averaged = 0;
+    for (const auto& r : recs)
+        averaged += r.k >= 10 && r.read_error == 0;
+
+    const auto f_multi = run.take_all(ChannelId::queue_F_multi);
+    // One element per analysed sweep from cycle 10 on; the sweep cut short by the stop may
+    // have put its element before its status record.
+    EXPECT_GE(f_multi.size(), averaged);
+    EXPECT_LE(f_multi.size(), averaged + 1);
+    ASSERT_FALSE(f_multi.empty());
+    const auto& last = f_multi.back();
+    ASSERT_EQ(last.size(), 2u);
+    for (int i : {3, 4}) {
+        EXPECT_EQ(last[0][i], 0.0);
+        EXPECT_EQ(last[1][i], 0.0);
+    }
+    EXPECT_GT(last[1][0], 9e6);
+    const auto curves = run.take_all(ChannelId::queue_A_multi);
+    ASSERT_FALSE(curves.empty());
+    EXPECT_EQ(curves.back()[0].size(), 18001u);
+    EXPECT_EQ(curves.back()[4].size(), 18000u) << "an overtone without sweeps keeps zeros";
+    EXPECT_EQ(run.server->pending(ChannelId::queue_P_multi), 0u);
+
+    for (const char* file : {"1", "3", "5"}) {
+        const auto sweep =
+            NumberTableText::read(std::string("Velmora/sweep_data/") + file + ".txt");
+        ASSERT_TRUE(sweep) << sweep.error();
+        EXPECT_EQ(sweep->rows(), 18001u);
+        EXPECT_EQ(sweep->columns, 3u);
+    }
+    EXPECT_FALSE(FileManager::file_exists("Velmora/sweep_data/7.txt"));
+}
