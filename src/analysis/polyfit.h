@@ -5,9 +5,10 @@
 namespace analysis {
 
 // Least-squares polynomial of `degree` in the abscissa as given (hertz for the baseline),
-// coefficients highest power first. The power columns are scaled to unit norm and solved by
-// a rank-revealing orthogonal decomposition: a degree-8 fit over 1..51 MHz in hertz spans
-// ~60 decades in the plain power basis. Throws ValueError for mismatched or too few points.
+// coefficients highest power first. The power columns are scaled exactly (the abscissa by a
+// power of two) and solved by Householder QR with a complete orthogonal decomposition of the
+// final triangle: a degree-8 fit over 1..51 MHz in hertz spans ~60 decades in the plain power
+// basis. Throws ValueError for mismatched lengths or no points.
 std::vector<double> polyfit(const std::vector<double>& x, const std::vector<double>& y,
                             int degree);
 

@@ -47,9 +47,9 @@ private:
 
     void set_interpolation_knots();
     void set_boundary_knots();
-    double least_squares();
+    double least_squares(std::size_t restart_interval);
     void interval_residuals();
-    bool add_knot();
+    std::size_t add_knot(); // the interval split, or the interval count when none could be
     double residual_sum(const std::vector<double>& c) const;
     void discontinuity_jumps(std::vector<double>& b) const;
     Spline smoothing(double fp0, double fp_inf);
@@ -63,11 +63,23 @@ private:
 
     std::vector<double> _t;          // knots
     std::vector<double> _q;          // the four B-spline values of every data point
+    std::vector<std::size_t> _cell;  // the knot interval (left knot index) of every data point
     std::vector<double> _r;          // triangularised observation matrix, 4 per row
     std::vector<double> _z;          // rotated right-hand side
     std::vector<double> _c;          // least-squares coefficients
     std::vector<double> _fpint;      // residual sum of every knot interval
     std::vector<std::size_t> _nrdata; // data points strictly inside every knot interval
+
+    // State of the rotation pass on entering each knot interval. A new knot changes only the
+    // B-splines of the three intervals before it and after, so the next pass resumes from the
+    // last interval it cannot reach, with exactly the same numbers as a full pass.
+    struct Checkpoint {
+        std::size_t point = 0;
+        double fp = 0;
+        double rows[spline_order * spline_order] = {};
+        double z[spline_order] = {};
+    };
+    std::vector<Checkpoint> _checkpoints;
 };
 
 // Interior knots at data points x[2] .. x[m-3]: cubic interpolation with not-a-knot ends.
@@ -85,25 +97,64 @@ void Curfit::set_boundary_knots() {
     }
 }
 
-// Least-squares spline on the current knots by Givens rotations, row by row. Returns the
-// residual sum as the squares of the rotated right-hand sides.
-double Curfit::least_squares() {
+// Least-squares spline on the current knots by Givens rotations, row by row, resuming at
+// the checkpoint of `restart_interval` (0: from scratch). Returns the residual sum as the
+// squares of the rotated right-hand sides.
+double Curfit::least_squares(std::size_t restart_interval) {
     const std::size_t nk1 = coefficients();
-    _r.assign(nk1 * spline_order, 0.0);
-    _z.assign(nk1, 0.0);
-    _q.resize(_m * spline_order);
-    const double* t = _t.data();
+    const std::size_t intervals = nk1 - spline_order + 1;
+    std::size_t first_point = 0;
     double fp = 0.0;
-    std::size_t l = spline_order - 1;
-    for (std::size_t i = 0; i < _m; ++i) {
+    _r.resize(nk1 * spline_order);
+    _z.resize(nk1);
+    _q.resize(_m * spline_order);
+    _checkpoints.resize(intervals);
+    std::size_t begin_row = 0;
+    if (restart_interval > 0) {
+        const Checkpoint& cp = _checkpoints[restart_interval];
+        begin_row = restart_interval;
+        first_point = cp.point;
+        fp = cp.fp;
+        std::fill(_r.begin() + std::ptrdiff_t(begin_row * spline_order), _r.end(), 0.0);
+        std::fill(_z.begin() + std::ptrdiff_t(begin_row), _z.end(), 0.0);
+        const std::size_t rows = std::min<std::size_t>(spline_order, nk1 - begin_row);
+        std::copy(cp.rows, cp.rows + rows * spline_order, &_r[begin_row * spline_order]);
+        std::copy(cp.z, cp.z + rows, &_z[begin_row]);
+    } else {
+        std::fill(_r.begin(), _r.end(), 0.0);
+        std::fill(_z.begin(), _z.end(), 0.0);
+    }
+    const double* t = _t.data();
+    // The B-spline values do not depend on the rotations: evaluate them in a first sweep so
+    // that the divisions of the two sweeps do not queue behind one dependency chain.
+    if (_cell.size() != _m)
+        _cell.resize(_m);
+    std::size_t l = begin_row + spline_order - 1;
+    for (std::size_t i = first_point; i < _m; ++i) {
         const double xi = _x[i];
-        double yi = _y[i];
         while (xi >= t[l + 1] && l != nk1 - 1)
             ++l;
+        _cell[i] = l;
+        detail::bspline_values(t, l, xi, &_q[i * spline_order]);
+    }
+    std::size_t recorded = begin_row; // next interval whose checkpoint is due
+    for (std::size_t i = first_point; i < _m; ++i) {
+        double yi = _y[i];
+        const std::size_t first_row = _cell[i] - (spline_order - 1);
+        while (recorded <= first_row) {
+            Checkpoint& cp = _checkpoints[recorded];
+            cp.point = i;
+            cp.fp = fp;
+            const std::size_t rows = std::min<std::size_t>(spline_order, nk1 - recorded);
+            std::fill(cp.rows, cp.rows + spline_order * spline_order, 0.0);
+            std::fill(cp.z, cp.z + spline_order, 0.0);
+            std::copy(&_r[recorded * spline_order], &_r[(recorded + rows) * spline_order],
+                      cp.rows);
+            std::copy(&_z[recorded], &_z[recorded + rows], cp.z);
+            ++recorded;
+        }
         double h[spline_order];
-        detail::bspline_values(t, l, xi, h);
-        std::copy(h, h + spline_order, &_q[i * spline_order]);
-        const std::size_t first_row = l - (spline_order - 1);
+        std::copy(&_q[i * spline_order], &_q[i * spline_order] + spline_order, h);
         for (std::size_t p = 0; p < spline_order; ++p) {
             const double piv = h[p];
             if (piv == 0.0)
@@ -155,8 +206,8 @@ void Curfit::interval_residuals() {
 }
 
 // One new knot at the middle data point of the interval with the largest residual sum
-// among those that still hold data points. False when no interval can take a knot.
-bool Curfit::add_knot() {
+// among those that still hold data points.
+std::size_t Curfit::add_knot() {
     const std::size_t intervals = _fpint.size();
     double fpmax = 0.0;
     std::size_t chosen = intervals, points = 0, begin = 0;
@@ -171,7 +222,7 @@ bool Curfit::add_knot() {
         first_point += _nrdata[j] + 1;
     }
     if (chosen == intervals)
-        return false;
+        return chosen;
     const std::size_t half = points / 2 + 1;
     const double knot = _x[begin + half];
     _fpint.insert(_fpint.begin() + std::ptrdiff_t(chosen) + 1, 0.0);
@@ -182,7 +233,7 @@ bool Curfit::add_knot() {
     _fpint[chosen] = fpmax * double(_nrdata[chosen]) / am;
     _fpint[chosen + 1] = fpmax * double(_nrdata[chosen + 1]) / am;
     _t.insert(_t.begin() + std::ptrdiff_t(chosen + spline_order), knot);
-    return true;
+    return chosen;
 }
 
 double Curfit::residual_sum(const std::vector<double>& c) const {
@@ -273,16 +324,32 @@ Spline Curfit::smoothing(double fp0, double fp_inf) {
             double yi = 0.0;
             for (std::size_t j = it; j < nk1; ++j) {
                 double* row = &g[j * g_stride];
-                double cs, sn;
-                detail::givens(h[0], row[0], cs, sn);
-                detail::rotate(cs, sn, yi, c[j]);
+                const std::size_t width =
+                    j == nk1 - 1 ? 0 : (j >= rows_b ? nk1 - 1 - j : spline_order);
+                if (row[0] > 0.0 && std::fabs(h[0]) <= row[0] * 0x1p-27) {
+                    // The row has decayed far below the diagonal: 1 + (piv/ww)^2 rounds to 1,
+                    // so the full rotation has cs = 1 and dd = ww exactly; skip its sqrt and
+                    // two divisions (this tail is most of the O(n^2) work).
+                    const double sn = h[0] / row[0];
+                    const double y0 = yi;
+                    yi = y0 - sn * c[j];
+                    c[j] = c[j] + sn * y0;
+                    for (std::size_t i = 1; i <= width; ++i) {
+                        const double a0 = h[i];
+                        h[i - 1] = a0 - sn * row[i];
+                        row[i] = row[i] + sn * a0;
+                    }
+                } else {
+                    double cs, sn;
+                    detail::givens(h[0], row[0], cs, sn);
+                    detail::rotate(cs, sn, yi, c[j]);
+                    for (std::size_t i = 1; i <= width; ++i) {
+                        detail::rotate(cs, sn, h[i], row[i]);
+                        h[i - 1] = h[i];
+                    }
+                }
                 if (j == nk1 - 1)
                     break;
-                const std::size_t width = j >= rows_b ? nk1 - 1 - j : spline_order;
-                for (std::size_t i = 1; i <= width; ++i) {
-                    detail::rotate(cs, sn, h[i], row[i]);
-                    h[i - 1] = h[i];
-                }
                 h[width] = 0.0;
             }
         }
@@ -347,7 +414,7 @@ Spline Curfit::run() {
     const std::size_t nmax = _m + spline_order;
     if (_s == 0.0) {
         set_interpolation_knots();
-        const double fp = least_squares();
+        const double fp = least_squares(0);
         return result(_c, fp, -1, 1);
     }
     const double acc = tolerance * _s;
@@ -357,10 +424,11 @@ Spline Curfit::run() {
     int nplus = 0;
     bool polynomial = true; // only the least-squares polynomial has been fitted so far
     int iterations = 0;
+    std::size_t restart = 0; // first knot interval the new knots can have changed
     for (std::size_t iter = 1; iter <= _m; ++iter) {
         ++iterations;
         set_boundary_knots();
-        fp = least_squares();
+        fp = least_squares(restart);
         if (n() == min_knots)
             fp0 = fp;
         fpms = fp - _s;
@@ -382,14 +450,19 @@ Spline Curfit::run() {
         }
         fpold = fp;
         interval_residuals();
+        std::size_t lowest = _fpint.size();
         for (int l = 0; l < nplus; ++l) {
-            if (!add_knot())
+            const std::size_t split = add_knot();
+            if (split == _fpint.size())
                 break;
+            lowest = std::min(lowest, split);
             if (n() == nmax) {
                 set_interpolation_knots();
+                lowest = 0;
                 break;
             }
         }
+        restart = lowest > spline_order - 1 ? lowest - (spline_order - 1) : 0;
     }
     if (polynomial)
         return result(_c, fp, -2, iterations);
