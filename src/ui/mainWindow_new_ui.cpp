@@ -6,7 +6,9 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("MainWindow", text);
+}
 
 template <typename W> W* make(QWidget* parent, const char* name) {
     auto* widget = new W(parent);
@@ -102,10 +104,9 @@ void Ui_MainWindow::setupButtonRow() {
     progressBar->setValue(0);
     progressBar->setAlignment(Qt::AlignCenter);
     progressBar->setTextVisible(true);
-    for (QWidget* widget : std::initializer_list<QWidget*>{pButton_Start, pButton_Stop,
-                                                           pButton_Reference,
-                                                           pButton_Reference_Not, pButton_Clear,
-                                                           progressBar}) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{pButton_Start, pButton_Stop, pButton_Reference,
+                                         pButton_Reference_Not, pButton_Clear, progressBar}) {
         widget->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
         horizontalLayout->addWidget(widget);
     }

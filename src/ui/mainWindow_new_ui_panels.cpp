@@ -6,7 +6,9 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("MainWindow", text);
+}
 
 template <typename W> W* make(QWidget* parent, const char* name) {
     auto* widget = new W(parent);

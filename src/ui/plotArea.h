@@ -17,6 +17,9 @@ public:
     void setFrameShape(QFrame::Shape shape);
     void setFrameShadow(QFrame::Shadow shadow);
     void setLineWidth(int width);
+    // The size a scroll-area-like view asks for, so the plot areas of a column share
+    // its height instead of collapsing to QCustomPlot's small default.
+    QSize sizeHint() const override { return QSize(256, 192); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -62,7 +62,7 @@ QVector<QString> NonScientificAxis::labels(const QVector<double>& ticks) {
     return result;
 }
 
-QVector<QString> NonScientificAxis::createLabelVector(const QVector<double>& ticks,
-                                                      const QLocale&, QChar, int) {
+QVector<QString> NonScientificAxis::createLabelVector(const QVector<double>& ticks, const QLocale&,
+                                                      QChar, int) {
     return labels(ticks);
 }

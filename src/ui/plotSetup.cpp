@@ -9,7 +9,9 @@ namespace {
 
 constexpr int kAxisLabelPointSize = 10;
 
-QColor colour(const std::string& name) { return QColor(QString::fromStdString(name)); }
+QColor colour(const std::string& name) {
+    return QColor(QString::fromStdString(name));
+}
 
 void prepareArea(QCustomPlot* area) {
     // The configured background name is "w": white.
@@ -44,9 +46,8 @@ QCPAxisRect* titledSinglePlot(QCustomPlot* area, const QString& title) {
 
 // Legends are listed only while they have entries, as an empty box would be noise.
 void showLegendWhileFilled(QCustomPlot* area) {
-    QObject::connect(area, &QCustomPlot::beforeReplot, area->legend, [area] {
-        area->legend->setVisible(area->legend->itemCount() > 0);
-    });
+    QObject::connect(area, &QCustomPlot::beforeReplot, area->legend,
+                     [area] { area->legend->setVisible(area->legend->itemCount() > 0); });
     area->legend->setVisible(false);
 }
 
@@ -73,6 +74,9 @@ PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
     for (QCustomPlot* area : {plt, pltB, pltD})
         prepareArea(area);
     auto dateAxis = QSharedPointer<QCPAxisTicker>(new DateAxis);
+    // The temperature plot gets half a row's width: fewer time labels keep them apart.
+    auto narrowDateAxis = QSharedPointer<QCPAxisTicker>(new DateAxis);
+    narrowDateAxis->setTickCount(3);
     auto plainAxis = QSharedPointer<QCPAxisTicker>(new NonScientificAxis);
 
     PlotSet plots;
@@ -83,8 +87,8 @@ PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
     plots.sweep = plt->axisRect();
     plots.temperature = new QCPAxisRect(plt);
     plt->plotLayout()->insertRow(0);
-    plt->plotLayout()->addElement(0, 0,
-                                  makeTitle(plt, QStringLiteral("Real-Time Plot: Amplitude / Phase")));
+    plt->plotLayout()->addElement(
+        0, 0, makeTitle(plt, QStringLiteral("Real-Time Plot: Amplitude / Phase")));
     plt->plotLayout()->addElement(0, 1,
                                   makeTitle(plt, QStringLiteral("Real-Time Plot: Temperature")));
     plt->plotLayout()->addElement(1, 1, plots.temperature);
@@ -106,12 +110,11 @@ PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
     plots.phase->setPen(QPen(colour(Constants::plot_colors[1])));
 
     QCPAxis* temperatureX = plots.temperature->axis(QCPAxis::atBottom);
-    temperatureX->setTicker(dateAxis);
+    temperatureX->setTicker(narrowDateAxis);
     labelAxis(temperatureX, QStringLiteral("Time (s)"), false);
     labelAxis(plots.temperature->axis(QCPAxis::atLeft), QStringLiteral("Temperature (\u00b0C)"),
               true);
-    plots.temperatureCurve =
-        plt->addGraph(temperatureX, plots.temperature->axis(QCPAxis::atLeft));
+    plots.temperatureCurve = plt->addGraph(temperatureX, plots.temperature->axis(QCPAxis::atLeft));
     plots.temperatureCurve->setPen(QPen(colour(Constants::plot_colors[4])));
 
     // Resonance frequency.

@@ -9,7 +9,8 @@ void PopUp::warning(QWidget* parent, const QString& title, const QString& messag
 
 QMessageBox* PopUp::warning_not_blocking(QWidget* parent, const QString& title,
                                          const QString& message) {
-    return showWithoutWaiting(new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, parent));
+    return showWithoutWaiting(
+        new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, parent));
 }
 
 bool PopUp::warning_exec(QWidget* parent, const QString& title, const QString& message) {
@@ -22,7 +23,8 @@ bool PopUp::critical_exec(QWidget* parent, const QString& title, const QString& 
 
 QMessageBox* PopUp::info_not_blocking_rtf(QWidget* parent, const QString& title,
                                           const QString& message) {
-    auto* box = new QMessageBox(QMessageBox::Information, title, QString(), QMessageBox::Ok, parent);
+    auto* box =
+        new QMessageBox(QMessageBox::Information, title, QString(), QMessageBox::Ok, parent);
     box->setTextFormat(Qt::RichText);
     box->setText(message);
     box->setTextInteractionFlags(Qt::TextBrowserInteraction);
