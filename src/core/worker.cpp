@@ -1,0 +1,442 @@
+#include "core/worker.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <iostream>
+#include <limits>
+#include <numeric>
+
+#include "common/csvRows.h"
+#include "common/fileStorage.h"
+#include "common/logger.h"
+#include "processors/acquisitionLauncher.h"
+#include "processors/acquisitionProcess.h"
+#include "processors/calibrationProcess.h"
+#include "processors/channels/channelServer.h"
+#include "processors/processFactory.h"
+#include "processors/serialProcess.h"
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Microseconds since 1970-01-01 of the local wall clock, counted as if it were UTC.
+double local_epoch_now() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+    long offset = 0;
+    {
+        std::tm utc{};
+        gmtime_s(&utc, &seconds);
+        offset = long(std::difftime(std::mktime(&local), std::mktime(&utc)));
+    }
+#else
+    localtime_r(&seconds, &local);
+    const long offset = local.tm_gmtoff;
+#endif
+    const long long us = duration_cast<microseconds>(now.time_since_epoch()).count();
+    return double(us + (long long)offset * 1000000LL);
+}
+
+double wall_now() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string list_text(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? ", '" : "'") + items[i] + "'";
+    return out + "]";
+}
+
+double mean_of(const RingBuffer& buffer) {
+    const auto all = buffer.get_all();
+    if (all.empty())
+        return NaN;
+    return std::accumulate(all.begin(), all.end(), 0.0) / double(all.size());
+}
+
+} // namespace
+
+Worker::Clock Worker::Clock::system() {
+    return {wall_now, local_epoch_now};
+}
+
+Worker::Worker() : _clock(Clock::system()) {}
+
+Worker::Worker(std::optional<std::string> port, std::optional<std::string> speed, SourceType source,
+               std::optional<int> sampling_time, Clock clock)
+    : _port(std::move(port)), _speed(std::move(speed)), _source(source),
+      _sampling_time(sampling_time), _clock(std::move(clock)) {}
+
+Worker::~Worker() = default;
+
+bool Worker::start() {
+    _start_error.clear();
+    const bool calibration = _source == SourceType::calibration;
+    _samples =
+        calibration ? Constants::calibration_default_samples : Constants::argument_default_samples;
+    if (calibration)
+        _readFREQ = Constants::calibration_readFREQ;
+    reset_buffers(_samples);
+
+    _channels = std::make_unique<ChannelServer>();
+    QString listen_error;
+    if (!_channels->listen(&listen_error)) {
+        _start_error = "the data channels cannot be opened: " + listen_error.toStdString();
+        console("Warning: " + _start_error);
+        Logger::e("", _start_error);
+        return false;
+    }
+    _acquisition_process = make_acquisition_process(_source);
+    ChannelServer* channels = _channels.get();
+    _acquisition_process->set_exit_event(ExitEvent([channels] { channels->send_exit(); }, {}));
+
+    const std::string port = _port.value_or("");
+    const std::string speed = _speed.value_or("");
+    if (!_acquisition_process->open(port, speed)) {
+        console("Warning: port is not available");
+        Logger::i("", "Warning: Port is not available");
+        return false;
+    }
+    if (const auto why = _acquisition_process->readiness()) {
+        _start_error = *why;
+        console("Warning: " + *why);
+        Logger::w("", *why);
+        return false;
+    }
+
+    if (_source == SourceType::serial) {
+        const auto plan =
+            static_cast<SerialProcess&>(*_acquisition_process).get_frequencies(_samples);
+        _overtone_name = plan->name;
+        _overtone_value = plan->peak;
+        _fStep = plan->step;
+        _readFREQ = plan->grid;
+    }
+    if (calibration) {
+        std::cout << std::endl;
+        console("MAIN CALIBRATION INFORMATION");
+        console("Calibration frequency start:  " +
+                std::to_string(Constants::calibration_frequency_start) + "Hz");
+        console("Calibration frequency stop:  " +
+                std::to_string(Constants::calibration_frequency_stop) + "Hz");
+        console("Frequency range: " +
+                std::to_string(Constants::calibration_frequency_stop -
+                               Constants::calibration_frequency_start) +
+                "Hz");
+        console("Number of samples: " + std::to_string(Constants::calibration_default_samples - 1));
+        console("Sample rate: " + std::to_string(Constants::calibration_fStep) + "Hz");
+    }
+
+    AcquisitionConfig config;
+    config.source = _source;
+    config.port = port;
+    config.speed = speed;
+    config.channel_server = _channels->name();
+    _launcher = std::make_unique<AcquisitionLauncher>();
+    QString launch_error;
+    if (!_launcher->start(config, &launch_error)) {
+        _start_error = "the acquisition process cannot be started: " + launch_error.toStdString();
+        console("Warning: " + _start_error);
+        Logger::e("", _start_error);
+        return false;
+    }
+    _csv_filename = CsvRows::run_stamp(CsvRows::local_now());
+    return true;
+}
+
+void Worker::stop() {
+    consume_all();
+    if (_launcher && _launcher->is_alive()) {
+        _acquisition_process->stop();
+        _launcher->terminate();
+        // Give the operating system a moment to release the instrument's port.
+        QThread::msleep(1000);
+    }
+    console("Running processes stopped...");
+    console("Processes finished");
+    Logger::i("", "Running processes stopped...");
+    Logger::i("", "Processes finished");
+}
+
+bool Worker::is_running() const {
+    return _launcher && _launcher->is_alive();
+}
+
+void Worker::reset_buffers(int samples) {
+    _data1_buffer.assign(std::size_t(samples), 0.0);
+    _data2_buffer.assign(std::size_t(samples), 0.0);
+    _d1_store = _d2_store = _d3_store = _t1_store = _t2_store = _t3_store = 0;
+    _ser_error1 = _ser_error2 = _ser_err_usb = 0;
+    const std::size_t n = Constants::ring_buffer_samples;
+    for (RingBuffer* b :
+         {&_d1_buffer, &_d2_buffer, &_d3_buffer, &_t1_buffer, &_t2_buffer, &_t3_buffer})
+        *b = RingBuffer(n);
+    for (int i = 0; i < kOvertones; ++i) {
+        _F_multi_buffer[i] = RingBuffer(n);
+        _D_multi_buffer[i] = RingBuffer(n);
+        _time_buffer[i] = RingBuffer(n);
+        _A_multi_buffer[i].clear();
+        _F_Sweep_multi_buffer[i].clear();
+    }
+    _F_store.fill(0);
+    _D_store.fill(0);
+    _time_store.fill(0);
+    ring_buffer_len = _sampling_time ? *_sampling_time / Constants::SAMPLING_TIME_DEFAULT : 0;
+    if (ring_buffer_len < 0)
+        ring_buffer_len = 0;
+    _F_store_buffer_averaging.fill(0);
+    _D_store_buffer_averaging.fill(0);
+    for (int i = 0; i < kOvertones; ++i) {
+        _F_store_buffer[i] = RingBuffer(std::size_t(ring_buffer_len));
+        _D_store_buffer[i] = RingBuffer(std::size_t(ring_buffer_len));
+    }
+}
+
+template <class Handler> void Worker::drain(ChannelId channel, Handler handler) {
+    if (!_channels)
+        return;
+    _channels->pump();
+    Element e;
+    while (_channels->take(channel, e))
+        (this->*handler)(e);
+}
+
+void Worker::consume_queue1() {
+    drain(ChannelId::queue1, &Worker::_queue_data1);
+}
+void Worker::consume_queue2() {
+    drain(ChannelId::queue2, &Worker::_queue_data2);
+}
+void Worker::consume_queue3() {
+    drain(ChannelId::queue3, &Worker::_queue_data3);
+}
+void Worker::consume_queue4() {
+    drain(ChannelId::queue4, &Worker::_queue_data4);
+}
+void Worker::consume_queue5() {
+    drain(ChannelId::queue5, &Worker::_queue_data5);
+}
+void Worker::consume_queue6() {
+    drain(ChannelId::queue6, &Worker::_queue_data6);
+}
+void Worker::consume_queue_F_multi() {
+    drain(ChannelId::queue_F_multi, &Worker::_queue_data_F_multi);
+}
+void Worker::consume_queue_D_multi() {
+    drain(ChannelId::queue_D_multi, &Worker::_queue_data_D_multi);
+}
+void Worker::consume_queue_A_multi() {
+    drain(ChannelId::queue_A_multi, &Worker::_queue_data_A_multi);
+}
+
+void Worker::consume_all() {
+    consume_queue1();
+    consume_queue2();
+    consume_queue3();
+    consume_queue4();
+    consume_queue5();
+    consume_queue6();
+    consume_queue_F_multi();
+    consume_queue_D_multi();
+    consume_queue_A_multi();
+}
+
+void Worker::_queue_data1(const Element& e) {
+    _data1_buffer = e.at(0);
+}
+void Worker::_queue_data2(const Element& e) {
+    _data2_buffer = e.at(0);
+}
+
+void Worker::_queue_data3(const Element& e) {
+    _t1_store = e.at(0).at(0);
+    _d1_store = e.at(0).at(1);
+    _t1_buffer.append(_t1_store);
+    _d1_buffer.append(_d1_store);
+}
+
+void Worker::_queue_data4(const Element& e) {
+    _t2_store = e.at(0).at(0);
+    _d2_store = e.at(0).at(1);
+    _t2_buffer.append(_t2_store);
+    _d2_buffer.append(_d2_store);
+}
+
+void Worker::_queue_data5(const Element& e) {
+    _t3_store = e.at(0).at(0);
+    _d3_store = e.at(0).at(1);
+    _t3_buffer.append(_t3_store);
+    _d3_buffer.append(_d3_store);
+    start_run_clock(_d3_store);
+    store_data();
+}
+
+void Worker::start_run_clock(double value) {
+    if (!_flag || std::isnan(value))
+        return;
+    if (_source == SourceType::serial) {
+        _timestart = _clock.wall_seconds();
+    } else if (_source == SourceType::multiscan) {
+        _timestart = std::trunc(_clock.local_epoch_us());
+        time_pre = _timestart;
+    }
+    _flag = false;
+}
+
+void Worker::_queue_data6(const Element& e) {
+    const StatusRecord r = status_record(e);
+    _ser_error1 = r[0];
+    _ser_error2 = r[1];
+    _control_k = r[2];
+    _ser_err_usb = r[3];
+    _overtone_number = r[4];
+    _TEC_status = r[5];
+}
+
+void Worker::_queue_data_F_multi(const Element& e) {
+    for (int i = 0; i < kOvertones; ++i) {
+        _F_store[i] = e.at(1).at(std::size_t(i));
+        _time_store[i] = e.at(0).at(std::size_t(i));
+        _F_multi_buffer[i].append(_F_store[i]);
+        _time_buffer[i].append(_time_store[i]);
+    }
+}
+
+void Worker::_queue_data_D_multi(const Element& e) {
+    for (int i = 0; i < kOvertones; ++i) {
+        _D_store[i] = e.at(1).at(std::size_t(i));
+        _D_multi_buffer[i].append(_D_store[i]);
+    }
+}
+
+void Worker::_queue_data_A_multi(const Element& e) {
+    for (std::size_t i = 0; i < kOvertones; ++i) {
+        _F_Sweep_multi_buffer[i] = e.at(i);
+        _A_multi_buffer[i] = e.at(i + kOvertones);
+    }
+}
+
+void Worker::store_data() {
+    if (_source == SourceType::serial)
+        store_single();
+    else if (_source == SourceType::multiscan)
+        store_multi();
+}
+
+void Worker::store_single() {
+    const std::string name = _csv_filename + "_" + _overtone_name;
+    // Until the first temperature that is a number starts the clock there is no origin.
+    const double relative = _flag ? NaN : _clock.wall_seconds() - _timestart;
+    report_csv(FileStorage::CSVsave(name, Constants::csv_export_path, relative, _d3_store,
+                                    _d1_store, _d2_store));
+}
+
+void Worker::store_multi() {
+    const std::string name = _csv_filename + "_multi_";
+    if (_flag || !(_time_store[0] > _timestart))
+        return;
+    const double now = std::trunc(_clock.local_epoch_us());
+    _time_elapsed = int(std::trunc((now - time_pre) / 1e6));
+    const int interval = _sampling_time.value_or(-1);
+    if (interval == -1) {
+        if (_overtone_number && *_overtone_number == 0) {
+            report_csv(FileStorage::CSVsave_Multi(name, Constants::csv_export_path,
+                                                  (now - _timestart) / 1e6, _d3_store, _F_store,
+                                                  _D_store));
+            time_pre = now;
+        }
+        return;
+    }
+    if (const auto o = _overtone_number; o && *o >= 0 && *o < kOvertones) {
+        const std::size_t i = std::size_t(*o);
+        _F_store_buffer[i].append(_F_store[i]);
+        _D_store_buffer[i].append(_D_store[i]);
+    }
+    for (int i = 0; i < kOvertones; ++i) {
+        _F_store_buffer_averaging[i] = mean_of(_F_store_buffer[i]);
+        _D_store_buffer_averaging[i] = mean_of(_D_store_buffer[i]);
+    }
+    if ((now - time_pre) / 1e6 > interval) {
+        report_csv(FileStorage::CSVsave_Multi(
+            name, Constants::csv_export_path, std::trunc((now - _timestart) / 1e6), _d3_store,
+            _F_store_buffer_averaging, _D_store_buffer_averaging));
+        time_pre = now;
+    }
+}
+
+void Worker::report_csv(const Status& written) {
+    if (written) {
+        if (_csv_failing)
+            console("Rows are written to the CSV file again");
+        _csv_failing = false;
+        return;
+    }
+    if (_csv_failing)
+        return; // said once; every next row is still tried
+    _csv_failing = true;
+    const std::string text =
+        written.error() + "; the measurement goes on and the next row is tried again";
+    console("Warning: " + text);
+    Logger::e("", text);
+}
+
+std::array<std::optional<double>, 5> Worker::get_ser_error() const {
+    return {_ser_error1, _ser_error2, _control_k, _ser_err_usb, _overtone_number};
+}
+
+std::vector<double> Worker::get_F_values_buffer(int idx) const {
+    return _F_multi_buffer.at(std::size_t(idx)).get_all();
+}
+std::vector<double> Worker::get_D_values_buffer(int idx) const {
+    return _D_multi_buffer.at(std::size_t(idx)).get_all();
+}
+std::vector<double> Worker::get_time_values_buffer(int idx) const {
+    return _time_buffer.at(std::size_t(idx)).get_all();
+}
+const std::vector<double>& Worker::get_A_values_buffer(int idx) const {
+    return _A_multi_buffer.at(std::size_t(idx));
+}
+const std::vector<double>& Worker::get_F_Sweep_values_buffer(int idx) const {
+    return _F_Sweep_multi_buffer.at(std::size_t(idx));
+}
+
+std::optional<std::vector<double>> Worker::get_frequency_range() const {
+    if (_source != SourceType::serial)
+        return std::nullopt;
+    return _readFREQ;
+}
+
+std::optional<std::vector<std::string>> Worker::get_source_ports(int source) {
+    if (source < 0 || source > 2) {
+        console("Warning: unknown source selected");
+        Logger::w("", "Unknown source selected");
+        return std::nullopt;
+    }
+    const auto ports = AcquisitionProcess::get_ports();
+    console("Port connected: " + list_text(ports));
+    return ports;
+}
+
+std::optional<std::vector<std::string>> Worker::get_source_speeds(int source) {
+    switch (source) {
+    case int(SourceType::calibration):
+        return CalibrationProcess::get_speeds();
+    case int(SourceType::serial):
+    case int(SourceType::multiscan):
+        return measurement_speeds();
+    default:
+        console("Unknown source selected");
+        Logger::w("", "Unknown source selected");
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "core/constants.h"
+#include "core/ringBuffer.h"
+#include "processors/channels/channelFrames.h"
+
+class AcquisitionLauncher;
+class AcquisitionProcess;
+class ChannelServer;
+
+// The window's side of one acquisition run: it starts the acquisition child, drains the
+// ten channels into its sample buffers when asked, has every temperature result logged to
+// the run's CSV file, and stops everything on request. It lives in the GUI thread.
+class Worker {
+public:
+    // Where the time comes from; tests replace it.
+    struct Clock {
+        std::function<double()> wall_seconds;   // seconds since 1970, with fraction
+        std::function<double()> local_epoch_us; // local-epoch microseconds, whole
+        static Clock system();
+    };
+    static constexpr int kOvertones = 5;
+    using Five = std::array<double, kOvertones>;
+
+    Worker();
+    Worker(std::optional<std::string> port, std::optional<std::string> speed,
+           SourceType source = SourceType::serial, std::optional<int> sampling_time = {},
+           Clock clock = Clock::system());
+    ~Worker();
+
+    // True when the run is running; false when the port is not listed or the run cannot
+    // begin (then start_error() says why).
+    bool start();
+    void stop();
+    bool is_running() const;
+    const std::string& start_error() const { return _start_error; }
+
+    void reset_buffers(int samples);
+
+    // Drains, each without waiting, in the order consume_all uses.
+    void consume_queue1();
+    void consume_queue2();
+    void consume_queue3();
+    void consume_queue4();
+    void consume_queue5();
+    void consume_queue6();
+    void consume_queue_F_multi();
+    void consume_queue_D_multi();
+    void consume_queue_A_multi();
+    void consume_all();
+
+    // The handlers of one element each; the drains call them in arrival order.
+    void _queue_data1(const Element& e);
+    void _queue_data2(const Element& e);
+    void _queue_data3(const Element& e);
+    void _queue_data4(const Element& e);
+    void _queue_data5(const Element& e);
+    void _queue_data6(const Element& e);
+    void _queue_data_F_multi(const Element& e);
+    void _queue_data_D_multi(const Element& e);
+    void _queue_data_A_multi(const Element& e);
+    void store_data();
+
+    const std::vector<double>& get_value1_buffer() const { return _data1_buffer; }
+    const std::vector<double>& get_value2_buffer() const { return _data2_buffer; }
+    std::vector<double> get_d1_buffer() const { return _d1_buffer.get_all(); }
+    std::vector<double> get_t1_buffer() const { return _t1_buffer.get_all(); }
+    std::vector<double> get_d2_buffer() const { return _d2_buffer.get_all(); }
+    std::vector<double> get_d3_buffer() const { return _d3_buffer.get_all(); }
+    std::vector<double> get_t3_buffer() const { return _t3_buffer.get_all(); }
+    // _ser_error1, _ser_error2, _control_k, _ser_err_usb, _overtone_number; a slot the
+    // source leaves absent is empty.
+    std::array<std::optional<double>, 5> get_ser_error() const;
+    std::optional<double> get_TEC_status() const { return _TEC_status; }
+    std::vector<double> get_F_values_buffer(int idx = 0) const;
+    std::vector<double> get_D_values_buffer(int idx = 0) const;
+    std::vector<double> get_time_values_buffer(int idx = 0) const;
+    // The overtone's latest curve and axis; empty before the first arrived.
+    const std::vector<double>& get_A_values_buffer(int idx = 0) const;
+    const std::vector<double>& get_F_Sweep_values_buffer(int idx = 0) const;
+    // The sweep plot's axis for a single measurement; nothing for the other sources.
+    std::optional<std::vector<double>> get_frequency_range() const;
+    int get_time_elapsed() const { return _time_elapsed; }
+
+    const std::string& overtone_name() const { return _overtone_name; }
+    double overtone_value() const { return _overtone_value; }
+    const std::string& csv_filename() const { return _csv_filename; }
+    // The run stamp that names the CSV file; start sets it from the local time.
+    void set_csv_filename(std::string stamp) { _csv_filename = std::move(stamp); }
+    void set_overtone_name(std::string name) { _overtone_name = std::move(name); }
+    SourceType source() const { return _source; }
+
+    // Listings usable without a run; nothing for a value that is no source.
+    static std::optional<std::vector<std::string>> get_source_ports(int source);
+    static std::optional<std::vector<std::string>> get_source_speeds(int source);
+
+private:
+    template <class Handler> void drain(ChannelId channel, Handler handler);
+    void start_run_clock(double value);
+    void store_single();
+    void store_multi();
+    void report_csv(const Status& written);
+
+    // Construction inputs
+    std::optional<std::string> _port;
+    std::optional<std::string> _speed;
+    SourceType _source = SourceType::serial;
+    std::optional<int> _sampling_time;
+    Clock _clock;
+
+    // Processes and channels
+    std::unique_ptr<ChannelServer> _channels;
+    std::unique_ptr<AcquisitionProcess> _acquisition_process;
+    std::unique_ptr<AcquisitionLauncher> _launcher;
+    std::string _start_error;
+
+    // Sweep
+    int _samples = 0;
+    std::optional<std::vector<double>> _readFREQ;
+    std::string _overtone_name;
+    double _overtone_value = 0;
+    double _fStep = 0;
+    std::vector<double> _data1_buffer;
+    std::vector<double> _data2_buffer;
+
+    // Series
+    RingBuffer _d1_buffer, _t1_buffer, _d2_buffer, _t2_buffer, _d3_buffer, _t3_buffer;
+    double _d1_store = 0, _t1_store = 0, _d2_store = 0, _t2_store = 0, _d3_store = 0, _t3_store = 0;
+    std::array<RingBuffer, kOvertones> _F_multi_buffer, _D_multi_buffer, _time_buffer;
+    Five _F_store{}, _D_store{}, _time_store{};
+    std::array<std::vector<double>, kOvertones> _A_multi_buffer, _F_Sweep_multi_buffer;
+
+    // Status of the latest record
+    std::optional<double> _ser_error1 = 0, _ser_error2 = 0, _control_k = 0, _ser_err_usb = 0,
+                          _overtone_number = 0, _TEC_status = 0;
+
+    // Logging
+    std::string _csv_filename;
+    bool _flag = true;
+    double _timestart = 0;
+    double time_pre = 0;
+    int _time_elapsed = 0;
+    int ring_buffer_len = 0;
+    std::array<RingBuffer, kOvertones> _F_store_buffer, _D_store_buffer;
+    Five _F_store_buffer_averaging{}, _D_store_buffer_averaging{};
+    bool _csv_failing = false;
+};
