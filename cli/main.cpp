@@ -1,5 +1,7 @@
 #include "subcommands.h"
 
+#include "processors/acquisitionChild.h"
+
 #include <QCoreApplication>
 
 #include <array>
@@ -15,8 +17,11 @@ struct Subcommand {
 };
 
 // Each subcommand lives in a file of its own; add it here to make it callable.
-const std::array<Subcommand, 1> subcommands = {{
+const std::array<Subcommand, 4> subcommands = {{
     {"ports", Cli::ports, "list the instrument ports, one per line"},
+    {"peaks", Cli::peaks, "list the calibrated peaks as the window offers them"},
+    {"acquire", Cli::acquire, "run a calibration or a measurement without the window"},
+    {"analyze", Cli::analyze, "analyse a stored sweep file"},
 }};
 
 int usage() {
@@ -29,6 +34,9 @@ int usage() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A run's acquisition child is this same program started again.
+    if (const auto child = AcquisitionChild::run_if_requested(argc, argv))
+        return *child;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("velmora-cli");
     const QStringList args = QCoreApplication::arguments();

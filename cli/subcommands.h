@@ -7,5 +7,8 @@
 namespace Cli {
 
 int ports(const QStringList& args);
+int peaks(const QStringList& args);
+int acquire(const QStringList& args);
+int analyze(const QStringList& args);
 
 } // namespace Cli

@@ -5,8 +5,8 @@
 
 #include <iostream>
 
-#include "app/acquisitionChild.h"
-#include "app/shutdownSignals.h"
+#include "processors/acquisitionChild.h"
+#include "common/shutdownSignals.h"
 #include "common/architecture.h"
 #include "common/fileManager.h"
 #include "common/logger.h"

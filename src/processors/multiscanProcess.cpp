@@ -169,8 +169,13 @@ void MultiscanProcess::run() {
                 analysis.elaborate_multi(k, j, coeffs, plan.grid, samples, sweep.magnitude,
                                          sweep.phase, temperature_value, plan.sg_window,
                                          plan.spline_points, plan.spline_factor);
-                analysis.elaborate_ampli_phase_multi(j, coeffs, plan.grid, sweep.magnitude,
-                                                     sweep.phase);
+                try {
+                    analysis.elaborate_ampli_phase_multi(j, coeffs, plan.grid, sweep.magnitude,
+                                                         sweep.phase);
+                } catch (const std::exception& e) {
+                    console("Info: exception in the sweep lists of overtone " + std::to_string(j) +
+                            ": " + e.what());
+                }
                 left_flag = analysis.left_flag();
                 right_flag = analysis.right_flag();
                 analysis.clear_flags();

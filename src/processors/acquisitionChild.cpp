@@ -1,4 +1,4 @@
-#include "app/acquisitionChild.h"
+#include "processors/acquisitionChild.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "app/shutdownSignals.h"
+#include "common/shutdownSignals.h"
 
 #include <QSocketNotifier>
 
