@@ -1,9 +1,15 @@
 #include "ui/mainWindow.h"
 
+#include "core/worker.h"
+
 MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _samples(samples) {
     ui.setupUi(this);
     _configure_plot();
 }
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::acquisition_running() const { return _worker && _worker->is_running(); }
 
 void MainWindow::_configure_plot() {
     _plots = configurePlots(ui.plt, ui.pltB, ui.pltD);
