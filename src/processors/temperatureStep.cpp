@@ -64,6 +64,11 @@ Status TemperatureStep::_Temperature_PID_control() {
     if (s.pid_pending == 1) {
         if (Status st = send_paused(LinkCommands::set_point(s.set_point), _pauses.control); !st)
             return st;
+        // The window may have written new values while the commands went out; clearing the
+        // flag then would drop them, so the file is left for the next step to send.
+        const auto now = InstrumentFiles::read_config(_config_path);
+        if (!now || !(*now == s))
+            return Status::success();
         TemperatureSettings cleared = s;
         cleared.pid_pending = 0;
         if (Status st = InstrumentFiles::write_config(cleared, _config_path); !st)

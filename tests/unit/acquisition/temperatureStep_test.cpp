@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <utility>
 
 #include "../processors/linkFakes.h"
 #include "../tempDir.h"
@@ -40,6 +42,18 @@ std::string config_text() {
     return s.str();
 }
 
+// Runs `during` once, inside the next pause: the window writing the file mid-step.
+class PausingClock : public FakeClock {
+public:
+    using FakeClock::FakeClock;
+    std::function<void()> during;
+    void sleep(double seconds) override {
+        FakeClock::sleep(seconds);
+        if (auto act = std::exchange(during, nullptr))
+            act();
+    }
+};
+
 class TemperatureStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,7 +70,7 @@ protected:
 
     TempWorkingDir dir;
     Journal journal;
-    FakeClock clock{journal};
+    PausingClock clock{journal};
     MemoryTransport port{clock, journal};
 };
 
@@ -116,4 +130,24 @@ TEST_F(TemperatureStepTest, ZeroSettingsAndFailures) {
     port.fail_write = false;
     EXPECT_EQ(step(fresh), "T25000 s0.1 C50 s0.1 s0.1 P500 s0.1 s0.1 I50 s0.1 s0.1 D300 s0.1")
         << "what failed is sent by a later step";
+}
+
+TEST_F(TemperatureStepTest, AWindowWriteDuringTheStepIsNotLost) {
+    TemperatureStep single(port, clock, TemperaturePauses::single());
+    step(single);
+
+    TemperatureSettings s;
+    s.set_point = 36000;
+    s.pid_pending = 1;
+    write(s);
+    TemperatureSettings later = s;
+    later.set_point = 40000;
+    later.p_share = 900;
+    clock.during = [&] { write(later); }; // lands between the read and the flag's clear
+    EXPECT_EQ(step(single), "T36000 s0.5 T36000 s0.5");
+    EXPECT_EQ(config_text(), "40000\n50\n900\n50\n300\n1\n0\n")
+        << "the window's newer values and their flag stay";
+
+    EXPECT_EQ(step(single), "T40000 s0.2 P900 s0.2 s0.5 T40000 s0.5");
+    EXPECT_EQ(config_text(), "40000\n50\n900\n50\n300\n0\n0\n");
 }
