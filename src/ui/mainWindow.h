@@ -51,6 +51,10 @@ private:
     // Temperature and PID panel: the panel values into the control file.
     double _get_temperature();
     void _get_PID();
+    // The window's own link for the port chosen now; a command it could not send is
+    // reported on the console and in the info bar.
+    void _setup_link();
+    void _report_link_failure(const std::string& command);
     // Firmware and software version checks
     void _run_firmware_updater();
 

@@ -1,17 +1,234 @@
 #include "ui/mainWindow.h"
 
-// The temperature and PID panel.
+#include <chrono>
+#include <cmath>
+#include <thread>
 
-void MainWindow::Temperature_Control_ON() {}
-void MainWindow::Temperature_Control_OFF() {}
-void MainWindow::temperatureSet() {}
-void MainWindow::PID_Set() {}
-void MainWindow::_PID_setting_changed(int) {}
-void MainWindow::_datalog_sampling_time_changed(int) {}
-void MainWindow::_TEC_Reset_button() {}
-void MainWindow::_set_PID_T_default() {}
-int MainWindow::_get_sampling_time() const { return -1; }
-void MainWindow::_update_TEC_status(std::optional<double>) {}
-void MainWindow::_Temperature_PID_Setting_isEnabled(bool) {}
-double MainWindow::_get_temperature() { return 0; }
-void MainWindow::_get_PID() {}
+#include "common/instrumentFiles.h"
+#include "common/logger.h"
+#include "common/numberText.h"
+#include "core/constants.h"
+#include "processors/directCommands.h"
+#include "ui/popUp.h"
+
+// The temperature and PID panel. Idle, the window's own link sends each command; during a
+// run the acquisition owns the port, and the control file carries the values to it.
+
+namespace {
+
+const QString LABEL_ON_STYLE = "background-color: rgba(0, 142, 192, 0.4); border: 1px solid "
+                               "gray; border-radius: 2px;  padding: 2 px;";
+const QString LABEL_OFF_STYLE =
+    "background-color: yellow; border: 1px solid gray; border-radius:2px; padding: 2 px;";
+
+struct StatusLook {
+    int value;
+    const char* style;
+    const char* text;
+    bool reset_enabled;
+};
+
+const StatusLook STATUS_LOOKS[] = {
+    {Constants::STATUS_CONTROL_ACTIVE_LOW_CURRENT_NULL,
+     "background-color: red; color: white; border: 1px solid gray; border-radius: 2px;  "
+     "padding: 2 px;",
+     "Temperature Control: Error, please reset the TEC controller ", true},
+    {Constants::STATUS_CONTROL_NOT_ACTIVE,
+     "background-color: white; color: black; border: 1px solid gray; border-radius:2px; "
+     "padding: 2 px;",
+     "Temperature Control: Not active ", false},
+    {Constants::STATUS_CONTROL_ACTIVE_LOW_CURRENT_NOT_NULL,
+     "background-color: yellow; color: black; border: 1px solid gray; border-radius:2px; "
+     "padding: 2 px;",
+     "Temperature Control: Active getting setpoint ", false},
+    {Constants::STATUS_CONTROL_ACTIVE_HIGH,
+     "background-color: rgba(0, 142, 192, 0.4); color: black; border: 1px solid gray; "
+     "border-radius: 2px;  padding: 2 px;",
+     "Temperature Control: Status in range ", false},
+};
+
+void pause_seconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+TemperatureSettings panel_settings(const Ui_MainWindow& ui, bool control_on) {
+    TemperatureSettings s;
+    s.set_point = ui.doubleSpinBox_Temperature->value() * 1000;
+    s.cycling_time = ui.spinBox_Cycling_Time->value();
+    s.p_share = ui.spinBox_P_Share->value();
+    s.i_share = ui.spinBox_I_Share->value();
+    s.d_share = ui.spinBox_D_Share->value();
+    s.pid_pending = 0;
+    s.control = control_on ? 1 : 0;
+    return s;
+}
+
+// The control file as it is, or, when it is missing or malformed, the panel's values, so
+// the next write puts a whole seven-line file back.
+TemperatureSettings read_or_panel(const Ui_MainWindow& ui, bool control_on) {
+    const auto read = InstrumentFiles::read_config();
+    if (read)
+        return *read;
+    console("Warning: " + read.error() + "; it is written anew from the panel's values");
+    return panel_settings(ui, control_on);
+}
+
+void write_or_report(const TemperatureSettings& s) {
+    if (const Status st = InstrumentFiles::write_config(s); !st)
+        console("Warning: " + st.error());
+}
+
+} // namespace
+
+void MainWindow::Temperature_Control_ON() {
+    ui.label_Temperature_state->setStyleSheet(LABEL_ON_STYLE);
+    console("Temperature Control ON");
+    _setup_link();
+    if (!acquisition_running() && !DirectCommands::send_control(_my_serial, true))
+        _report_link_failure("X1");
+    TemperatureSettings s = read_or_panel(ui, true);
+    s.control = 1;
+    write_or_report(s);
+    _Temperature_PID_Setting_isEnabled(true);
+}
+
+void MainWindow::Temperature_Control_OFF() {
+    ui.label_Temperature_state->setStyleSheet(LABEL_OFF_STYLE);
+    ui.doubleSpinBox_Temperature->setValue(Constants::Temperature_Set_Value);
+    console("Temperature Control OFF ");
+    _setup_link();
+    if (!acquisition_running() && !DirectCommands::send_control(_my_serial, false))
+        _report_link_failure("X0");
+    TemperatureSettings s = read_or_panel(ui, false);
+    s.control = 0;
+    write_or_report(s);
+    _Temperature_PID_Setting_isEnabled(false);
+}
+
+void MainWindow::temperatureSet() {
+    const double millidegrees = _get_temperature();
+    console("Set Temperature =  " + NumberText::shortest(millidegrees / 1000));
+    _setup_link();
+    if (!acquisition_running() && !DirectCommands::send_set_point(_my_serial, millidegrees))
+        _report_link_failure("T" + NumberText::integer(millidegrees).value_or("?"));
+}
+
+void MainWindow::PID_Set() {
+    console("Setting PID Parameter");
+    _get_PID();
+    _setup_link();
+    if (acquisition_running()) {
+        console("the worker is still running ");
+        return;
+    }
+    const double c = ui.spinBox_Cycling_Time->value(), p = ui.spinBox_P_Share->value(),
+                 i = ui.spinBox_I_Share->value(), d = ui.spinBox_D_Share->value();
+    if (!DirectCommands::send_pid(_my_serial, c, p, i, d))
+        _report_link_failure("C, P, I, D");
+}
+
+void MainWindow::_PID_setting_changed(int index) {
+    console("PID setting changed ");
+    if (index < 0 || index >= int(Constants::PID_default_settings.size()))
+        return;
+    const auto row = std::size_t(index);
+    ui.spinBox_Cycling_Time->setValue(Constants::cycling_time_setting[row]);
+    ui.spinBox_P_Share->setValue(Constants::P_share_setting[row]);
+    ui.spinBox_I_Share->setValue(Constants::I_share_setting[row]);
+    ui.spinBox_D_Share->setValue(Constants::D_share_setting[row]);
+}
+
+void MainWindow::_datalog_sampling_time_changed(int) {
+    console("datalog sampling time changed ");
+}
+
+void MainWindow::_TEC_Reset_button() {
+    Temperature_Control_OFF();
+    pause_seconds(2.0);
+    Temperature_Control_ON();
+    pause_seconds(2.0);
+    Temperature_Control_OFF();
+    pause_seconds(0.5);
+    _set_PID_T_default();
+}
+
+void MainWindow::_set_PID_T_default() {
+    write_or_report(TemperatureSettings{});
+    ui.doubleSpinBox_Temperature->setValue(Constants::Temperature_Set_Value);
+    ui.spinBox_Cycling_Time->setValue(Constants::cycling_time_default);
+    ui.spinBox_P_Share->setValue(Constants::P_share_default);
+    ui.spinBox_I_Share->setValue(Constants::I_share_default);
+    ui.spinBox_D_Share->setValue(Constants::D_share_default);
+}
+
+int MainWindow::_get_sampling_time() const {
+    const int index = ui.cBox_sampling_time->currentIndex();
+    if (index <= 0)
+        return -1;
+    bool ok = false;
+    const int seconds = ui.cBox_sampling_time->itemText(index).toInt(&ok);
+    return ok ? seconds : -1;
+}
+
+void MainWindow::_update_TEC_status(std::optional<double> status) {
+    const StatusLook* look = nullptr;
+    if (status)
+        for (const StatusLook& l : STATUS_LOOKS)
+            if (*status == l.value)
+                look = &l;
+    if (look) {
+        ui.label_Temperature_state->setStyleSheet(look->style);
+        ui.label_Temperature_state->setText(look->text);
+        ui.pButton_TEC_Reset->setEnabled(look->reset_enabled);
+    }
+    // Only whether the previous value was the error matters, so anything that is not one of
+    // the four codes is remembered as "not active".
+    const int value = look ? look->value : Constants::STATUS_CONTROL_NOT_ACTIVE;
+    if (value == Constants::STATUS_CONTROL_ACTIVE_LOW_CURRENT_NULL && _old_value != value)
+        PopUp::warning_not_blocking(
+            this, "TEC Status Error",
+            "TEC status error: please press reset TEC controller button to start the "
+            "temperature control again. If heatsink over heating occured, please wait for heat "
+            "dissipation before starting the temperature control again");
+    _TEC_status = value;
+    _old_value = value;
+}
+
+void MainWindow::_Temperature_PID_Setting_isEnabled(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui.pButton_PID_Set, ui.pButton_Temperature_Set, ui.spinBox_Cycling_Time,
+             ui.spinBox_P_Share, ui.spinBox_I_Share, ui.spinBox_D_Share,
+             ui.doubleSpinBox_Temperature, ui.cBox_PID})
+        w->setEnabled(enabled);
+}
+
+double MainWindow::_get_temperature() {
+    // Control on is what enables the panel, so the panel tells the flag when the file
+    // cannot.
+    TemperatureSettings s = read_or_panel(ui, ui.pButton_PID_Set->isEnabledTo(this));
+    const TemperatureSettings panel = panel_settings(ui, s.control != 0);
+    s.set_point = panel.set_point;
+    s.cycling_time = panel.cycling_time;
+    s.p_share = panel.p_share;
+    s.i_share = panel.i_share;
+    s.d_share = panel.d_share;
+    s.pid_pending = 1;
+    write_or_report(s);
+    return s.set_point;
+}
+
+void MainWindow::_get_PID() {
+    _get_temperature();
+}
+
+void MainWindow::_setup_link() {
+    _my_serial = LinkSettings::for_port(ui.cBox_Port->currentText().toStdString());
+}
+
+void MainWindow::_report_link_failure(const std::string& command) {
+    console("Warning: " + command + " not sent: the port [" + _my_serial.port +
+            "] cannot be opened or written");
+    ui.infobar->setText(
+        "<font color=#ff0000 > Port [" + QString::fromStdString(_my_serial.port).toHtmlEscaped() +
+        "] not available: " + QString::fromStdString(command).toHtmlEscaped() + " not sent</font>");
+}

@@ -1,8 +1,129 @@
 #include "ui/mainWindow.h"
 
+#include "common/architecture.h"
+#include "common/logger.h"
+#include "core/constants.h"
+#include "processors/directCommands.h"
+#include "ui/firmwareUpdater.h"
+#include "ui/popUp.h"
+#include "ui/versionPage.h"
+
 // The firmware and software version checks.
 
-void MainWindow::get_firmware_version(bool) {}
-void MainWindow::get_web_info(bool) {}
-bool MainWindow::internet_on() { return false; }
-void MainWindow::_run_firmware_updater() {}
+namespace {
+
+constexpr int CONNECTIVITY_TIMEOUT_MS = 2000;
+constexpr int PAGE_TIMEOUT_MS = 10000;
+
+const char* const FIRMWARE_TITLE = "FIRMWARE UPDATE";
+const char* const PORT_WARNING =
+    "Warning: Unable to open serial port. Please check device connection.";
+
+QString link_to(const QUrl& url, const QString& text) {
+    return "<a href=\"" + url.toString(QUrl::FullyEncoded).toHtmlEscaped() + "\">" + text + "</a>";
+}
+
+QString update_offer() {
+    return "Please update firmware version " + QString::fromStdString(Constants::FW_VERSION) +
+           ". Press Yes button to continue the firmware update procedure";
+}
+
+} // namespace
+
+void MainWindow::get_firmware_version(bool autoMode) {
+    _setup_link();
+    if (acquisition_running()) {
+        if (!autoMode)
+            PopUp::warning_not_blocking(
+                this, "Firmware information",
+                "Warning: unable to get firmware information during a measurement session");
+        return;
+    }
+
+    const DirectCommands::FirmwareAnswer answer = DirectCommands::query_firmware(_my_serial);
+    if (!answer.ok) {
+        console(PORT_WARNING);
+        return;
+    }
+    if (autoMode && answer.bytes == 0) {
+        PopUp::warning_exec(this, FIRMWARE_TITLE,
+                            "Unable to check the firmware version. Please press info in menu "
+                            "bar to get firmware information");
+        console("Warning: Unable to check the firmware version. Please press info in menu bar "
+                "to get firmware information");
+    }
+
+    const std::string& fw = Constants::FW_VERSION;
+    if (answer.version != fw) {
+        bool start = PopUp::warning_exec(this, FIRMWARE_TITLE, update_offer());
+        if (!start)
+            start = PopUp::critical_exec(this, FIRMWARE_TITLE,
+                                         "Failure to update the firmware may result in a "
+                                         "software crash or malfunction.\n\r" +
+                                             update_offer());
+        if (start)
+            _run_firmware_updater();
+        return;
+    }
+
+    console("Firmware Version " + fw);
+    if (!autoMode) {
+        const VersionEndpoints endpoints = VersionEndpoints::from_environment();
+        PopUp::info_not_blocking_rtf(this, "Firmware Information",
+                                     "Firmware Version " + QString::fromStdString(fw) + "<br>" +
+                                         "Velmora installed the most recent firmware. " + "<br>" +
+                                         "For more info please visit " + "<br>" +
+                                         link_to(endpoints.info_page, "Velmora Firmware webpage"));
+    }
+}
+
+void MainWindow::_run_firmware_updater() {
+    if (const Status st = FirmwareUpdater::run(Architecture::get_os()); !st)
+        console("Warning: Unable to start the firmware updater: " + st.error());
+}
+
+bool MainWindow::internet_on() {
+    return VersionPage::fetch(VersionEndpoints::from_environment().site, CONNECTIVITY_TIMEOUT_MS)
+        .ok();
+}
+
+void MainWindow::get_web_info(bool autoMode) {
+    if (!internet_on()) {
+        console("Checking your internet connection OFFLINE ");
+        return;
+    }
+    console("Checking your internet connection ONLINE ");
+
+    const VersionEndpoints endpoints = VersionEndpoints::from_environment();
+    const auto page = VersionPage::fetch(endpoints.version_page, PAGE_TIMEOUT_MS);
+    const auto versions =
+        page ? VersionPage::read_versions(*page) : Result<PublishedVersions>::failure(page.error());
+    if (!versions) {
+        console("Warning: unable to read the published software version from " +
+                endpoints.version_page.toString().toStdString() + ": " + versions.error());
+        return;
+    }
+
+    const QString published = versions->software;
+    const QString ours = QString::fromStdString(Constants::app_version);
+    const QString link = link_to(endpoints.info_page, "Velmora Software webpage");
+    if (published != ours) {
+        console("SOFTWARE UPDATE");
+        // The published text comes from the web, so it is shown as text, never as markup.
+        PopUp::info_not_blocking_rtf(
+            this, "UPDATE SOFTWARE",
+            "Update Software new version " + published.toHtmlEscaped() + "<br><br>" +
+                "Please visit the Velmora web page and download the latest version of the "
+                "software." +
+                "<br><br>" + link);
+        return;
+    }
+
+    console(Constants::app_title + " version " + Constants::app_version +
+            " is the most recent software");
+    if (!autoMode)
+        PopUp::info_not_blocking_rtf(this, "Software Information",
+                                     "Software Version " + ours +
+                                         "<br>Velmora most recent software. <br>" +
+                                         "<br>For more info please visit <br>" + link);
+}

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+#include "../unit/tempDir.h"
+#include "boxDriver.h"
+#include "common/fileManager.h"
+#include "ui/firmwareUpdater.h"
+#include "ui/mainWindow.h"
+#include "ui/versionPage.h"
+
+namespace {
+
+// A web site on loopback that answers GET requests with fixed pages (404 for the rest).
+class LocalSite {
+public:
+    LocalSite() {
+        _server.listen(QHostAddress::LocalHost);
+        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = _server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead,
+                                 [this, socket] { answer(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QByteArray url(const QByteArray& path) const {
+        return "http://127.0.0.1:" + QByteArray::number(_server.serverPort()) + path;
+    }
+    std::map<QByteArray, QByteArray> pages;
+
+private:
+    void answer(QTcpSocket* socket) {
+        QByteArray& request = _requests[socket];
+        request += socket->readAll();
+        if (!request.contains("\r\n\r\n"))
+            return;
+        const QByteArray path = request.split(' ').value(1);
+        _requests.erase(socket);
+        const auto page = pages.find(path);
+        const QByteArray body = page == pages.end() ? "not here" : page->second;
+        socket->write((page == pages.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
+                      QByteArray("\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ") +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer _server;
+    std::map<QTcpSocket*, QByteArray> _requests;
+};
+
+QByteArray versionPage(const QByteArray& software) {
+    return "<html><body><h1>Versions</h1><table>"
+           "<thead><tr><th>Software</th><th>Firmware</th></tr></thead><tbody>"
+           "<tr><td>0.1.4</td><td>0.1.4</td></tr>"
+           "<tr><td> " +
+           software + " </td><td>0.1.5</td></tr></tbody></table></body></html>";
+}
+
+void setEnv(const char* name, const QByteArray& value) {
+    qputenv(name, value);
+}
+
+class VersionCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setEnv(VersionEndpoints::SITE_ENV, site.url("/"));
+        setEnv(VersionEndpoints::VERSION_ENV, site.url("/versions.html"));
+        setEnv(VersionEndpoints::INFO_ENV, site.url("/software?a=1&b=2"));
+        site.pages["/"] = "<html>Velmora</html>";
+        FileManager::create_dir("Velmora");
+        window = std::make_unique<MainWindow>();
+        closeOpenBoxes();
+    }
+    void TearDown() override {
+        closeOpenBoxes();
+        window.reset();
+        for (const char* env : {VersionEndpoints::SITE_ENV, VersionEndpoints::VERSION_ENV,
+                                VersionEndpoints::INFO_ENV})
+            qunsetenv(env);
+    }
+    // Runs the check, returning its console and the boxes left open.
+    std::string check(bool autoMode, std::vector<SeenBox>& boxes) {
+        testing::internal::CaptureStdout();
+        window->get_web_info(autoMode);
+        const std::string console = testing::internal::GetCapturedStdout();
+        for (QMessageBox* box : openBoxes())
+            boxes.push_back(describe(box));
+        closeOpenBoxes();
+        return console;
+    }
+
+    TempWorkingDir dir;
+    LocalSite site;
+    std::unique_ptr<MainWindow> window;
+};
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(VersionCheckTest, PublishedVersionEqualOrNewer) {
+    site.pages["/versions.html"] = versionPage("0.1.5");
+    std::vector<SeenBox> boxes;
+    std::string console = check(true, boxes);
+    EXPECT_TRUE(has(console, " Checking your internet connection ONLINE ")) << console;
+    EXPECT_TRUE(has(console, "Velmora SW version 0.1.5")) << console;
+    EXPECT_TRUE(boxes.empty()) << "an equal version shows no box at start-up";
+
+    check(false, boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Software Information");
+    EXPECT_TRUE(boxes[0].readable.contains("Software Version 0.1.5"));
+    EXPECT_TRUE(boxes[0].text.contains("href=\"" + site.url("/software?a=1&amp;b=2") + "\""))
+        << boxes[0].text.toStdString();
+
+    // The page's text is shown as text: markup in it must not reach the rich-text box.
+    site.pages["/versions.html"] = versionPage("0.2.0&lt;b&gt;");
+    for (bool autoMode : {true, false}) {
+        boxes.clear();
+        console = check(autoMode, boxes);
+        EXPECT_TRUE(has(console, "SOFTWARE UPDATE")) << console;
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "UPDATE SOFTWARE");
+        EXPECT_TRUE(boxes[0].readable.startsWith("Update Software new version 0.2.0<b>"))
+            << boxes[0].readable.toStdString();
+        EXPECT_FALSE(boxes[0].text.contains("<b>"));
+    }
+}
+
+TEST_F(VersionCheckTest, NoSiteOrNoVersionTableShowsNothing) {
+    struct Case {
+        const char* name;
+        QByteArray site_url;
+        QByteArray page; // empty: no version page at all (404)
+        const char* console;
+    };
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QByteArray unreachable = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
+    closed.close();
+    const Case cases[] = {
+        {"unreachable site", unreachable, versionPage("0.2.0"),
+         "Checking your internet connection OFFLINE "},
+        {"no version page", site.url("/"), "", "unable to read the published software version"},
+        {"no table", site.url("/"), "<html><p>0.2.0</p></html>", "the page holds no table"},
+        {"one data row", site.url("/"),
+         "<table><tr><th>a</th></tr><tr><td>0.2.0</td><td>0.1.5</td></tr></table>",
+         "fewer than two data rows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setEnv(VersionEndpoints::SITE_ENV, c.site_url);
+        site.pages.erase("/versions.html");
+        if (!c.page.isEmpty())
+            site.pages["/versions.html"] = c.page;
+        for (bool autoMode : {true, false}) {
+            std::vector<SeenBox> boxes;
+            const std::string console = check(autoMode, boxes);
+            EXPECT_TRUE(has(console, c.console)) << console;
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
+}
+
+TEST(VersionPageTest, SecondDataRowOfTheFirstTable) {
+    struct Case {
+        const char* html;
+        const char* software; // nullptr: no versions
+    };
+    const Case cases[] = {
+        {"<table><tr><td>1</td><td>2</td></tr><tr><td>\n 0.3.0\n</td><td>0.1.6</td></tr>"
+         "</table><table><tr><td>x</td></tr><tr><td>y</td><td>z</td></tr></table>",
+         "0.3.0"},
+        // Header rows do not count; rows of a table nested in a cell are not the outer table's.
+        {"<table><tr><th>S</th><th>F</th></tr><tr><td><table><tr><td>n</td></tr></table>a</td>"
+         "<td>b</td></tr><tr><td>0.4.0</td><td>0.1.7</td></tr></table>",
+         "0.4.0"},
+        {"<table><tr><td>0.1.5</td></tr><tr><td>0.2.0</td></tr></table>", nullptr},
+        {"not html at all", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        const auto versions = VersionPage::read_versions(c.html);
+        if (!c.software) {
+            EXPECT_FALSE(versions);
+            continue;
+        }
+        ASSERT_TRUE(versions) << versions.error();
+        EXPECT_EQ(versions->software.toStdString(), c.software);
+    }
+}
+
+namespace {
+
+// The firmware check against the simulator. The uploader is reached through the platform's
+// opener, so a stand-in "xdg-open" first on the PATH records what it was asked to open.
+class FirmwareCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        qputenv(VersionEndpoints::SITE_ENV,
+                "http://127.0.0.1:" + QByteArray::number(closed.serverPort()));
+        closed.close();
+        _path = qgetenv("PATH");
+        QFile opener(_bin.filePath("xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.log\"\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", _bin.path().toUtf8() + ":" + _path);
+    }
+    void TearDown() override {
+        closeOpenBoxes();
+        qputenv("PATH", _path);
+        qunsetenv(VersionEndpoints::SITE_ENV);
+    }
+    QString openedByUploader() const {
+        QFile log(_bin.filePath("xdg-open.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    TempWorkingDir dir;
+    QTemporaryDir _bin;
+    QByteArray _path;
+};
+
+} // namespace
+
+TEST_F(FirmwareCheckTest, AnswersBoxesAndTheUploader) {
+    const QString offer = "Please update firmware version 0.1.5. Press Yes button to continue "
+                          "the firmware update procedure";
+    const QString unable = "Unable to check the firmware version. Please press info in menu bar "
+                           "to get firmware information";
+    const QString risk = "Failure to update the firmware may result in a software crash or "
+                         "malfunction.\n\r" +
+                         offer;
+    using Icon = QMessageBox::Icon;
+    struct Case {
+        const char* name;
+        std::vector<std::string> sim_args;
+        bool autoMode;
+        std::deque<Qt::Key> keys;
+        std::vector<std::pair<Icon, QString>> boxes; // blocking ones, in order
+        bool uploader;
+        const char* console;
+    };
+    const Case cases[] = {
+        {"matching, start-up", {}, true, {}, {}, false, " Firmware Version 0.1.5"},
+        {"older, start-up, No then Yes",
+         {"--fault", "wrong-firmware"},
+         true,
+         {Qt::Key_Escape, Qt::Key_Return},
+         {{Icon::Warning, offer}, {Icon::Critical, risk}},
+         true,
+         ""},
+        {"older, menu, Yes",
+         {"--fault", "wrong-firmware"},
+         false,
+         {Qt::Key_Return},
+         {{Icon::Warning, offer}},
+         true,
+         ""},
+        {"silent, start-up, No and No",
+         {"--fault", "silent-firmware"},
+         true,
+         {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Escape},
+         {{Icon::Warning, unable}, {Icon::Warning, offer}, {Icon::Critical, risk}},
+         false,
+         "Warning: Unable to check the firmware version."},
+        {"silent, menu, No then Yes",
+         {"--fault", "silent-firmware"},
+         false,
+         {Qt::Key_Escape, Qt::Key_Return},
+         {{Icon::Warning, offer}, {Icon::Critical, risk}},
+         true,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHarness::SimProcess sim;
+        ASSERT_TRUE(sim.start(c.sim_args, SimHarness::withLink())) << sim.error();
+        QFile::remove(_bin.filePath("xdg-open.log"));
+        MainWindow window;
+        closeOpenBoxes();
+        window.ui.cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+
+        BoxDriver driver(c.keys);
+        testing::internal::CaptureStdout();
+        window.get_firmware_version(c.autoMode);
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_NE(console.find(c.console), std::string::npos) << console;
+        ASSERT_EQ(driver.seen.size(), c.boxes.size());
+        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+            EXPECT_EQ(driver.seen[i].title, "FIRMWARE UPDATE");
+            EXPECT_EQ(driver.seen[i].icon, c.boxes[i].first) << i;
+            EXPECT_EQ(driver.seen[i].text, c.boxes[i].second) << i;
+        }
+        EXPECT_TRUE(openBoxes().empty());
+        EXPECT_EQ(openedByUploader(), c.uploader ? FirmwareUpdater::folder() + "Teensy.app\n" : "");
+        EXPECT_EQ(receivedCommands(sim), std::vector<std::string>{"F"});
+    }
+
+    // The menu's check of a matching instrument also opens the information box.
+    SimHarness::SimProcess sim;
+    ASSERT_TRUE(sim.start({}, SimHarness::withLink())) << sim.error();
+    MainWindow window;
+    closeOpenBoxes();
+    window.ui.cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+    window.get_firmware_version(false);
+    const auto boxes = openBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->windowTitle(), "Firmware Information");
+    EXPECT_TRUE(describe(boxes[0]).readable.startsWith("Firmware Version 0.1.5\n"));
+
+    // A port that cannot be opened: the console line and nothing else.
+    closeOpenBoxes();
+    window.ui.cBox_Port->setCurrentText("/nonexistent/ttyACM9");
+    BoxDriver driver;
+    testing::internal::CaptureStdout();
+    window.get_firmware_version(true);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "Warning: Unable to open serial port. Please check device connection."),
+              std::string::npos);
+    EXPECT_TRUE(driver.seen.empty());
+}
