@@ -86,6 +86,7 @@ int VELMORA::run() {
                      &QWidget::close);
 
     window->show();
+    window->get_firmware_version(true);
     QApplication::exec();
 
     console("Finishing Application...");

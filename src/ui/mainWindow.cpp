@@ -1,15 +1,107 @@
 #include "ui/mainWindow.h"
 
+#include <QCloseEvent>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define VELMORA_ISATTY(fd) _isatty(fd)
+#else
+#include <unistd.h>
+#define VELMORA_ISATTY(fd) isatty(fd)
+#endif
+
+#include "common/logger.h"
 #include "core/worker.h"
+#include "ui/plotAxes.h"
+#include "ui/popUp.h"
+
+namespace {
+
+const char* const kIndicatorStyle = "background-color:white; padding: 2 px; border-style: inset; "
+                                    "border-color: gray; border-width: 1px;";
+const char* const kTemperatureStateIdle =
+    "background-color: yellow; border: 1px solid gray; border-radius:2px; padding: 2 px;";
+const char* const kTemperatureStateStopped = "background-color: white; color: black; border: 1px "
+                                             "solid gray; border-radius:2px; padding: 2 px;";
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The console is cleared only when it is a terminal; piped output keeps its history.
+void clear_console() {
+    if (!VELMORA_ISATTY(1))
+        return;
+#ifdef Q_OS_WIN
+    std::system("cls");
+#else
+    std::system("clear");
+#endif
+}
+
+} // namespace
 
 MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _samples(samples) {
     ui.setupUi(this);
+    _worker = std::make_unique<Worker>();
+
+    // The lists are filled before any handler is connected, so filling them triggers nothing.
+    for (const std::string& name : Constants::app_sources)
+        ui.cBox_Source->addItem(q(name));
+    for (const std::string& name : Constants::PID_default_settings)
+        ui.cBox_PID->addItem(q(name));
+    ui.cBox_PID->setCurrentIndex(Constants::PID_Setting_default_index);
+    for (const std::string& name : Constants::SAMPLING_TIME_LIST)
+        ui.cBox_sampling_time->addItem(q(name));
+    ui.cBox_sampling_time->setCurrentIndex(Constants::SAMPLING_TIME_LIST_DEFAULT_INDEX);
+
     _configure_plot();
+    _timer_plot = new QTimer(this);
+    _timer_plot->setObjectName(QStringLiteral("_timer_plot"));
+    // Wired once here: every timeout runs the pipeline once, however many runs follow.
+    connect(_timer_plot, &QTimer::timeout, this, &MainWindow::_update_plot);
+    _connect_events();
+
+    _source_changed(int(SourceType::calibration));
+    ui.cBox_Source->setCurrentIndex(int(SourceType::calibration));
+
+    for (QLabel* label : {ui.indicator_temperature, ui.F0, ui.F3, ui.F5, ui.F7, ui.F9, ui.D0, ui.D3,
+                          ui.D5, ui.D7, ui.D9})
+        label->setStyleSheet(kIndicatorStyle);
+
+    _enable_ui(true);
+    _Temperature_PID_Setting_isEnabled(false);
+
+    get_web_info(true);
+
+    ui.label_Temperature_state->setStyleSheet(kTemperatureStateIdle);
+    scan_selector.fill(false);
+
+    _set_PID_T_default();
+
+    _y_freq_max.fill(0);
+    _y_freq_min.fill(0);
+    _y_diss_max.fill(0);
+    _y_diss_min.fill(0);
+
+    ui.cBox_sampling_time->setEnabled(_current_source() == SourceType::multiscan);
+
+    connect(ui.actionFirmware, &QAction::triggered, this, [this] { get_firmware_version(false); });
+    connect(ui.actionSoftware, &QAction::triggered, this, [this] { get_web_info(false); });
+    connect(ui.actionHelp, &QAction::triggered, this, &MainWindow::_help);
 }
 
 MainWindow::~MainWindow() = default;
 
-bool MainWindow::acquisition_running() const { return _worker && _worker->is_running(); }
+bool MainWindow::acquisition_running() const {
+    return _worker && _worker->is_running();
+}
 
 void MainWindow::_configure_plot() {
     _plots = configurePlots(ui.plt, ui.pltB, ui.pltD);
@@ -20,4 +112,248 @@ void MainWindow::_configure_plot() {
     _plt4 = _plots.temperature;
     _legend_f = _plots.legendF;
     _legend_D = _plots.legendD;
+    // The sweep and temperature plots share a row: fewer, fixed-count labels keep eight-digit
+    // frequencies and times of day apart.
+    auto sweepTicks = QSharedPointer<NonScientificAxis>::create();
+    sweepTicks->setTickCount(2);
+    sweepTicks->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
+    _plt0->axis(QCPAxis::atBottom)->setTicker(sweepTicks);
+    _plt4->axis(QCPAxis::atBottom)->ticker()->setTickCount(2);
+    _plt4->axis(QCPAxis::atBottom)->ticker()->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
+    // One sweep curve per overtone for multiscan, in the overtone's colour, default width.
+    for (int i = 0; i < 5; ++i) {
+        _sweep_multi[std::size_t(i)] =
+            ui.plt->addGraph(_plt0->axis(QCPAxis::atBottom), _plt0->axis(QCPAxis::atLeft));
+        _sweep_multi[std::size_t(i)]->setPen(
+            QPen(QColor(q(Constants::plot_color_multi[std::size_t(i)]))));
+    }
+}
+
+void MainWindow::_connect_events() {
+    connect(ui.pButton_Start, &QPushButton::clicked, this, &MainWindow::start);
+    connect(ui.pButton_Stop, &QPushButton::clicked, this, &MainWindow::stop);
+    connect(ui.pButton_Clear, &QPushButton::clicked, this, &MainWindow::clear);
+    connect(ui.pButton_Reference, &QPushButton::clicked, this, &MainWindow::reference);
+    connect(ui.pButton_Reference_Not, &QPushButton::clicked, this, &MainWindow::reference_not);
+    connect(ui.cBox_Source, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &MainWindow::_source_changed);
+    connect(ui.pButton_Temperature_Set, &QPushButton::clicked, this, &MainWindow::temperatureSet);
+    connect(ui.pButton_PID_Set, &QPushButton::clicked, this, &MainWindow::PID_Set);
+    connect(ui.cBox_PID, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &MainWindow::_PID_setting_changed);
+    connect(ui.cBox_sampling_time, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &MainWindow::_datalog_sampling_time_changed);
+    connect(ui.pButton_Tswitch_ON, &QPushButton::clicked, this,
+            &MainWindow::Temperature_Control_ON);
+    connect(ui.pButton_Tswitch_OFF, &QPushButton::clicked, this,
+            &MainWindow::Temperature_Control_OFF);
+    connect(ui.pButton_TEC_Reset, &QPushButton::clicked, this, &MainWindow::_TEC_Reset_button);
+    for (QRadioButton* toggle :
+         {ui.radioBtn_F0, ui.radioBtn_F3, ui.radioBtn_F5, ui.radioBtn_F7, ui.radioBtn_F9})
+        connect(toggle, &QRadioButton::clicked, this, &MainWindow::_update_scan_selector);
+    connect(ui.rawData_btn, &QPushButton::clicked, this, &MainWindow::_raw_data_plot);
+    connect(ui.logData_btn, &QPushButton::clicked, this, &MainWindow::_log_data_plot);
+}
+
+SourceType MainWindow::_current_source() const {
+    return SourceType(std::clamp(ui.cBox_Source->currentIndex(), 0, 2));
+}
+
+void MainWindow::_update_scan_selector() {
+    const QRadioButton* toggles[] = {ui.radioBtn_F0, ui.radioBtn_F3, ui.radioBtn_F5, ui.radioBtn_F7,
+                                     ui.radioBtn_F9};
+    for (std::size_t i = 0; i < scan_selector.size(); ++i)
+        scan_selector[i] = toggles[i]->isChecked();
+}
+
+void MainWindow::_source_changed(int index) {
+    if (index < 0 || index >= int(Constants::app_sources.size()))
+        return;
+    const std::string line = "Scanning the source: " + Constants::app_sources[std::size_t(index)];
+    console(line);
+    Logger::i("", line);
+
+    const bool multiscan = index == int(SourceType::multiscan);
+    for (QRadioButton* toggle :
+         {ui.radioBtn_F0, ui.radioBtn_F3, ui.radioBtn_F5, ui.radioBtn_F7, ui.radioBtn_F9}) {
+        toggle->setEnabled(multiscan);
+        if (multiscan)
+            toggle->setChecked(true);
+    }
+    ui.cBox_sampling_time->setEnabled(multiscan);
+    if (multiscan)
+        _update_scan_selector();
+
+    ui.cBox_Port->clear();
+    ui.cBox_Speed->clear();
+    if (const auto ports = Worker::get_source_ports(index))
+        for (const std::string& port : *ports)
+            ui.cBox_Port->addItem(q(port));
+    if (const auto speeds = Worker::get_source_speeds(index))
+        for (const std::string& speed : *speeds)
+            ui.cBox_Speed->addItem(q(speed));
+
+    if (index == int(SourceType::serial) && ui.cBox_Speed->count() > 0)
+        ui.cBox_Speed->setCurrentIndex(ui.cBox_Speed->count() - 1);
+}
+
+void MainWindow::start() {
+    clear_console();
+    console("Clicked START");
+    Logger::i("", "Clicked START");
+
+    const QString port = ui.cBox_Port->currentText();
+    _worker =
+        std::make_unique<Worker>(port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
+                                 _current_source(), _get_sampling_time());
+    if (!_worker->start()) {
+        // A reason from the worker (no calibration yet, no channels, no child) says more
+        // than the port message would.
+        if (!_worker->start_error().empty()) {
+            PopUp::warning(this, q(Constants::app_title), "Warning: " + q(_worker->start_error()));
+            return;
+        }
+        console("Warning: port is not available!");
+        Logger::i("", "Warning: port is not available");
+        PopUp::warning(this, q(Constants::app_title),
+                       QStringLiteral("Warning: Selected Port [%1] is not available!").arg(port));
+        return;
+    }
+    begin_run(std::move(_worker));
+}
+
+void MainWindow::begin_run(std::unique_ptr<Worker> worker) {
+    _worker = std::move(worker);
+    _reference_flag = false;
+    _reference_value_frequency = 0;
+    _reference_value_dissipation = 0;
+    _reference_value_frequency_array.fill(0);
+    _reference_value_dissipation_array.fill(0);
+    _completed = 0;
+    _ser_control = _ser_error1 = _ser_error2 = _ser_err_usb = 0;
+    _calibration_silent_ticks = 0;
+
+    // The curves of the previous run left its legends at Stop; now they go altogether.
+    for (auto* curves : {&_curves_F, &_curves_D})
+        for (QCPGraph*& curve : *curves) {
+            if (curve)
+                curve->parentPlot()->removeGraph(curve);
+            curve = nullptr;
+        }
+
+    const SourceType source = _worker->source();
+    const auto speeds = Worker::get_source_speeds(int(source)).value_or(std::vector<std::string>{});
+    if (source == SourceType::serial) {
+        _readFREQ = _worker->get_frequency_range().value_or(std::vector<double>{});
+        _readFREQ_sorted = std::is_sorted(_readFREQ.begin(), _readFREQ.end());
+        _overtones_number_all = int(speeds.size());
+        // The overtone is the one whose calibrated peak the worker selected; the list
+        // position decides only when the peak is not found (typed text).
+        const std::vector<double> peaks = load_frequencies_file();
+        const auto found = std::find(peaks.begin(), peaks.end(), _worker->overtone_value());
+        const int selected = found != peaks.end()
+                                 ? int(found - peaks.begin())
+                                 : _overtones_number_all - ui.cBox_Speed->currentIndex() - 1;
+        _selected_overtone = std::clamp(selected, 0, 4);
+        _add_run_curves(_selected_overtone);
+        _plots.phase->data()->clear();
+    } else if (source == SourceType::calibration) {
+        _plots.phase->data()->clear();
+    } else {
+        _overtones_number_all = std::min(int(speeds.size()), 5);
+        for (int i = 0; i < _overtones_number_all; ++i)
+            _add_run_curves(i);
+        for (QRadioButton* toggle :
+             {ui.radioBtn_F0, ui.radioBtn_F3, ui.radioBtn_F5, ui.radioBtn_F7, ui.radioBtn_F9})
+            toggle->setChecked(true);
+        _update_scan_selector();
+    }
+    ui.pltB->replot(QCustomPlot::rpQueuedReplot);
+    ui.pltD->replot(QCustomPlot::rpQueuedReplot);
+    ui.plt->replot(QCustomPlot::rpQueuedReplot);
+
+    _timer_plot->start(Constants::plot_update_ms);
+    _enable_ui(false);
+    _autorange_F = _autorange_D = true;
+    if (source == SourceType::calibration) {
+        ui.pButton_Clear->setEnabled(false);
+        ui.pButton_Reference->setEnabled(false);
+        ui.pButton_Reference_Not->setEnabled(false);
+    }
+}
+
+void MainWindow::_add_run_curves(int index) {
+    const auto i = std::size_t(index);
+    QPen pen(QColor(q(Constants::plot_color_multi[i])));
+    pen.setWidthF(Constants::plot_line_width);
+    _curves_F[i] = ui.pltB->addGraph(_plt2->axis(QCPAxis::atBottom), _plt2->axis(QCPAxis::atLeft));
+    _curves_D[i] = ui.pltD->addGraph(_pltD->axis(QCPAxis::atBottom), _pltD->axis(QCPAxis::atLeft));
+    for (QCPGraph* curve : {_curves_F[i], _curves_D[i]}) {
+        curve->setPen(pen);
+        curve->setName(q(Constants::name_legend[i]));
+        if (!curve->parentPlot()->legend->hasItemWithPlottable(curve))
+            curve->addToLegend();
+    }
+}
+
+void MainWindow::_remove_run_curves() {
+    for (auto* curves : {&_curves_F, &_curves_D})
+        for (QCPGraph* curve : *curves)
+            if (curve)
+                curve->removeFromLegend();
+}
+
+void MainWindow::stop() {
+    ui.infostatus->setStyleSheet(
+        QStringLiteral("background: white; padding: 1px; border: 1px solid #cccccc"));
+    ui.infostatus->setText(QStringLiteral("<font color=#000000 > Program Status Stanby</font>"));
+    ui.infobar->setText(QStringLiteral("<font color=#0000ff > Infobar </font>"));
+    ui.pButton_Tswitch_ON->setEnabled(true);
+    ui.pButton_Tswitch_OFF->setEnabled(true);
+
+    _remove_run_curves();
+    ui.pltB->replot(QCustomPlot::rpQueuedReplot);
+    ui.pltD->replot(QCustomPlot::rpQueuedReplot);
+
+    _timer_plot->stop();
+    _enable_ui(true);
+    _worker->stop();
+
+    // The instrument's port is free again only once the child has gone.
+    QThread::msleep(1000);
+    Temperature_Control_OFF();
+    QThread::msleep(500);
+
+    _set_PID_T_default();
+    ui.cBox_PID->setCurrentIndex(Constants::PID_Setting_default_index);
+    ui.label_Temperature_state->setStyleSheet(kTemperatureStateStopped);
+    ui.label_Temperature_state->setText(QStringLiteral("Temperature Control"));
+
+    clear();
+    ui.cBox_sampling_time->setEnabled(_current_source() == SourceType::multiscan);
+}
+
+void MainWindow::_enable_ui(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.cBox_Port, ui.cBox_Speed, ui.pButton_Start,
+                                                      ui.cBox_Source})
+        w->setEnabled(enabled);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui.pButton_Stop, ui.pButton_Clear, ui.pButton_Reference,
+                                         ui.pButton_Reference_Not, ui.pButton_TEC_Reset})
+        w->setEnabled(!enabled);
+    ui.cBox_sampling_time->setEnabled(enabled);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_worker && _worker->is_running()) {
+        const char* line = "Window closed without stopping the capture, application will stop...";
+        console(line);
+        Logger::i("", line);
+        stop();
+    }
+    event->accept();
+}
+
+void MainWindow::_help() {
+    console("THIS IS DUMMY");
 }

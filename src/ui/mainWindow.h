@@ -2,13 +2,18 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "core/constants.h"
 #include "processors/deviceLink.h"
 #include "ui/mainWindow_new_ui.h"
 #include "ui/plotSetup.h"
 
+class QCloseEvent;
+class QTimer;
 class Worker;
 
 // The main window of the application. Its work is split by concern over a few files:
@@ -28,6 +33,36 @@ public:
     // True while a Worker exists whose acquisition process is alive.
     bool acquisition_running() const;
 
+    // Controller: source change, Start, Stop, enabling.
+    void start();
+    void stop();
+    void _source_changed(int index);
+    void _update_scan_selector();
+    void _enable_ui(bool enabled);
+    // Takes over a worker whose run has begun and sets the window up for it (what Start
+    // does after a successful Worker::start). Benchmarks hand in prepared workers here.
+    void begin_run(std::unique_ptr<Worker> worker);
+
+    // Live plots and indicators
+    void _update_plot();
+    void clear();
+    void reference();
+    void reference_not();
+    void _update_indicator_F_single(int index, const std::vector<double>& history);
+    void _update_indicator_D_single(int index, const std::vector<double>& history);
+    void _update_indicator_F(int index, const std::vector<double>& history);
+    void _update_indicator_D(int index, const std::vector<double>& history);
+    void _log_data_plot();
+    void _raw_data_plot();
+    // Column 0 of the peak file; empty when it cannot be read.
+    static std::vector<double> load_frequencies_file();
+    // Indicator text: the value rounded to `decimals` places, as the shortest decimal text
+    // with at least one digit after the point; "nan" for a value that is not a number.
+    static QString indicator_text(double value, int decimals);
+
+    // Overtones the multiscan plots show, index 0 (fundamental) to 4 (9th).
+    std::array<bool, 5> scan_selector{};
+
     // Temperature and PID panel
     void Temperature_Control_ON();
     void Temperature_Control_OFF();
@@ -46,8 +81,37 @@ public:
     void get_web_info(bool autoMode);
     bool internet_on();
 
+signals:
+    // After every run of the update pipeline.
+    void plot_updated();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void _configure_plot();
+    void _connect_events();
+    SourceType _current_source() const;
+    // Start's per-source plot set-up and Stop's legend removal.
+    void _add_run_curves(int index);
+    void _remove_run_curves();
+    void _help();
+
+    // Update pipeline stages (mainWindow_plots.cpp, mainWindow_multiscan.cpp).
+    void _status_single();
+    void _status_calibration();
+    void _status_multiscan();
+    void _draw_single();
+    void _draw_calibration();
+    void _draw_multiscan();
+    void _draw_temperature();
+    void _draw_sweep(const std::vector<double>& frequencies, bool sorted);
+    void _set_status(const QString& word, const QString& bar_colour, const QString& bar_text,
+                     const char* prefix);
+    void _update_sample_size();
+    void _set_vertical_range(QCPAxisRect* plot, double low, double high);
+    void _autorange(QCPAxisRect* plot, bool vertical);
+    void _replot_changed();
     // Temperature and PID panel: the panel values into the control file.
     double _get_temperature();
     void _get_PID();
@@ -60,6 +124,7 @@ private:
 
     int _samples;
     std::unique_ptr<Worker> _worker;
+    QTimer* _timer_plot = nullptr;
 
     // The five plots (see PlotSet): sweep, phase axis, frequency, dissipation, temperature.
     QCPAxisRect* _plt0 = nullptr;
@@ -70,6 +135,39 @@ private:
     QCPLegend* _legend_f = nullptr;
     QCPLegend* _legend_D = nullptr;
     PlotSet _plots;
+
+    // The run's frequency and dissipation curves by overtone index; they carry the legend
+    // entries of the run. Multiscan sweeps are drawn in the sweep plot by overtone index.
+    std::array<QCPGraph*, 5> _curves_F{};
+    std::array<QCPGraph*, 5> _curves_D{};
+    std::array<QCPGraph*, 5> _sweep_multi{};
+    // Vertical auto-range of the frequency and dissipation plots; setting a range ends it.
+    bool _autorange_F = true;
+    bool _autorange_D = true;
+    // Plot areas to replot at the end of this tick.
+    bool _dirty_plt = false, _dirty_pltB = false, _dirty_pltD = false;
+
+    // Reference (shifts from a chosen moment).
+    bool _reference_flag = false;
+    double _reference_value_frequency = 0;
+    double _reference_value_dissipation = 0;
+    std::array<double, 5> _reference_value_frequency_array{};
+    std::array<double, 5> _reference_value_dissipation_array{};
+
+    // The last status record read from the worker, and the progress in per cent.
+    int _ser_error1 = 0, _ser_error2 = 0, _ser_control = 0, _ser_err_usb = 0;
+    double _completed = 0;
+    // Ticks in a row on which a calibration child was gone without a final result.
+    int _calibration_silent_ticks = 0;
+
+    // The single measurement's sweep axis and overtone; the number of calibrated peaks.
+    std::vector<double> _readFREQ;
+    bool _readFREQ_sorted = false;
+    int _selected_overtone = 0;
+    int _overtones_number_all = 0;
+
+    // Per-overtone extremes of the shifted multiscan curves.
+    std::array<double, 5> _y_freq_max{}, _y_freq_min{}, _y_diss_max{}, _y_diss_min{};
 
     // Temperature and PID panel
     LinkSettings _my_serial; // the window's own link, set up anew before every use

@@ -36,10 +36,13 @@ Cell cellOf(QGridLayout* grid, QObject* item) {
     return {-1, -1, 0, 0};
 }
 
+// The layout alone, in a bare main window: the controller fills, enables and styles
+// widgets after the layout is built, which these tests must not see.
 class LayoutTest : public ::testing::Test {
 protected:
-    MainWindow window;
-    Ui_MainWindow& ui = window.ui;
+    LayoutTest() { ui.setupUi(&window); }
+    QMainWindow window;
+    Ui_MainWindow ui;
 };
 
 TEST_F(LayoutTest, EveryMemberIsTheWidgetOfItsObjectName) {

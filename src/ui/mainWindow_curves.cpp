@@ -1,0 +1,45 @@
+#include "ui/mainWindow_curves.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Curves {
+
+Extremes extremes(const std::vector<double>& values) {
+    Extremes e{INFINITY, -INFINITY};
+    for (double v : values) {
+        if (std::isnan(v))
+            continue;
+        e.min = std::min(e.min, v);
+        e.max = std::max(e.max, v);
+    }
+    return e;
+}
+
+void set_history(QCPGraph* curve, const std::vector<double>& times,
+                 const std::vector<double>& values, double offset) {
+    const std::size_t n = std::min(times.size(), values.size());
+    QVector<QCPGraphData> points;
+    points.reserve(int(n));
+    bool sorted = true;
+    for (std::size_t j = n; j-- > 0;) {
+        const double t = times[j];
+        if (std::isnan(t))
+            continue;
+        if (!points.isEmpty() && t < points.constLast().key)
+            sorted = false;
+        points.append(QCPGraphData(t, values[j] - offset));
+    }
+    curve->data()->set(points, sorted);
+}
+
+void set_sweep(QCPGraph* curve, const std::vector<double>& frequencies,
+               const std::vector<double>& values, double offset, bool sorted) {
+    const std::size_t n = std::min(frequencies.size(), values.size());
+    QVector<QCPGraphData> points(static_cast<int>(n));
+    for (std::size_t j = 0; j < n; ++j)
+        points[int(j)] = QCPGraphData(frequencies[j] - offset, values[j]);
+    curve->data()->set(points, sorted);
+}
+
+} // namespace Curves

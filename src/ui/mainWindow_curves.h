@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+#include <vector>
+
+#include <qcustomplot.h>
+
+// Small drawing helpers of the main window's update pipeline.
+
+// Text and style sheets are set only when they change: a new style sheet re-polishes the
+// widget, which costs more than the whole curve update of a tick.
+inline void setIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
+}
+
+inline void styleIfChanged(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+namespace Curves {
+
+struct Extremes {
+    double min, max;
+    bool valid() const { return min <= max; }
+};
+
+// Smallest and largest entry, NaN ignored; not valid when there is no number.
+Extremes extremes(const std::vector<double>& values);
+
+// A sample history (newest first, NaN time stamps in places never filled) as a curve in
+// time order. NaN values stay in and leave gaps.
+void set_history(QCPGraph* curve, const std::vector<double>& times,
+                 const std::vector<double>& values, double offset = 0);
+
+// A sweep: values against their frequencies minus `offset`, pairs up to the shorter list.
+void set_sweep(QCPGraph* curve, const std::vector<double>& frequencies,
+               const std::vector<double>& values, double offset, bool sorted);
+
+} // namespace Curves

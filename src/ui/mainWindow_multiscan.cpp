@@ -1,0 +1,109 @@
+#include "ui/mainWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/worker.h"
+#include "ui/mainWindow_curves.h"
+
+// The multiscan stages of the update pipeline: warm-up status and the per-overtone drawing.
+
+void MainWindow::_status_multiscan() {
+    const auto status = _worker->get_ser_error();
+    _ser_error1 = int(status[0].value_or(0));
+    _ser_error2 = int(status[1].value_or(0));
+    _ser_control = int(status[2].value_or(0));
+    _ser_err_usb = int(status[3].value_or(0));
+    _update_TEC_status(_worker->get_TEC_status());
+
+    const char* prefix = "<font color=#000000> Program Status </font>";
+    if (_ser_control <= Constants::environment) {
+        _completed = _ser_control * 100.0 / Constants::environment;
+        _set_status(QStringLiteral("Processing"), QStringLiteral("#000000"),
+                    QStringLiteral("Please wait, processing early data..."), prefix);
+    }
+    ui.progressBar->setValue(int(_completed));
+    // The cycles of the warm-up are not kept: while the counter reads `environment` the
+    // histories start afresh.
+    if (_ser_control == Constants::environment) {
+        clear();
+        _set_status(QStringLiteral("Monitoring"), QStringLiteral("#000000"),
+                    QStringLiteral("Monitoring multiscan frequency and disspation "), prefix);
+    }
+}
+
+void MainWindow::_draw_multiscan() {
+    const std::vector<double> peaks = load_frequencies_file();
+    const int N = _overtones_number_all;
+
+    _plots.amplitude->data()->clear();
+    for (int i = 0; i < 5; ++i) {
+        QCPGraph* sweep = _sweep_multi[std::size_t(i)];
+        const std::vector<double>& amplitude = _worker->get_A_values_buffer(i);
+        const bool drawn = _ser_control > Constants::environment && i < N &&
+                           scan_selector[std::size_t(i)] && !amplitude.empty() &&
+                           i < int(peaks.size());
+        if (drawn) {
+            const std::vector<double>& frequencies = _worker->get_F_Sweep_values_buffer(i);
+            Curves::set_sweep(sweep, frequencies, amplitude, peaks[std::size_t(i)],
+                              std::is_sorted(frequencies.begin(), frequencies.end()));
+        } else if (!sweep->data()->isEmpty()) {
+            sweep->data()->clear();
+        }
+    }
+    _autorange(_plt0, true);
+    _dirty_plt = true;
+
+    for (int i = 0; i < N; ++i) {
+        const auto k = std::size_t(i);
+        if (!scan_selector[k]) {
+            for (QCPGraph* curve : {_curves_F[k], _curves_D[k]})
+                if (curve)
+                    curve->data()->clear();
+            _update_indicator_F(i, {0});
+            _update_indicator_D(i, {0});
+            if (_reference_flag)
+                _y_freq_max[k] = _y_freq_min[k] = _y_diss_max[k] = _y_diss_min[k] = 0;
+            continue;
+        }
+        std::vector<double> F = _worker->get_F_values_buffer(i);
+        std::vector<double> D = _worker->get_D_values_buffer(i);
+        if (_reference_flag) {
+            for (double& f : F)
+                f -= _reference_value_frequency_array[k];
+            for (double& d : D)
+                d -= _reference_value_dissipation_array[k];
+            const Curves::Extremes f = Curves::extremes(F);
+            const Curves::Extremes d = Curves::extremes(D);
+            _y_freq_max[k] = f.valid() ? f.max : std::nan("");
+            _y_freq_min[k] = f.valid() ? f.min : std::nan("");
+            _y_diss_max[k] = d.valid() ? d.max : std::nan("");
+            _y_diss_min[k] = d.valid() ? d.min : std::nan("");
+            // An overtone without numbers makes the common range unknown: keep the last one.
+            const auto low = [](const std::array<double, 5>& a) {
+                return std::any_of(a.begin(), a.end(), [](double v) { return std::isnan(v); })
+                           ? std::nan("")
+                           : *std::min_element(a.begin(), a.end());
+            };
+            const auto high = [](const std::array<double, 5>& a) {
+                return std::any_of(a.begin(), a.end(), [](double v) { return std::isnan(v); })
+                           ? std::nan("")
+                           : *std::max_element(a.begin(), a.end());
+            };
+            _set_vertical_range(_plt2, low(_y_freq_min) - 100, high(_y_freq_max) + 100);
+            _set_vertical_range(_pltD, low(_y_diss_min) - 0.000005, high(_y_diss_max) + 0.000005);
+        }
+        const std::vector<double> t = _worker->get_time_values_buffer(i);
+        if (_curves_F[k])
+            Curves::set_history(_curves_F[k], t, F);
+        if (_curves_D[k])
+            Curves::set_history(_curves_D[k], t, D);
+        _update_indicator_F(i, F);
+        _update_indicator_D(i, D);
+    }
+    _autorange(_plt2, _autorange_F);
+    _autorange(_pltD, _autorange_D);
+    _dirty_pltB = _dirty_pltD = true;
+
+    _draw_temperature();
+}

@@ -1,0 +1,385 @@
+#include "ui/mainWindow.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "common/instrumentFiles.h"
+#include "common/logger.h"
+#include "common/numberText.h"
+#include "core/worker.h"
+#include "ui/mainWindow_curves.h"
+#include "ui/popUp.h"
+
+// The timer's update pipeline for single measurements and calibrations, the indicators,
+// the reference and Clear Plots. The multiscan stages are in mainWindow_multiscan.cpp.
+
+namespace {
+
+const char* const kStyleRed = "background: #ff0000; padding: 1px; border: 1px solid #cccccc";
+const char* const kStyleYellow = "background: #ffff00; padding: 1px; border: 1px solid #cccccc";
+const char* const kStyleGreen = "background: #00ff72; padding: 1px; border: 1px solid #cccccc";
+const char* const kSingleStatusPrefix = "<font color=#000000 > Program Status </font>";
+const char* const kStatusPrefix = "<font color=#000000> Program Status </font>";
+
+QLabel* frequency_label(Ui_MainWindow& ui, int index) {
+    QLabel* labels[] = {ui.F0, ui.F3, ui.F5, ui.F7, ui.F9};
+    return labels[index];
+}
+
+QLabel* dissipation_label(Ui_MainWindow& ui, int index) {
+    QLabel* labels[] = {ui.D0, ui.D3, ui.D5, ui.D7, ui.D9};
+    return labels[index];
+}
+
+double newest(const std::vector<double>& history) {
+    return history.empty() ? std::nan("") : history.front();
+}
+
+} // namespace
+
+QString MainWindow::indicator_text(double value, int decimals) {
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    // printf rounds the exact binary value half to even, as a decimal rounding should.
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return QString::fromStdString(NumberText::shortest(std::strtod(text, nullptr)));
+}
+
+std::vector<double> MainWindow::load_frequencies_file() {
+    auto peaks = InstrumentFiles::load_frequencies_file();
+    return peaks ? *peaks : std::vector<double>{};
+}
+
+void MainWindow::_update_plot() {
+    if (!_worker)
+        return;
+    _worker->consume_all();
+    setIfChanged(ui.time_indicator, QString::number(_worker->get_time_elapsed()));
+
+    switch (_worker->source()) {
+    case SourceType::serial:
+        _status_single();
+        _draw_single();
+        break;
+    case SourceType::calibration:
+        _status_calibration();
+        _draw_calibration();
+        break;
+    case SourceType::multiscan:
+        _status_multiscan();
+        _draw_multiscan();
+        break;
+    }
+    _replot_changed();
+    emit plot_updated();
+}
+
+void MainWindow::_set_status(const QString& word, const QString& bar_colour,
+                             const QString& bar_text, const char* prefix) {
+    setIfChanged(ui.infostatus, QLatin1String(prefix) + word);
+    setIfChanged(ui.infobar, QStringLiteral("<font color=#0000ff> Infobar </font><font "
+                                            "color=%1>%2</font>")
+                                 .arg(bar_colour, bar_text));
+}
+
+void MainWindow::_status_single() {
+    const std::vector<double> F = _worker->get_d1_buffer();
+    const auto status = _worker->get_ser_error();
+    _ser_error1 = int(status[0].value_or(0));
+    _ser_error2 = int(status[1].value_or(0));
+    _ser_control = int(status[2].value_or(0));
+    _ser_err_usb = int(status[3].value_or(0));
+    _update_TEC_status(_worker->get_TEC_status());
+
+    if (_ser_control <= Constants::environment)
+        _completed = _ser_control * 100.0 / Constants::environment;
+
+    QString word, text, colour = QStringLiteral("#ff0000");
+    const char* style = kStyleRed;
+    const QString prefix = QStringLiteral("Warning: unable to apply half-power bandwidth method, ");
+    if (_ser_error1 == 1 && _ser_error2 == 1) {
+        word = QStringLiteral("Warning");
+        text = prefix + "lower and upper cut-off frequency not found";
+    } else if (_ser_error1 == 1) {
+        word = QStringLiteral("Warning");
+        text = prefix + "lower cut-off frequency (left side) not found";
+    } else if (_ser_error2 == 1) {
+        word = QStringLiteral("Warning");
+        text = prefix + "upper cut-off frequency (right side) not found";
+    } else if (std::isnan(newest(F))) {
+        word = QStringLiteral("Processing");
+        text = QStringLiteral("Please wait, processing early data...");
+        colour = QStringLiteral("#000000");
+        style = kStyleYellow;
+    } else {
+        word = QStringLiteral("Monitoring");
+        text = QStringLiteral("Monitoring!");
+        colour = QStringLiteral("#000000");
+        style = kStyleGreen;
+    }
+    styleIfChanged(ui.infostatus, QLatin1String(style));
+    _set_status(word, colour, text, kSingleStatusPrefix);
+    ui.progressBar->setValue(int(_completed));
+}
+
+void MainWindow::_status_calibration() {
+    ui.pButton_Stop->setEnabled(false);
+    QString word = QStringLiteral("Calibration Processing");
+    QString text =
+        QStringLiteral("The operation might take just over a minute to complete... please wait...");
+    QString colour = QStringLiteral("#000000");
+    const char* style = kStyleYellow;
+
+    const auto status = _worker->get_ser_error();
+    const double E = status[0].value_or(0);
+    _ser_control = int(status[3].value_or(0));
+    _update_TEC_status(_worker->get_TEC_status());
+    if (_ser_control < Constants::calib_sections)
+        _completed = double(_ser_control) / Constants::calib_sections * 100;
+
+    const double R1 = newest(_worker->get_t3_buffer());
+    const double R2 = newest(_worker->get_d3_buffer());
+    const QString warning = QStringLiteral("Calibration Warning");
+    const QString generic = QStringLiteral("Calibration Warning: ValueError or generic error "
+                                           "during signal acquisition. Please, repeat the "
+                                           "Calibration");
+    bool ends = true;
+    if (E == 1 && R1 == 1) {
+        word = warning;
+        text = QStringLiteral("Calibration Warning: empty buffer/ValueError! Please, repeat the "
+                              "Calibration after disconnecting/reconnecting Device!");
+    } else if (E == 0 && R1 == 0 && R2 == 0) {
+        word = QStringLiteral("Calibration Success");
+        text = QStringLiteral("Calibration Success for baseline correction!");
+    } else if (E == 0 && R1 == 1) {
+        word = warning;
+        text = generic;
+    } else if (E == 0 && R2 == 1) {
+        word = warning;
+        text = QStringLiteral("Calibration Warning: unable to identify fundamental peak or apply "
+                              "peak detection algorithm. Please, repeat the Calibration!");
+    } else if (!std::isnan(R1)) {
+        // A final result that fits no outcome above would otherwise leave the window
+        // running with Stop disabled for good.
+        word = warning;
+        text = generic;
+    } else {
+        ends = false;
+        // The child gone twice in a row without a result: it will not come any more.
+        _calibration_silent_ticks = _worker->is_running() ? 0 : _calibration_silent_ticks + 1;
+        if (_calibration_silent_ticks >= 2) {
+            ends = true;
+            word = warning;
+            text = QStringLiteral("Calibration Warning: the calibration ended without a "
+                                  "result. Please, repeat the Calibration");
+        }
+    }
+    if (ends && word != QLatin1String("Calibration Success"))
+        colour = QStringLiteral("#ff0000");
+    if (ends)
+        style = word == QLatin1String("Calibration Success") ? kStyleGreen : kStyleRed;
+
+    styleIfChanged(ui.infostatus, QLatin1String(style));
+    _set_status(word, colour, text, kStatusPrefix);
+    ui.progressBar->setValue(int(_completed + 10));
+    if (ends) {
+        _timer_plot->stop();
+        _enable_ui(true);
+        _worker->stop();
+    }
+}
+
+void MainWindow::_draw_sweep(const std::vector<double>& frequencies, bool sorted) {
+    Curves::set_sweep(_plots.amplitude, frequencies, _worker->get_value1_buffer(), 0, sorted);
+    Curves::set_sweep(_plots.phase, frequencies, _worker->get_value2_buffer(), 0, sorted);
+    _autorange(_plt0, true);
+    _dirty_plt = true;
+}
+
+void MainWindow::_draw_single() {
+    _draw_sweep(_readFREQ, _readFREQ_sorted);
+
+    std::vector<double> F = _worker->get_d1_buffer();
+    std::vector<double> D = _worker->get_d2_buffer();
+    if (_reference_flag) {
+        for (double& f : F)
+            f -= _reference_value_frequency;
+        for (double& d : D)
+            d -= _reference_value_dissipation;
+    }
+    const Curves::Extremes f = Curves::extremes(F);
+    if (f.valid()) {
+        _set_vertical_range(_plt2, f.min - 100, f.max + 100);
+        const Curves::Extremes d = Curves::extremes(D);
+        if (d.valid())
+            _set_vertical_range(_pltD, d.min - 0.000001, d.max + 0.000001);
+    }
+    const std::vector<double> t = _worker->get_t1_buffer();
+    const auto s = std::size_t(_selected_overtone);
+    if (_curves_F[s])
+        Curves::set_history(_curves_F[s], t, F);
+    if (_curves_D[s])
+        Curves::set_history(_curves_D[s], t, D);
+    _autorange(_plt2, _autorange_F);
+    _autorange(_pltD, _autorange_D);
+    _dirty_pltB = _dirty_pltD = true;
+
+    _update_indicator_F_single(_selected_overtone, F);
+    _update_indicator_D_single(_selected_overtone, D);
+    _draw_temperature();
+}
+
+void MainWindow::_draw_calibration() {
+    const std::size_t n = _worker->get_value1_buffer().size();
+    const std::vector<double>& grid = Constants::calibration_readFREQ;
+    if (grid.size() >= n) {
+        _draw_sweep(std::vector<double>(grid.begin(), grid.begin() + std::ptrdiff_t(n)), true);
+        return;
+    }
+    std::vector<double> frequencies(n);
+    for (std::size_t i = 0; i < n; ++i)
+        frequencies[i] =
+            Constants::calibration_frequency_start + double(i) * Constants::calib_fStep;
+    _draw_sweep(frequencies, true);
+}
+
+void MainWindow::_draw_temperature() {
+    const std::vector<double> T = _worker->get_d3_buffer();
+    Curves::set_history(_plots.temperatureCurve, _worker->get_t3_buffer(), T);
+    _autorange(_plt4, true);
+    setIfChanged(ui.indicator_temperature, indicator_text(newest(T), 2));
+    _dirty_plt = true;
+}
+
+void MainWindow::_set_vertical_range(QCPAxisRect* plot, double low, double high) {
+    if (!std::isfinite(low) || !std::isfinite(high) || !(low < high))
+        return;
+    plot->axis(QCPAxis::atLeft)->setRange(low, high);
+    if (plot == _plt2)
+        _autorange_F = false;
+    if (plot == _pltD)
+        _autorange_D = false;
+}
+
+void MainWindow::_autorange(QCPAxisRect* plot, bool vertical) {
+    QCPAxis* x = plot->axis(QCPAxis::atBottom);
+    x->rescale(true);
+    // Time labels are whole seconds: a shorter span would label every tick alike.
+    constexpr double kMinTimeSpan = 10e6;
+    if (plot != _plt0 && x->range().size() < kMinTimeSpan)
+        x->setRange(x->range().lower, x->range().lower + kMinTimeSpan);
+    if (!vertical)
+        return;
+    plot->axis(QCPAxis::atLeft)->rescale(true);
+    if (plot == _plt0)
+        _plt1->rescale(true);
+}
+
+void MainWindow::_replot_changed() {
+    if (_dirty_plt)
+        ui.plt->replot(QCustomPlot::rpQueuedReplot);
+    if (_dirty_pltB)
+        ui.pltB->replot(QCustomPlot::rpQueuedReplot);
+    if (_dirty_pltD)
+        ui.pltD->replot(QCustomPlot::rpQueuedReplot);
+    _dirty_plt = _dirty_pltB = _dirty_pltD = false;
+}
+
+void MainWindow::_update_indicator_F_single(int index, const std::vector<double>& history) {
+    for (int i = 0; i < 5; ++i)
+        setIfChanged(frequency_label(ui, i),
+                     i == index ? indicator_text(newest(history), 1) : QStringLiteral("nan"));
+}
+
+void MainWindow::_update_indicator_D_single(int index, const std::vector<double>& history) {
+    for (int i = 0; i < 5; ++i)
+        setIfChanged(dissipation_label(ui, i),
+                     i == index ? indicator_text(newest(history) * 1e6, 3) : QStringLiteral("nan"));
+}
+
+void MainWindow::_update_indicator_F(int index, const std::vector<double>& history) {
+    setIfChanged(frequency_label(ui, index), scan_selector[std::size_t(index)]
+                                                 ? indicator_text(newest(history), 1)
+                                                 : QStringLiteral("nan"));
+}
+
+void MainWindow::_update_indicator_D(int index, const std::vector<double>& history) {
+    setIfChanged(dissipation_label(ui, index), scan_selector[std::size_t(index)]
+                                                   ? indicator_text(newest(history) * 1e6, 3)
+                                                   : QStringLiteral("nan"));
+}
+
+void MainWindow::reference() {
+    switch (_worker->source()) {
+    case SourceType::serial: {
+        const std::vector<double> F = _worker->get_d1_buffer();
+        if (std::isnan(newest(F)))
+            return;
+        const std::vector<double> D = _worker->get_d2_buffer();
+        const auto d = std::find_if(D.begin(), D.end(), [](double v) { return !std::isnan(v); });
+        _reference_value_frequency = F.front();
+        _reference_value_dissipation = d != D.end() ? *d : std::nan("");
+        _reference_flag = true;
+        std::cout << " Reference set!     \r" << std::flush;
+        break;
+    }
+    case SourceType::multiscan:
+        std::cout << " Reference set!     \r" << std::flush;
+        _reference_flag = true;
+        for (int i = 0; i < _overtones_number_all; ++i) {
+            _reference_value_frequency_array[std::size_t(i)] =
+                newest(_worker->get_F_values_buffer(i));
+            _reference_value_dissipation_array[std::size_t(i)] =
+                newest(_worker->get_D_values_buffer(i));
+        }
+        break;
+    case SourceType::calibration:
+        break;
+    }
+}
+
+void MainWindow::reference_not() {
+    std::cout << " Reference reset!   \r" << std::flush;
+    _reference_flag = false;
+    clear();
+    _autorange_F = _autorange_D = true;
+}
+
+void MainWindow::_update_sample_size() {
+    _worker->reset_buffers(Constants::argument_default_samples);
+}
+
+void MainWindow::clear() {
+    if (std::isnan(newest(_worker->get_d1_buffer())))
+        return;
+    std::cout << " All Plots Cleared!\r" << std::flush;
+    _update_sample_size();
+    for (const auto* curves : {&_curves_F, &_curves_D})
+        for (QCPGraph* curve : *curves)
+            if (curve)
+                curve->data()->clear();
+    for (QCPGraph* curve : _sweep_multi)
+        curve->data()->clear();
+    _plots.temperatureCurve->data()->clear();
+    _plots.amplitude->data()->clear();
+    _dirty_plt = _dirty_pltB = _dirty_pltD = true;
+    _replot_changed();
+}
+
+void MainWindow::_log_data_plot() {
+    console("THIS IS LOG DATA");
+    PopUp::info_not_blocking_rtf(this, QString::fromStdString(Constants::app_title),
+                                 QStringLiteral("The log data viewer is not available yet."));
+}
+
+void MainWindow::_raw_data_plot() {
+    console("THIS IS A RAW DATA");
+    PopUp::info_not_blocking_rtf(this, QString::fromStdString(Constants::app_title),
+                                 QStringLiteral("The raw data view is not available yet."));
+}

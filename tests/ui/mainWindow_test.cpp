@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "common/fileManager.h"
+#include "core/constants.h"
+#include "simHarness.h"
+#include "ui/mainWindow.h"
+
+// The real window offscreen, driven through its buttons against velmora-sim on a pty, with
+// the real acquisition child (this test program re-launched, see uiTestMain.cpp).
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int ms = 120000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+struct Box {
+    QString title, text;
+};
+
+// Closes the next modal message box from inside its own loop and keeps what it said.
+std::shared_ptr<Box> closeNextBox() {
+    auto seen = std::make_shared<Box>();
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, seen] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            box->done(QMessageBox::Ok);
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start(20);
+    return seen;
+}
+
+bool isNumber(const QString& text) {
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok && text != "nan";
+}
+
+QStringList items(QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// A fresh working directory and port pattern per test; the window is made inside them.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = QDir::currentPath();
+        ASSERT_TRUE(dir.isValid());
+        enter(dir.path().toStdString(), dir.path().toStdString() + "/no-ports/ttyACM*");
+    }
+    void TearDown() override {
+        window.reset();
+        QDir::setCurrent(previous);
+        qunsetenv("VELMORA_PORT_GLOB");
+    }
+    void enter(const std::string& folder, const std::string& glob) {
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder)));
+        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(glob));
+        for (const std::string& path :
+             {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path,
+              Constants::csv_export_path})
+            ASSERT_TRUE(FileManager::create_dir(path));
+        window = std::make_unique<MainWindow>();
+        window->resize(1200, 819);
+        window->show();
+        QObject::connect(window->findChild<QTimer*>("_timer_plot"), &QTimer::timeout,
+                         [this] { ++timeouts; });
+        QObject::connect(window.get(), &MainWindow::plot_updated, [this] { ++updates; });
+    }
+    // Waits for the next run of the update pipeline.
+    bool nextTick() {
+        const int seen = updates;
+        return waitUntil([&] { return updates > seen; }, 30000);
+    }
+
+    QString previous;
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    int timeouts = 0, updates = 0;
+};
+
+TEST_F(WindowTest, IdleStateAndTheListsOfEachSource) {
+    Ui_MainWindow& ui = window->ui;
+    EXPECT_EQ(items(ui.cBox_Source),
+              (QStringList{"Calibration", "Single Measurement", "Multiscan Measurement"}));
+    EXPECT_EQ(items(ui.cBox_PID), (QStringList{"Default #0 (Factory)", "Default #1"}));
+    EXPECT_EQ(ui.cBox_PID->currentIndex(), 1);
+    EXPECT_EQ(items(ui.cBox_sampling_time), (QStringList{"Default", "10", "30", "60"}));
+    EXPECT_EQ(ui.cBox_sampling_time->currentIndex(), 0);
+    EXPECT_EQ(items(ui.cBox_Speed), (QStringList{"@5MHz_QCM", "@10MHz_QCM"}));
+    EXPECT_EQ(ui.cBox_Speed->currentIndex(), 0);
+    EXPECT_EQ(
+        ui.label_Temperature_state->styleSheet(),
+        "background-color: yellow; border: 1px solid gray; border-radius:2px; padding: 2 px;");
+    EXPECT_EQ(ui.F5->styleSheet(), "background-color:white; padding: 2 px; border-style: inset; "
+                                   "border-color: gray; border-width: 1px;");
+
+    const struct {
+        QWidget* widget;
+        bool enabled;
+    } idle[] = {{ui.cBox_Port, true},          {ui.cBox_Speed, true},
+                {ui.pButton_Start, true},      {ui.cBox_Source, true},
+                {ui.pButton_Stop, false},      {ui.pButton_Clear, false},
+                {ui.pButton_Reference, false}, {ui.pButton_Reference_Not, false},
+                {ui.pButton_TEC_Reset, false}, {ui.cBox_sampling_time, false},
+                {ui.radioBtn_F0, false},       {ui.pButton_Tswitch_ON, true},
+                {ui.pButton_Tswitch_OFF, true}};
+    for (const auto& row : idle)
+        EXPECT_EQ(row.widget->isEnabled(), row.enabled) << row.widget->objectName().toStdString();
+
+    ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+    for (QRadioButton* toggle :
+         {ui.radioBtn_F0, ui.radioBtn_F3, ui.radioBtn_F5, ui.radioBtn_F7, ui.radioBtn_F9}) {
+        EXPECT_TRUE(toggle->isEnabled());
+        EXPECT_TRUE(toggle->isChecked());
+    }
+    EXPECT_EQ(window->scan_selector, (std::array<bool, 5>{true, true, true, true, true}));
+    EXPECT_TRUE(ui.cBox_sampling_time->isEnabled());
+    ui.radioBtn_F7->click();
+    EXPECT_EQ(window->scan_selector, (std::array<bool, 5>{true, true, true, false, true}));
+
+    ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
+    EXPECT_FALSE(ui.radioBtn_F0->isEnabled());
+    EXPECT_FALSE(ui.cBox_sampling_time->isEnabled());
+    EXPECT_EQ(ui.cBox_Speed->count(), 0) << "no calibration yet";
+}
+
+TEST_F(WindowTest, StartThatCannotBeginShowsWhyAndChangesNothing) {
+    Ui_MainWindow& ui = window->ui;
+    const struct {
+        SourceType source;
+        const char* port;
+        const char* expected;
+    } cases[] = {
+        {SourceType::calibration, "/no/such/ttyACM7",
+         "Warning: Selected Port [/no/such/ttyACM7] is not available!"},
+        {SourceType::calibration, "", "Warning: Selected Port [] is not available!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        ui.cBox_Source->setCurrentIndex(int(c.source));
+        ui.cBox_Port->setEditText(c.port);
+        const auto box = closeNextBox();
+        ui.pButton_Start->click();
+        EXPECT_EQ(box->title, "Velmora SW");
+        EXPECT_EQ(box->text, c.expected);
+        EXPECT_TRUE(ui.pButton_Start->isEnabled());
+        EXPECT_FALSE(ui.pButton_Stop->isEnabled());
+        EXPECT_TRUE(ui.cBox_Source->isEnabled());
+        EXPECT_FALSE(window->findChild<QTimer*>("_timer_plot")->isActive());
+        EXPECT_FALSE(window->acquisition_running());
+    }
+}
+
+// The simulator's port is listed; every test starts without a calibration.
+class WindowWithSim : public WindowTest {
+protected:
+    void SetUp() override {
+        previous = QDir::currentPath();
+        ASSERT_TRUE(sim.start({"--crystal", "5"}, SimHarness::withLink())) << sim.error();
+        enter(sim.workDir(), sim.linkGlob());
+    }
+
+    // A 5 MHz calibration through the window, until it ends by itself.
+    void calibrate() {
+        Ui_MainWindow& ui = window->ui;
+        ui.cBox_Source->setCurrentIndex(int(SourceType::calibration));
+        ASSERT_EQ(ui.cBox_Port->currentText().toStdString(), sim.linkPath());
+        ui.pButton_Start->click();
+        ASSERT_TRUE(window->acquisition_running());
+        ASSERT_TRUE(nextTick());
+        firstCalibrationTick = {ui.infostatus->text(), ui.infostatus->styleSheet(),
+                                ui.pButton_Stop->isEnabled()};
+        ASSERT_TRUE(waitUntil([&] { return ui.pButton_Start->isEnabled(); }));
+    }
+
+    struct Seen {
+        QString status, style;
+        bool stopEnabled;
+    } firstCalibrationTick;
+    SimHarness::SimProcess sim;
+};
+
+TEST_F(WindowWithSim, CalibrationEndsByItselfAndListsThePeaks) {
+    Ui_MainWindow& ui = window->ui;
+    calibrate();
+    EXPECT_EQ(firstCalibrationTick.status,
+              "<font color=#000000> Program Status </font>Calibration Processing");
+    EXPECT_EQ(firstCalibrationTick.style,
+              "background: #ffff00; padding: 1px; border: 1px solid #cccccc");
+    EXPECT_FALSE(firstCalibrationTick.stopEnabled);
+
+    EXPECT_EQ(ui.infostatus->text(),
+              "<font color=#000000> Program Status </font>Calibration Success");
+    EXPECT_EQ(ui.infostatus->styleSheet(),
+              "background: #00ff72; padding: 1px; border: 1px solid #cccccc");
+    EXPECT_EQ(ui.infobar->text(), "<font color=#0000ff> Infobar </font><font "
+                                  "color=#000000>Calibration Success for baseline "
+                                  "correction!</font>");
+    EXPECT_EQ(ui.progressBar->value(), 100);
+    EXPECT_FALSE(ui.pButton_Stop->isEnabled());
+    EXPECT_TRUE(ui.cBox_sampling_time->isEnabled()) << "the automatic end leaves it enabled";
+    EXPECT_FALSE(window->findChild<QTimer*>("_timer_plot")->isActive());
+    EXPECT_GT(window->ui.plt->graph(0)->dataCount(), 100000 - 1) << "the whole sweep is drawn";
+
+    ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
+    const QStringList speeds = items(ui.cBox_Speed);
+    ASSERT_EQ(speeds.size(), 5);
+    for (int i = 1; i < speeds.size(); ++i)
+        EXPECT_GT(speeds[i - 1].toDouble(), speeds[i].toDouble());
+    EXPECT_EQ(ui.cBox_Speed->currentIndex(), 4) << "the fundamental";
+    EXPECT_FALSE(ui.cBox_sampling_time->isEnabled());
+}
+
+TEST_F(WindowWithSim, MeasurementWithoutCalibrationSaysWhy) {
+    Ui_MainWindow& ui = window->ui;
+    for (SourceType source : {SourceType::serial, SourceType::multiscan}) {
+        ui.cBox_Source->setCurrentIndex(int(source));
+        const auto box = closeNextBox();
+        ui.pButton_Start->click();
+        EXPECT_TRUE(box->text.startsWith("Warning: ")) << box->text.toStdString();
+        EXPECT_FALSE(box->text.contains("Selected Port")) << box->text.toStdString();
+        EXPECT_TRUE(ui.pButton_Start->isEnabled());
+        EXPECT_FALSE(window->acquisition_running());
+    }
+}
+
+TEST_F(WindowWithSim, SingleMeasurementOfTheThirdOvertone) {
+    Ui_MainWindow& ui = window->ui;
+    calibrate();
+    ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
+    ui.cBox_Speed->setCurrentIndex(3); // 5 peaks, highest first: position 3 is the 3rd overtone
+    ui.pButton_Start->click();
+    ASSERT_TRUE(window->acquisition_running());
+    EXPECT_FALSE(ui.pButton_Start->isEnabled());
+    EXPECT_TRUE(ui.pButton_Stop->isEnabled());
+    EXPECT_FALSE(ui.cBox_sampling_time->isEnabled());
+    ASSERT_EQ(window->ui.pltB->legend->itemCount(), 1);
+    EXPECT_EQ(ui.pltB->graph(0)->name(), "3rd");
+    EXPECT_EQ(ui.pltD->graph(0)->name(), "3rd");
+
+    // The warm-up: no resonance value yet, so Set Reference and Clear Plots do nothing.
+    ASSERT_TRUE(nextTick());
+    EXPECT_EQ(ui.infostatus->text(), "<font color=#000000 > Program Status </font>Processing");
+    EXPECT_EQ(ui.infostatus->styleSheet(),
+              "background: #ffff00; padding: 1px; border: 1px solid #cccccc");
+    EXPECT_EQ(ui.infobar->text(), "<font color=#0000ff> Infobar </font><font "
+                                  "color=#000000>Please wait, processing early data...</font>");
+    EXPECT_LT(ui.progressBar->value(), 100);
+
+    ASSERT_TRUE(waitUntil([&] { return ui.infostatus->text().endsWith("Monitoring"); }));
+    ASSERT_TRUE(nextTick());
+    EXPECT_EQ(ui.infostatus->styleSheet(),
+              "background: #00ff72; padding: 1px; border: 1px solid #cccccc");
+    EXPECT_EQ(ui.progressBar->value(), 100);
+    EXPECT_GT(ui.pltB->graph(0)->dataCount(), 0);
+    EXPECT_GT(ui.pltD->graph(0)->dataCount(), 0);
+    EXPECT_TRUE(isNumber(ui.F3->text())) << ui.F3->text().toStdString();
+    EXPECT_NEAR(ui.F3->text().toDouble(), 3 * 4999500.0, 20000);
+    EXPECT_TRUE(isNumber(ui.D3->text())) << ui.D3->text().toStdString();
+    EXPECT_TRUE(isNumber(ui.indicator_temperature->text()));
+    for (QLabel* other : {ui.F0, ui.F5, ui.F7, ui.F9, ui.D0, ui.D5, ui.D7, ui.D9})
+        EXPECT_EQ(other->text(), "nan") << other->objectName().toStdString();
+
+    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        QTest::qWait(15000); // some history on the time axes, and the queued replots done
+        window->grab().save(QString(folder) + "/screenshot-single.png");
+    }
+
+    // Set Reference: the shifts from the reference; a tick without a new sweep shows 0.0.
+    const double lastKey = ui.pltB->graph(0)->data()->at(ui.pltB->graph(0)->dataCount() - 1)->key;
+    ui.pButton_Reference->click();
+    window->_update_plot();
+    const double newKey = ui.pltB->graph(0)->data()->at(ui.pltB->graph(0)->dataCount() - 1)->key;
+    if (newKey == lastKey) {
+        EXPECT_EQ(ui.F3->text(), "0.0");
+        EXPECT_EQ(ui.D3->text(), "0.0");
+    }
+    EXPECT_LT(std::abs(ui.F3->text().toDouble()), 100.0);
+    EXPECT_LT(ui.pltB->graph(0)->valueAxis()->range().upper, 1000.0);
+
+    ui.pButton_Clear->click();
+    EXPECT_EQ(ui.pltB->graph(0)->dataCount(), 0);
+    EXPECT_EQ(ui.plt->graph(0)->dataCount(), 0);
+
+    ui.pButton_Reference_Not->click();
+    ASSERT_TRUE(waitUntil([&] { return ui.pltB->graph(0)->dataCount() > 0; }));
+    EXPECT_NEAR(ui.F3->text().toDouble(), 3 * 4999500.0, 20000) << "no shift any more";
+
+    ui.pButton_Stop->click();
+    EXPECT_FALSE(window->acquisition_running());
+    EXPECT_EQ(ui.pltB->legend->itemCount(), 0);
+    EXPECT_EQ(ui.pltD->legend->itemCount(), 0);
+    EXPECT_EQ(ui.label_Temperature_state->text(), "Temperature Control");
+    EXPECT_EQ(ui.label_Temperature_state->styleSheet(),
+              "background-color: white; color: black; border: 1px solid gray; "
+              "border-radius:2px; padding: 2 px;");
+    EXPECT_EQ(ui.infostatus->text(), "<font color=#000000 > Program Status Stanby</font>");
+    EXPECT_TRUE(ui.pButton_Start->isEnabled());
+    EXPECT_FALSE(ui.pButton_Stop->isEnabled());
+    EXPECT_EQ(ui.cBox_PID->currentIndex(), 1);
+    EXPECT_FALSE(window->findChild<QTimer*>("_timer_plot")->isActive());
+}
+
+TEST_F(WindowWithSim, MultiscanAndEveryStartTicksOncePerPeriod) {
+    Ui_MainWindow& ui = window->ui;
+    calibrate();
+    ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+    ui.pButton_Start->click();
+    ASSERT_TRUE(window->acquisition_running());
+    EXPECT_EQ(ui.pltB->legend->itemCount(), 5);
+    EXPECT_EQ(ui.pltD->legend->itemCount(), 5);
+    EXPECT_TRUE(ui.radioBtn_F9->isEnabled()) << "overtones can be chosen while running";
+
+    ASSERT_TRUE(nextTick());
+    EXPECT_EQ(ui.infostatus->text(), "<font color=#000000> Program Status </font>Processing");
+    ASSERT_TRUE(waitUntil([&] { return ui.infostatus->text().endsWith("Monitoring"); }));
+    // Sweeps are drawn only after the warm-up cycles.
+    ASSERT_TRUE(waitUntil([&] { return ui.plt->graph(3)->dataCount() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return isNumber(ui.F9->text()); }));
+    EXPECT_NEAR(ui.F5->text().toDouble(), 5 * 4999500.0, 50000);
+
+    ui.radioBtn_F5->click();
+    ASSERT_TRUE(nextTick());
+    EXPECT_EQ(ui.F5->text(), "nan");
+    EXPECT_EQ(ui.D5->text(), "nan");
+    EXPECT_EQ(ui.pltB->graph(2)->dataCount(), 0);
+    EXPECT_GT(ui.pltB->graph(1)->dataCount(), 0);
+    EXPECT_TRUE(isNumber(ui.F3->text()));
+
+    ui.pButton_Stop->click();
+    EXPECT_EQ(ui.pltB->legend->itemCount(), 0);
+    EXPECT_TRUE(ui.cBox_sampling_time->isEnabled());
+
+    // Third Start of this window's life: still one pipeline run per timeout.
+    ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
+    ui.pButton_Start->click();
+    ASSERT_TRUE(window->acquisition_running());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(nextTick());
+    ui.pButton_Stop->click();
+    EXPECT_EQ(updates, timeouts);
+}
+
+} // namespace
