@@ -1,7 +1,8 @@
 #include "processors/channels/parserProcess.h"
 
-#include <QElapsedTimer>
 #include <QLocalSocket>
+
+#include <chrono>
 
 namespace {
 
@@ -25,27 +26,91 @@ Element curves_element(const std::array<std::vector<double>, 5>& axes,
 ParserProcess::ParserProcess() = default;
 
 ParserProcess::~ParserProcess() {
-    if (_socket)
-        flush_all();
+    if (!_sender.joinable())
+        return;
+    flush_all();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _closing = true;
+    }
+    _changed.notify_all();
+    _sender.join();
 }
 
 bool ParserProcess::connect_to(const QString& server_name, QString* error) {
-    _socket = std::make_unique<QLocalSocket>();
-    _socket->connectToServer(server_name);
-    if (_socket->waitForConnected(5000))
-        return true;
-    if (error)
-        *error = _socket->errorString();
-    _socket.reset();
-    return false;
+    _sender = std::thread(&ParserProcess::send_loop, this, server_name);
+    std::unique_lock<std::mutex> lock(_mutex);
+    _changed.wait(lock, [this] { return _connect_done; });
+    if (!_connected && error)
+        *error = _connect_error;
+    return _connected;
+}
+
+// The socket lives and dies in this thread: it writes the queued frames and, between
+// them, watches for the exit event and for the Worker going away.
+void ParserProcess::send_loop(QString server_name) {
+    QLocalSocket socket;
+    socket.connectToServer(server_name);
+    const bool connected = socket.waitForConnected(5000);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _connected = connected;
+        _connect_error = connected ? QString() : socket.errorString();
+        _connect_done = true;
+    }
+    _changed.notify_all();
+    if (!connected)
+        return;
+
+    for (;;) {
+        std::deque<std::string> batch;
+        {
+            std::unique_lock<std::mutex> lock(_mutex);
+            _changed.wait_for(lock, std::chrono::milliseconds(20),
+                              [this] { return _closing || !_queue.empty(); });
+            if (_closing && _queue.empty())
+                break;
+            batch.swap(_queue);
+            _queued_bytes = 0;
+            _in_flight = !batch.empty();
+        }
+        _changed.notify_all(); // a put waiting for room may go on
+        for (const std::string& frame : batch)
+            socket.write(frame.data(), qint64(frame.size()));
+        while (socket.bytesToWrite() > 0 && socket.state() == QLocalSocket::ConnectedState)
+            socket.waitForBytesWritten(100);
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _in_flight = false;
+        }
+        _changed.notify_all();
+
+        socket.waitForReadyRead(0);
+        if (socket.bytesAvailable() > 0 && socket.readAll().contains(kExitEvent))
+            _exit = true;
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            // The parent is gone: nobody reads what this process would measure.
+            _peer_gone = true;
+            std::lock_guard<std::mutex> lock(_mutex);
+            _queue.clear();
+            _queued_bytes = 0;
+            _changed.notify_all();
+            if (_closing)
+                break;
+        }
+    }
 }
 
 void ParserProcess::put(ChannelId channel, const Element& element) {
-    if (!_socket || _socket->state() != QLocalSocket::ConnectedState)
+    if (!_sender.joinable() || _peer_gone)
         return;
-    const std::string frame = encode_frame(channel, element);
-    _socket->write(frame.data(), qint64(frame.size()));
-    _socket->flush();
+    std::string frame = encode_frame(channel, element);
+    std::unique_lock<std::mutex> lock(_mutex);
+    _changed.wait(lock, [this] { return _queued_bytes < kMaxBacklog || _peer_gone; });
+    _queued_bytes += frame.size();
+    _queue.push_back(std::move(frame));
+    lock.unlock();
+    _changed.notify_all();
 }
 
 void ParserProcess::add1(const std::vector<double>& amplitude) {
@@ -83,26 +148,10 @@ void ParserProcess::add_P_multi(const std::array<std::vector<double>, 5>& axes,
     put(ChannelId::queue_P_multi, curves_element(axes, curves));
 }
 
-bool ParserProcess::exit_requested() {
-    if (_exit)
-        return true;
-    if (!_socket)
-        return false;
-    _socket->flush();
-    _socket->waitForReadyRead(0);
-    if (_socket->bytesAvailable() > 0 && _socket->readAll().contains(kExitEvent))
-        _exit = true;
-    if (_socket->state() != QLocalSocket::ConnectedState)
-        _exit = true; // the parent is gone: nobody reads what this process would measure
-    return _exit;
-}
-
 void ParserProcess::flush_all(int timeout_ms) {
-    if (!_socket)
+    if (!_sender.joinable())
         return;
-    QElapsedTimer timer;
-    timer.start();
-    while (_socket->bytesToWrite() > 0 && _socket->state() == QLocalSocket::ConnectedState &&
-           timer.elapsed() < timeout_ms)
-        _socket->waitForBytesWritten(int(timeout_ms - timer.elapsed()));
+    std::unique_lock<std::mutex> lock(_mutex);
+    _changed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                      [this] { return (_queue.empty() && !_in_flight) || _peer_gone; });
 }

@@ -3,20 +3,29 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "processors/channels/channelFrames.h"
 
-class QLocalSocket;
-
 // The producer's handle on the ten channels, used inside the acquisition process. Every
-// put copies its values into a frame and never blocks: what the socket cannot take at once
-// waits in the handle's buffer and leaves with the next put or poll.
+// put copies its values into a frame and returns at once; a sender thread hands the frames
+// to the Worker's socket while the acquisition loop sleeps, sweeps and analyses. A put waits
+// only when the Worker has stopped reading and more than kMaxBacklog bytes are queued.
 class ParserProcess {
 public:
+    static constexpr std::size_t kMaxBacklog = 64u * 1024u * 1024u;
+
     ParserProcess();
     ~ParserProcess();
+    ParserProcess(const ParserProcess&) = delete;
+    ParserProcess& operator=(const ParserProcess&) = delete;
 
     // Connects to the Worker's channel server; false with a reason when that fails.
     bool connect_to(const QString& server_name, QString* error = nullptr);
@@ -35,15 +44,26 @@ public:
                      const std::array<std::vector<double>, 5>& curves);
 
     // True once the parent raised the exit event or went away; checked once per pass.
-    bool exit_requested();
+    bool exit_requested() const { return _exit || _peer_gone; }
     // Raises the exit flag on this side.
     void stop() { _exit = true; }
-    // Hands every buffered byte to the socket before the process ends.
+    // Waits until every queued frame reached the socket, or the time is up.
     void flush_all(int timeout_ms = 5000);
 
 private:
     void put(ChannelId channel, const Element& element);
+    void send_loop(QString server_name);
 
-    std::unique_ptr<QLocalSocket> _socket;
-    bool _exit = false;
+    std::thread _sender;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::deque<std::string> _queue; // encoded frames waiting for the sender
+    std::size_t _queued_bytes = 0;
+    bool _in_flight = false; // the sender holds frames the socket has not taken yet
+    bool _closing = false;
+    bool _connected = false;
+    bool _connect_done = false;
+    QString _connect_error;
+    std::atomic<bool> _exit{false};
+    std::atomic<bool> _peer_gone{false};
 };

@@ -2,6 +2,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,8 @@
 // or, started by AcquisitionLauncher (marker set), the launcher's arguments: then it acts
 // as a child in loop mode and puts the source as slot 4 of every record.
 //   burst: puts one element of every kind plus a calibration-sized sweep, then ends.
+//   sleepy: puts one 5 MB element, sleeps 2 s without touching the channels and ends at
+//          once, skipping every flush: only what was sent while it slept arrives.
 //   loop:  puts a status record per pass until the exit event or the parent's end, then
 //          puts a last record with slot 2 = -1 and ends.
 int main(int argc, char** argv) {
@@ -34,6 +37,11 @@ int main(int argc, char** argv) {
     if (!parser.connect_to(server, &error)) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(error));
         return 3;
+    }
+    if (mode == "sleepy") {
+        parser.add1(std::vector<double>(640000, 1.5));
+        QThread::msleep(2000);
+        std::_Exit(0);
     }
     if (mode == "burst") {
         std::vector<double> sweep(100001);

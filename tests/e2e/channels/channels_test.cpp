@@ -108,6 +108,24 @@ TEST(Channels, EveryElementArrivesWholeAndInOrder) {
     EXPECT_FALSE(server.stream_corrupt());
 }
 
+TEST(Channels, ElementsLeaveWhileTheProducerIsBusyElsewhere) {
+    // An acquisition spends most of its time sleeping, sweeping and analysing; the frames
+    // it put must reach the Worker meanwhile, not pile up until its next put.
+    ChannelServer server;
+    ASSERT_TRUE(server.listen());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(producer(), {server.name(), "sleepy"});
+    ASSERT_TRUE(wait_until([&] {
+        server.pump();
+        return child.state() == QProcess::NotRunning;
+    }));
+    server.pump();
+    Element e;
+    ASSERT_TRUE(server.take(ChannelId::queue1, e));
+    EXPECT_EQ(e[0].size(), 640000u);
+}
+
 TEST(Channels, ExitEventEndsTheChildLoop) {
     ChannelServer server;
     ASSERT_TRUE(server.listen());
