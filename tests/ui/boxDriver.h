@@ -72,6 +72,28 @@ inline void closeOpenBoxes() {
     QApplication::processEvents();
 }
 
+// Sets an environment variable for as long as it lives, then puts the previous state back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : _name(name), _was_set(qEnvironmentVariableIsSet(name)), _old(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (_was_set)
+            qputenv(_name, _old);
+        else
+            qunsetenv(_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* _name;
+    bool _was_set;
+    QByteArray _old;
+};
+
 // The commands the simulator received, in order ("T30000", "C50", ...).
 inline std::vector<std::string> receivedCommands(const SimHarness::SimProcess& sim) {
     std::vector<std::string> commands;

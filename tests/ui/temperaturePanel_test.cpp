@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTcpServer>
 
 #include <algorithm>
 #include <fstream>
@@ -27,17 +26,12 @@ long count(const std::vector<std::string>& commands, const std::string& command)
 }
 
 // The window under test, offscreen, with the simulator as its instrument: the simulator's
-// link is the only listed port and the window's port selector names it. The web check of
-// the window's construction meets a closed loopback port.
+// link is the only listed port and the window's port selector names it.
 class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.start({"--crystal", "10"}, SimHarness::withLink())) << sim.error();
-        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
-        QTcpServer closed;
-        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-        qputenv("VELMORA_SITE_URL", "http://127.0.0.1:" + QByteArray::number(closed.serverPort()));
-        closed.close();
+        glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
         FileManager::create_dir("Velmora");
         window = std::make_unique<MainWindow>();
         ui().cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
@@ -46,8 +40,6 @@ protected:
     void TearDown() override {
         closeOpenBoxes();
         window.reset();
-        qunsetenv("VELMORA_PORT_GLOB");
-        qunsetenv("VELMORA_SITE_URL");
     }
     Ui_MainWindow& ui() { return window->ui; }
     bool waitForCommand(const std::string& command, long times = 1, int ms = 30000) {
@@ -66,6 +58,7 @@ protected:
 
     TempWorkingDir dir;
     SimHarness::SimProcess sim;
+    std::optional<ScopedEnv> glob;
     std::unique_ptr<MainWindow> window;
 };
 

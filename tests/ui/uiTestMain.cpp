@@ -12,6 +12,11 @@ int main(int argc, char** argv) {
         return *child;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every window runs the software check as it is built; in tests it meets a closed
+    // loopback port unless a test serves a site of its own.
+    for (const char* env : {"VELMORA_SITE_URL", "VELMORA_VERSION_URL", "VELMORA_INFO_URL"})
+        if (qEnvironmentVariableIsEmpty(env))
+            qputenv(env, "http://127.0.0.1:9/");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -63,16 +63,9 @@ QByteArray versionPage(const QByteArray& software) {
            software + " </td><td>0.1.5</td></tr></tbody></table></body></html>";
 }
 
-void setEnv(const char* name, const QByteArray& value) {
-    qputenv(name, value);
-}
-
 class VersionCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setEnv(VersionEndpoints::SITE_ENV, site.url("/"));
-        setEnv(VersionEndpoints::VERSION_ENV, site.url("/versions.html"));
-        setEnv(VersionEndpoints::INFO_ENV, site.url("/software?a=1&b=2"));
         site.pages["/"] = "<html>Velmora</html>";
         FileManager::create_dir("Velmora");
         window = std::make_unique<MainWindow>();
@@ -81,9 +74,6 @@ protected:
     void TearDown() override {
         closeOpenBoxes();
         window.reset();
-        for (const char* env : {VersionEndpoints::SITE_ENV, VersionEndpoints::VERSION_ENV,
-                                VersionEndpoints::INFO_ENV})
-            qunsetenv(env);
     }
     // Runs the check, returning its console and the boxes left open.
     std::string check(bool autoMode, std::vector<SeenBox>& boxes) {
@@ -98,6 +88,9 @@ protected:
 
     TempWorkingDir dir;
     LocalSite site;
+    ScopedEnv site_url{VersionEndpoints::SITE_ENV, site.url("/")};
+    ScopedEnv version_url{VersionEndpoints::VERSION_ENV, site.url("/versions.html")};
+    ScopedEnv info_url{VersionEndpoints::INFO_ENV, site.url("/software?a=1&b=2")};
     std::unique_ptr<MainWindow> window;
 };
 
@@ -158,7 +151,7 @@ TEST_F(VersionCheckTest, NoSiteOrNoVersionTableShowsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setEnv(VersionEndpoints::SITE_ENV, c.site_url);
+        qputenv(VersionEndpoints::SITE_ENV, c.site_url); // put back by the fixture's guard
         site.pages.erase("/versions.html");
         if (!c.page.isEmpty())
             site.pages["/versions.html"] = c.page;
@@ -206,11 +199,6 @@ namespace {
 class FirmwareCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QTcpServer closed;
-        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-        qputenv(VersionEndpoints::SITE_ENV,
-                "http://127.0.0.1:" + QByteArray::number(closed.serverPort()));
-        closed.close();
         _path = qgetenv("PATH");
         QFile opener(_bin.filePath("xdg-open"));
         ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
@@ -222,7 +210,6 @@ protected:
     void TearDown() override {
         closeOpenBoxes();
         qputenv("PATH", _path);
-        qunsetenv(VersionEndpoints::SITE_ENV);
     }
     QString openedByUploader() const {
         QFile log(_bin.filePath("xdg-open.log"));
