@@ -112,13 +112,20 @@ void MainWindow::_configure_plot() {
     _plt4 = _plots.temperature;
     _legend_f = _plots.legendF;
     _legend_D = _plots.legendD;
+    // Full histories zigzag with noise: the stroker's exact joins of 1.2-pixel antialiased
+    // lines cost tens of milliseconds per replot, the fast polyline path a fraction of it.
+    for (QCustomPlot* area : {static_cast<QCustomPlot*>(ui.plt), static_cast<QCustomPlot*>(ui.pltB),
+                              static_cast<QCustomPlot*>(ui.pltD)})
+        area->setPlottingHint(QCP::phFastPolylines, true);
     // The sweep and temperature plots share a row: fewer, fixed-count labels keep eight-digit
     // frequencies and times of day apart.
     auto sweepTicks = QSharedPointer<NonScientificAxis>::create();
     sweepTicks->setTickCount(2);
     sweepTicks->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
     _plt0->axis(QCPAxis::atBottom)->setTicker(sweepTicks);
-    _plt4->axis(QCPAxis::atBottom)->ticker()->setTickCount(2);
+    _plt2->axis(QCPAxis::atBottom)->ticker()->setTickCount(4);
+    _plt2->axis(QCPAxis::atBottom)->ticker()->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
+    _plt4->axis(QCPAxis::atBottom)->ticker()->setTickCount(1);
     _plt4->axis(QCPAxis::atBottom)->ticker()->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
     // One sweep curve per overtone for multiscan, in the overtone's colour, default width.
     for (int i = 0; i < 5; ++i) {

@@ -1,0 +1,142 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+
+#include "common/fileManager.h"
+#include "common/instrumentFiles.h"
+#include "core/worker.h"
+#include "ui/mainWindow.h"
+
+// One tick of the window's update pipeline with full histories: a multiscan of five
+// overtones, 16384 samples of frequency, dissipation and temperature each, and one
+// 18001-point sweep per overtone. A tick is the pipeline plus the replots it queued.
+
+namespace {
+
+constexpr int kHistory = Constants::ring_buffer_samples;
+constexpr int kSweep = Constants::argument_default_samples;
+const double kPeaks[5] = {4999500, 14998500, 24997500, 34996500, 44995500};
+
+std::unique_ptr<Worker> fullMultiscanWorker() {
+    auto worker = std::make_unique<Worker>(std::string("bench"), std::string("4999500.0"),
+                                           SourceType::multiscan, -1);
+    worker->reset_buffers(kSweep);
+    const double t0 = 1.7e15;
+    for (int j = 0; j < kHistory; ++j) {
+        Element times(2), dissipation(2);
+        times[0].resize(5);
+        times[1].resize(5);
+        dissipation[0].resize(5);
+        dissipation[1].resize(5);
+        for (int i = 0; i < 5; ++i) {
+            times[0][i] = dissipation[0][i] = t0 + j * 1.4e6 + i * 2e5;
+            times[1][i] = kPeaks[i] + 20 * std::sin(j * 0.01 + i);
+            dissipation[1][i] = 4e-4 + 1e-6 * std::cos(j * 0.013 + i);
+        }
+        worker->_queue_data_F_multi(times);
+        worker->_queue_data_D_multi(dissipation);
+        worker->_queue_data3({{t0 + j * 1.4e6, 0}});
+        worker->_queue_data5({{t0 + j * 1.4e6, 25 + 0.01 * std::sin(j * 0.02)}});
+    }
+    Element sweeps(10);
+    for (int i = 0; i < 5; ++i) {
+        sweeps[i].resize(kSweep);
+        sweeps[i + 5].resize(kSweep);
+        for (int p = 0; p < kSweep; ++p) {
+            const double offset = p - 12000.0;
+            sweeps[i][p] = kPeaks[i] + offset;
+            sweeps[i + 5][p] = 3 / (1 + offset * offset / 1e6);
+        }
+    }
+    worker->_queue_data_A_multi(sweeps);
+    StatusRecord status{0, 0, 20, 0, 4, 2};
+    worker->_queue_data6(status_element(status));
+    return worker;
+}
+
+struct Scene {
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    int replots = 0;
+
+    Scene() {
+        QDir::setCurrent(dir.path());
+        FileManager::create_dir(Constants::csv_calibration_export_path);
+        FileManager::create_dir(Constants::csv_export_path);
+        InstrumentFiles::write_frequencies_file(std::vector<double>(kPeaks, kPeaks + 5),
+                                                Constants::cvs_peakfrequencies_path);
+        window = std::make_unique<MainWindow>();
+        window->resize(1200, 819);
+        window->show();
+        QCoreApplication::processEvents();
+        window->ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+        window->begin_run(fullMultiscanWorker());
+        window->findChild<QTimer*>("_timer_plot")->stop();
+        for (QCustomPlot* area :
+             {static_cast<QCustomPlot*>(window->ui.plt), static_cast<QCustomPlot*>(window->ui.pltB),
+              static_cast<QCustomPlot*>(window->ui.pltD)})
+            QObject::connect(area, &QCustomPlot::afterReplot, [this] { ++replots; });
+    }
+};
+
+void tick(benchmark::State& state, bool withReference) {
+    Scene scene;
+    if (withReference)
+        scene.window->reference();
+    for (auto _ : state) {
+        scene.window->_update_plot();
+        QCoreApplication::processEvents();
+    }
+    state.counters["replots_per_tick"] =
+        benchmark::Counter(scene.replots, benchmark::Counter::kAvgIterations);
+    state.counters["points_F_curve"] = scene.window->ui.pltB->graph(0)->dataCount();
+}
+
+void BM_PipelineOnly(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) {
+        scene.window->_update_plot();
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PipelineOnly)->Unit(benchmark::kMillisecond);
+
+void BM_AreaReplot(benchmark::State& state) {
+    Scene scene;
+    scene.window->_update_plot();
+    QCoreApplication::processEvents();
+    QCustomPlot* areas[] = {scene.window->ui.plt, scene.window->ui.pltB, scene.window->ui.pltD};
+    QCustomPlot* area = areas[state.range(0)];
+    for (auto _ : state)
+        area->replot(QCustomPlot::rpImmediateRefresh);
+}
+BENCHMARK(BM_AreaReplot)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateTick_Multiscan(benchmark::State& state) {
+    tick(state, false);
+}
+void BM_UpdateTick_MultiscanWithReference(benchmark::State& state) {
+    tick(state, true);
+}
+BENCHMARK(BM_UpdateTick_Multiscan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateTick_MultiscanWithReference)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
