@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
+
+#include "simHarness.h"
+
+namespace {
+
+// velmora-cli run in the simulator's folder, with the simulator as the only instrument.
+struct Cli {
+    SimHarness::SimProcess sim;
+    bool started;
+
+    explicit Cli(const std::vector<std::string>& sim_args)
+        : started(sim.start(sim_args, SimHarness::withLink())) {}
+
+    QProcess* start(const QStringList& args) {
+        auto* p = new QProcess;
+        p->setWorkingDirectory(QString::fromStdString(sim.workDir()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMORA_PORT_GLOB", QString::fromStdString(sim.linkGlob()));
+        p->setProcessEnvironment(env);
+        p->start(QString(VELMORA_BIN_DIR) + "/velmora-cli", args);
+        return p;
+    }
+    // Runs to the end; the exit status, the output in `out`.
+    int run(const QStringList& args, QByteArray* out = nullptr, int ms = 120000) {
+        std::unique_ptr<QProcess> p(start(args));
+        p->waitForFinished(ms);
+        if (out)
+            *out = p->readAllStandardOutput() + p->readAllStandardError();
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    }
+    QString port() const { return QString::fromStdString(sim.linkPath()); }
+    QString path(const QString& relative) const {
+        return QString::fromStdString(sim.workDir()) + "/" + relative;
+    }
+    QByteArray file(const QString& relative) const {
+        QFile f(path(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The one CSV file whose name ends with `suffix`.
+    QByteArray csv(const QString& suffix) const {
+        const auto names = QDir(path("logged_data")).entryList({"*" + suffix});
+        return names.size() == 1 ? file("logged_data/" + names.front()) : QByteArray();
+    }
+    bool calibrate(const QString& crystal) {
+        return run({"acquire", "--source", "calibration", "--port", port(), "--speed", crystal}) ==
+               0;
+    }
+};
+
+// The rows of a CSV file; false when a line does not end with CRLF.
+bool crlf_rows(const QByteArray& text, QList<QByteArray>& rows) {
+    if (!text.endsWith("\r\n"))
+        return false;
+    rows = text.left(text.size() - 2).split('\n');
+    for (auto& r : rows) {
+        if (!r.endsWith('\r') && &r != &rows.back())
+            return false;
+        if (r.endsWith('\r'))
+            r.chop(1);
+    }
+    return true;
+}
+
+const QRegularExpression kNumber(R"(^(-?\d+\.\d+(e[-+]\d\d+)?|-?\d(\.\d+)?e[-+]\d\d+|nan)$)");
+
+} // namespace
+
+TEST(CliAcquire, CalibrationThenSingleMeasurementFile) {
+    Cli cli({"--crystal", "5"});
+    ASSERT_TRUE(cli.started) << cli.sim.error();
+    QByteArray out;
+    EXPECT_EQ(cli.run({"peaks"}, &out), 1);
+    EXPECT_TRUE(out.contains("no calibration yet: run a Calibration first"));
+    ASSERT_TRUE(cli.calibrate("@5MHz_QCM"));
+    ASSERT_EQ(cli.run({"peaks"}, &out), 0);
+    const QList<QByteArray> peaks = out.trimmed().split('\n');
+    ASSERT_EQ(peaks.size(), 5);
+
+    ASSERT_EQ(cli.run({"acquire", "--source", "single", "--port", cli.port(), "--speed",
+                       QString(peaks[3]), "--duration", "8"},
+                      &out),
+              0)
+        << out.constData();
+    EXPECT_TRUE(out.contains(" Storing in: logged_data/"));
+    QList<QByteArray> rows;
+    ASSERT_TRUE(crlf_rows(cli.csv("_3th Overtone.csv"), rows));
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_EQ(rows[0], "Date,Time,Relative_time,Temperature,Resonance_Frequency,Dissipation");
+    double previous = -1;
+    for (int i = 1; i < rows.size(); ++i) {
+        const QList<QByteArray> f = rows[i].split(',');
+        ASSERT_EQ(f.size(), 6) << rows[i].constData();
+        for (int j = 2; j < 6; ++j)
+            EXPECT_TRUE(kNumber.match(QString(f[j])).hasMatch()) << f[j].constData();
+        EXPECT_GE(f[2].toDouble(), previous) << "rows in time order";
+        previous = f[2].toDouble();
+    }
+    EXPECT_TRUE(
+        cli.file("logged_data/Velmora SW.log").contains(",INFO,[] Storing in: logged_data/"));
+    EXPECT_EQ(cli.file("Velmora/PeakFrequenciesRT.txt"), cli.file("Velmora/PeakFrequencies.txt"));
+    EXPECT_TRUE(cli.sim.waitForOutput("X0", 1, 5)) << "the control is switched off at the end";
+}
+
+TEST(CliAcquire, MultiscanEverySampleAndAveragingFiles) {
+    Cli cli({"--crystal", "10"});
+    ASSERT_TRUE(cli.started) << cli.sim.error();
+    ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
+    // Every sample: the pairs of the missing 7th and 9th are left out with their commas.
+    // Averaging: their averages never fill and are written as nan.
+    const struct {
+        const char* sampling;
+        const char* duration;
+        int fields;
+    } modes[] = {{"-1", "12", 10}, {"10", "28", 14}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.sampling);
+        QDir(cli.path("logged_data")).removeRecursively();
+        QByteArray out;
+        ASSERT_EQ(cli.run({"acquire", "--source", "multiscan", "--port", cli.port(), "--speed", "x",
+                           "--sampling-time", mode.sampling, "--duration", mode.duration},
+                          &out),
+                  0)
+            << out.constData();
+        QList<QByteArray> rows;
+        ASSERT_TRUE(crlf_rows(cli.csv("_multi_.csv"), rows));
+        ASSERT_GE(rows.size(), 2);
+        EXPECT_EQ(rows[0].split(',').size(), 14);
+        for (int i = 1; i < rows.size(); ++i) {
+            const QList<QByteArray> f = rows[i].split(',');
+            ASSERT_EQ(f.size(), mode.fields) << rows[i].constData();
+            for (int j = 2; j < f.size(); ++j)
+                EXPECT_TRUE(kNumber.match(QString(f[j])).hasMatch()) << f[j].constData();
+            if (mode.fields == 14) {
+                EXPECT_TRUE(f[2].endsWith(".0")) << "whole seconds in averaging mode";
+                EXPECT_EQ(f[13], "nan");
+            }
+        }
+    }
+}
+
+TEST(CliAcquire, AnalyzeAStoredSweepAndRefuseUnknownPorts) {
+    Cli cli({"--crystal", "10"});
+    ASSERT_TRUE(cli.started) << cli.sim.error();
+    ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
+    ASSERT_EQ(cli.run({"acquire", "--source", "multiscan", "--port", cli.port(), "--speed", "x",
+                       "--duration", "3"}),
+              0);
+    QByteArray out;
+    ASSERT_EQ(cli.run({"analyze", cli.path("Velmora/sweep_data/1.txt"), "--json"}, &out), 0)
+        << out.constData();
+    for (const char* key : {"\"resonance_frequency\": ", "\"bandwidth\": ", "\"dissipation\": ",
+                            "\"index_max\": ", "\"max\": ", "\"left_index\": ", "\"right_index\": ",
+                            "\"left_flag\": ", "\"right_flag\": ", "\"knots\": "})
+        EXPECT_TRUE(out.contains(key)) << key;
+    const auto match = QRegularExpression(R"("resonance_frequency": ([0-9.]+))").match(out);
+    ASSERT_TRUE(match.hasMatch());
+    EXPECT_NEAR(match.captured(1).toDouble(), 9999000.0, 300.0);
+
+    EXPECT_EQ(
+        cli.run({"acquire", "--source", "single", "--port", "/dev/nonexistent", "--speed", "1.0"}),
+        2);
+    EXPECT_EQ(cli.run({"acquire", "--source", "sideways", "--port", cli.port()}), 2);
+}
+
+TEST(CliAcquire, CtrlCEndsTheRunCleanly) {
+    Cli cli({"--crystal", "10"});
+    ASSERT_TRUE(cli.started) << cli.sim.error();
+    ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
+    std::unique_ptr<QProcess> p(
+        cli.start({"acquire", "--source", "single", "--port", cli.port(), "--speed", "x"}));
+    ASSERT_TRUE(cli.sim.waitForOutput("D300", 1, 30)) << "the run is under way";
+    ::kill(pid_t(p->processId()), SIGINT);
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(p->readAllStandardOutput().contains(" Processes finished"));
+    EXPECT_EQ(cli.file("Velmora/config.txt"), "25000\n50\n500\n50\n300\n0\n0\n");
+}
