@@ -3,7 +3,6 @@
 #include <array>
 
 #include "analysis/measurementAnalysis.h"
-#include "analysis/polyfit.h"
 #include "common/fileStorage.h"
 #include "common/instrumentFiles.h"
 #include "common/logger.h"
@@ -14,24 +13,6 @@
 #include "processors/serialPortTransport.h"
 #include "processors/sweepReader.h"
 #include "processors/temperatureStep.h"
-
-void MultiscanProcess::configure(const std::string& port, const std::string& speed) {
-    apply_link_settings(port, Constants::serial_timeout_ms, Constants::serial_writetimeout_ms);
-    _selection = select_overtone(speed);
-}
-
-bool MultiscanProcess::open(const std::string& port, const std::string& speed, double timeout,
-                            double writeTimeout) {
-    configure(port, speed);
-    apply_link_settings(port, timeout, writeTimeout);
-    if (_selection.error)
-        console("Warning: " + *_selection.error);
-    else if (_selection.warning)
-        console(*_selection.warning);
-    const bool available = _is_port_available(port);
-    console(python_bool(available));
-    return available;
-}
 
 std::optional<std::string> MultiscanProcess::readiness() const {
     if (_selection.error)
@@ -74,28 +55,13 @@ MultiscanProcess::getMultiscanParameters_10Mhz(const std::vector<double>& peaks,
     return std::make_tuple(row->start, row->stop, row->sg_window, row->spline_factor);
 }
 
-namespace {
-
-void give_up(const std::string& why) {
-    console("Warning: " + why);
-    Logger::e("", why);
-}
-
-} // namespace
-
 void MultiscanProcess::run() {
     bool left_flag = false, right_flag = false, read_error = false;
 
-    const auto calibration = InstrumentFiles::load_calibration_file();
-    if (!calibration)
-        return give_up(calibration.error() + "; run a Calibration first");
-    std::vector<double> coeffs;
-    try {
-        coeffs = analysis::baseline_coeffs(calibration->frequency, calibration->magnitude);
-    } catch (const std::exception& e) {
-        return give_up("the baseline of the calibration cannot be fitted: " +
-                       std::string(e.what()));
-    }
+    const auto baseline = baseline_coeffs();
+    if (!baseline)
+        return;
+    const std::vector<double>& coeffs = *baseline;
 
     if (!_is_port_available(_link.port))
         return;

@@ -4,23 +4,16 @@
 
 #include "common/result.h"
 #include "common/sweepPlan.h"
-#include "processors/acquisitionProcess.h"
+#include "processors/measurementProcess.h"
 
 // Follows every calibrated overtone at once: each cycle sweeps the overtones of the peak
 // list in turn, fundamental first, and reports per-overtone averages.
-class MultiscanProcess : public AcquisitionProcess {
+class MultiscanProcess : public MeasurementProcess {
 public:
-    using AcquisitionProcess::AcquisitionProcess;
+    using MeasurementProcess::MeasurementProcess;
 
-    bool open(const std::string& port, const std::string& speed,
-              double timeout = Constants::serial_timeout_ms,
-              double writeTimeout = Constants::serial_writetimeout_ms) override;
-    void configure(const std::string& port, const std::string& speed) override;
     std::optional<std::string> readiness() const override;
     void run() override;
-    void stop() override { stop_measurement(_exit); }
-
-    static std::vector<std::string> get_speeds() { return measurement_speeds(); }
 
     // Every row of the calibrated or the tracked peak list, planned in overtone order.
     static Result<std::vector<SweepPlan>> get_frequencies(int samples);
@@ -32,7 +25,4 @@ public:
     getMultiscanParameters_5Mhz(const std::vector<double>& peaks, int overtone);
     static std::optional<std::tuple<double, double, int, double>>
     getMultiscanParameters_10Mhz(const std::vector<double>& peaks, int overtone);
-
-private:
-    OvertoneSelection _selection;
 };

@@ -2,9 +2,7 @@
 
 #include <array>
 
-#include "analysis/analysisErrors.h"
 #include "analysis/measurementAnalysis.h"
-#include "analysis/polyfit.h"
 #include "common/instrumentFiles.h"
 #include "common/logger.h"
 #include "processors/channelResultSink.h"
@@ -15,22 +13,8 @@
 #include "processors/temperatureStep.h"
 
 void SerialProcess::configure(const std::string& port, const std::string& speed) {
-    apply_link_settings(port, Constants::serial_timeout_ms, Constants::serial_writetimeout_ms);
-    _selection = select_overtone(speed);
+    MeasurementProcess::configure(port, speed);
     _overtone_int = _selection.index;
-}
-
-bool SerialProcess::open(const std::string& port, const std::string& speed, double timeout,
-                         double writeTimeout) {
-    configure(port, speed);
-    apply_link_settings(port, timeout, writeTimeout);
-    if (_selection.error)
-        console("Warning: " + *_selection.error);
-    else if (_selection.warning)
-        console(*_selection.warning);
-    const bool available = _is_port_available(port);
-    console(python_bool(available));
-    return available;
 }
 
 std::optional<std::string> SerialProcess::readiness() const {
@@ -52,29 +36,13 @@ Result<SweepPlan> SerialProcess::get_frequencies_RT(int samples, int overtone) c
                                                   samples);
 }
 
-namespace {
-
-// The run cannot go on: say why on the console and in the log.
-void give_up(const std::string& why) {
-    console("Warning: " + why);
-    Logger::e("", why);
-}
-
-} // namespace
-
 void SerialProcess::run() {
     bool left_flag = false, right_flag = false, read_error = false;
 
-    const auto calibration = InstrumentFiles::load_calibration_file();
-    if (!calibration)
-        return give_up(calibration.error() + "; run a Calibration first");
-    std::vector<double> coeffs;
-    try {
-        coeffs = analysis::baseline_coeffs(calibration->frequency, calibration->magnitude);
-    } catch (const std::exception& e) {
-        return give_up("the baseline of the calibration cannot be fitted: " +
-                       std::string(e.what()));
-    }
+    const auto baseline = baseline_coeffs();
+    if (!baseline)
+        return;
+    const std::vector<double>& coeffs = *baseline;
 
     if (!_is_port_available(_link.port))
         return;

@@ -1,0 +1,42 @@
+#include "processors/measurementProcess.h"
+
+#include "analysis/polyfit.h"
+#include "common/instrumentFiles.h"
+#include "common/logger.h"
+
+void MeasurementProcess::configure(const std::string& port, const std::string& speed) {
+    apply_link_settings(port, Constants::serial_timeout_ms, Constants::serial_writetimeout_ms);
+    _selection = select_overtone(speed);
+}
+
+bool MeasurementProcess::open(const std::string& port, const std::string& speed, double timeout,
+                              double writeTimeout) {
+    configure(port, speed);
+    apply_link_settings(port, timeout, writeTimeout);
+    if (_selection.error)
+        console("Warning: " + *_selection.error);
+    else if (_selection.warning)
+        console(*_selection.warning);
+    const bool available = _is_port_available(port);
+    console(python_bool(available));
+    return available;
+}
+
+std::optional<std::vector<double>> MeasurementProcess::baseline_coeffs() const {
+    const auto calibration = InstrumentFiles::load_calibration_file();
+    if (!calibration) {
+        give_up(calibration.error() + "; run a Calibration first");
+        return std::nullopt;
+    }
+    try {
+        return analysis::baseline_coeffs(calibration->frequency, calibration->magnitude);
+    } catch (const std::exception& e) {
+        give_up("the baseline of the calibration cannot be fitted: " + std::string(e.what()));
+        return std::nullopt;
+    }
+}
+
+void MeasurementProcess::give_up(const std::string& why) {
+    console("Warning: " + why);
+    Logger::e("", why);
+}
