@@ -10,6 +10,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-numpy python3-scipy
     xvfb xauth
+    dpkg-dev file desktop-file-utils
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "processors/acquisitionChild.h"
 #include "common/shutdownSignals.h"
 #include "common/architecture.h"
+#include "common/dataFiles.h"
 #include "common/fileManager.h"
 #include "common/logger.h"
 #include "core/constants.h"
@@ -78,7 +79,8 @@ int VELMORA::run() {
     }
 
     auto window = std::make_unique<MainWindow>(_args.get_user_samples());
-    const QString icon = QString::fromStdString("icon" + Constants::slash + "favicon.ico");
+    const QString icon =
+        QString::fromStdString(DataFiles::locate("icon" + Constants::slash + "favicon.ico"));
     if (FileManager::file_exists(icon.toStdString()))
         _app->setWindowIcon(QIcon(icon));
 

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QMetaObject>
 
+#include "common/dataFiles.h"
+
 namespace {
 
 QString tr(const char* text) {
@@ -25,7 +27,8 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     MainWindow->setMinimumSize(QSize(1200, 0));
     MainWindow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     QIcon icon;
-    icon.addFile(QStringLiteral("favicon.png"), QSize(), QIcon::Normal, QIcon::Off);
+    icon.addFile(QString::fromStdString(DataFiles::locate("favicon.png")), QSize(), QIcon::Normal,
+                 QIcon::Off);
     MainWindow->setWindowIcon(icon);
     MainWindow->setStyleSheet(QString());
 

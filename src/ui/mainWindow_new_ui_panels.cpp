@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QPixmap>
 
+#include "common/dataFiles.h"
+
 namespace {
 
 QString tr(const char* text) {
@@ -50,7 +52,7 @@ QLabel* makeImage(QWidget* parent, const char* name, const char* file) {
     auto* label = makeCompact<QLabel>(parent, name);
     label->setTextFormat(Qt::RichText);
     label->setScaledContents(false);
-    label->setPixmap(QPixmap(QString::fromLatin1(file)));
+    label->setPixmap(QPixmap(QString::fromStdString(DataFiles::locate(file))));
     return label;
 }
 
