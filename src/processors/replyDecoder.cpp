@@ -79,13 +79,15 @@ bool next_field(std::string_view& rest, bool& more, std::string_view& field) {
     return true;
 }
 
-SweepDecode failed(SweepDecode result, DecodeStatus status, std::string error) {
+// Takes the result by reference: callers pass result.error as the text, and a by-value
+// parameter could be moved from before that argument is copied.
+SweepDecode failed(SweepDecode&& result, DecodeStatus status, std::string error) {
     result.status = status;
     result.error = std::move(error);
     result.data_lines = 0;
     std::fill(result.magnitude.begin(), result.magnitude.end(), 0.0);
     std::fill(result.phase.begin(), result.phase.end(), 0.0);
-    return result;
+    return std::move(result);
 }
 
 int count_pieces(std::string_view reply) {

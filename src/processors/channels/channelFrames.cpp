@@ -102,7 +102,8 @@ std::optional<Frame> FrameDecoder::next() {
             return std::nullopt;
         }
         std::vector<double> values(count);
-        std::memcpy(values.data(), q, count * sizeof(double));
+        if (count > 0) // an empty array has no storage to copy into
+            std::memcpy(values.data(), q, count * sizeof(double));
         q += count * sizeof(double);
         frame.element.push_back(std::move(values));
     }
