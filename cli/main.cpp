@@ -17,11 +17,12 @@ struct Subcommand {
 };
 
 // Each subcommand lives in a file of its own; add it here to make it callable.
-const std::array<Subcommand, 4> subcommands = {{
+const std::array<Subcommand, 5> subcommands = {{
     {"ports", Cli::ports, "list the instrument ports, one per line"},
     {"peaks", Cli::peaks, "list the calibrated peaks as the window offers them"},
     {"acquire", Cli::acquire, "run a calibration or a measurement without the window"},
     {"analyze", Cli::analyze, "analyse a stored sweep file"},
+    {"stats", Cli::stats, "compare two time intervals of a multiscan CSV file"},
 }};
 
 int usage() {

@@ -10,5 +10,6 @@ int ports(const QStringList& args);
 int peaks(const QStringList& args);
 int acquire(const QStringList& args);
 int analyze(const QStringList& args);
+int stats(const QStringList& args);
 
 } // namespace Cli

@@ -18,6 +18,7 @@
 
 #include "common/logger.h"
 #include "core/worker.h"
+#include "data_view/dataViewWindow.h"
 #include "ui/plotAxes.h"
 #include "ui/popUp.h"
 
@@ -95,6 +96,9 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     connect(ui.actionFirmware, &QAction::triggered, this, [this] { get_firmware_version(false); });
     connect(ui.actionSoftware, &QAction::triggered, this, [this] { get_web_info(false); });
     connect(ui.actionHelp, &QAction::triggered, this, &MainWindow::_help);
+
+    window_pro = std::make_unique<DataViewWindow>();
+    window_pro->hide();
 }
 
 MainWindow::~MainWindow() = default;

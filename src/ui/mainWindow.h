@@ -12,6 +12,7 @@
 #include "ui/mainWindow_new_ui.h"
 #include "ui/plotSetup.h"
 
+class DataViewWindow;
 class QCloseEvent;
 class QTimer;
 class Worker;
@@ -59,6 +60,10 @@ public:
     // Indicator text: the value rounded to `decimals` places, as the shortest decimal text
     // with at least one digit after the point; "nan" for a value that is not a number.
     static QString indicator_text(double value, int decimals);
+
+    // The stored-data viewer: made hidden with the window, shown by LOG DATA VIEW. It is a
+    // top-level window of its own and keeps its data while hidden.
+    std::unique_ptr<DataViewWindow> window_pro;
 
     // Overtones the multiscan plots show, index 0 (fundamental) to 4 (9th).
     std::array<bool, 5> scan_selector{};

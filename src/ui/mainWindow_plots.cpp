@@ -12,6 +12,8 @@
 #include "common/logger.h"
 #include "common/numberText.h"
 #include "core/worker.h"
+#include "data_view/dataViewWindow.h"
+#include "sweep_data/plotSweepSpline.h"
 #include "ui/mainWindow_curves.h"
 #include "ui/popUp.h"
 
@@ -374,12 +376,13 @@ void MainWindow::clear() {
 
 void MainWindow::_log_data_plot() {
     console("THIS IS LOG DATA");
-    PopUp::info_not_blocking_rtf(this, QString::fromStdString(Constants::app_title),
-                                 QStringLiteral("The log data viewer is not available yet."));
+    window_pro->show();
 }
 
+// The figure opens in a window of its own and this handler returns at once; a failure is
+// reported in a box and leaves the run and this window as they are.
 void MainWindow::_raw_data_plot() {
     console("THIS IS A RAW DATA");
-    PopUp::info_not_blocking_rtf(this, QString::fromStdString(Constants::app_title),
-                                 QStringLiteral("The raw data view is not available yet."));
+    window_pro->hide();
+    plot_sweep_spline::script(this);
 }

@@ -1,0 +1,86 @@
+#include "subcommands.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "data_view/intervalStats.h"
+#include "data_view/multiscanCsv.h"
+
+namespace {
+
+int usage(const std::string& why) {
+    std::fprintf(stderr,
+                 "usage: velmora-cli stats FILE.csv --initial START STOP --final START STOP\n"
+                 "velmora-cli stats: error: %s\n",
+                 why.c_str());
+    return 2;
+}
+
+void print(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        std::cout << line << '\n';
+}
+
+// Whole seconds within the viewer's spin box range.
+bool seconds(const QString& text, int maximum, int& out) {
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    if (!ok || value < 0 || value > maximum)
+        return false;
+    out = int(value);
+    return true;
+}
+
+} // namespace
+
+namespace Cli {
+
+// The viewer's PROCESS without the window: the console report, then the output box lines.
+int stats(const QStringList& args) {
+    QString path;
+    IntervalStats::Times times;
+    bool initial = false, final = false;
+    for (int a = 0; a < args.size(); ++a) {
+        const QString& arg = args[a];
+        if (arg == "--initial" || arg == "--final") {
+            if (a + 2 >= args.size())
+                return usage(arg.toStdString() + " needs START and STOP");
+            int& start = arg == "--initial" ? times.initial_start : times.final_start;
+            int& stop = arg == "--initial" ? times.initial_stop : times.final_stop;
+            if (!seconds(args[a + 1], 1000000, start) || !seconds(args[a + 2], 1000000000, stop))
+                return usage(arg.toStdString() +
+                             ": START is 0 to 1000000 and STOP 0 to 1000000000 whole seconds");
+            (arg == "--initial" ? initial : final) = true;
+            a += 2;
+        } else if (!arg.startsWith("--") && path.isEmpty()) {
+            path = arg;
+        } else {
+            return usage("unexpected argument '" + arg.toStdString() + "'");
+        }
+    }
+    if (path.isEmpty())
+        return usage("a CSV file is required");
+    if (!initial || !final)
+        return usage("both --initial and --final are required");
+
+    const auto series = MultiscanCsv::load(path.toStdString());
+    if (!series) {
+        std::cerr << "velmora-cli stats: " << series.error() << std::endl;
+        return 2;
+    }
+    print(IntervalStats::console_opening(times));
+    print(IntervalStats::console_indices(IntervalStats::indices(series->time_relative, times)));
+    const auto report = IntervalStats::process(*series, times);
+    if (!report) {
+        std::cout.flush();
+        std::cerr << "velmora-cli stats: " << report.error() << std::endl;
+        return 2;
+    }
+    print(IntervalStats::console_body(*report));
+    print(IntervalStats::output_lines(*report));
+    std::cout.flush();
+    return 0;
+}
+
+} // namespace Cli

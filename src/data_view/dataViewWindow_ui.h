@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtWidgets>
+
+#include "data_view/plotCanvasWidget.h"
+
+namespace data_view {
+
+// The viewer's widget tree: controls above, the frequency and the dissipation canvases
+// below. No behaviour; members are named as the widgets' object names.
+class Ui_MainWindow {
+public:
+    QWidget* centralwidget = nullptr;
+    QGridLayout* gridLayout = nullptr;
+    QGridLayout* gridLayout_2 = nullptr;
+    QPushButton* getFile_btn = nullptr;
+    QPushButton* pushButton = nullptr;
+    QPushButton* process_btn = nullptr;
+    QLabel* label = nullptr;
+    QTextEdit* textEdit = nullptr;
+    QLabel* label_2 = nullptr;
+    QLabel* time_initial_label = nullptr;
+    QLabel* label_4 = nullptr;
+    QSpinBox* time_initial = nullptr;
+    QSpinBox* time_initial_stop = nullptr;
+    QLabel* label_3 = nullptr;
+    QLabel* time_final_label = nullptr;
+    QLabel* label_5 = nullptr;
+    QSpinBox* time_final = nullptr;
+    QSpinBox* time_final_stop = nullptr;
+    ::PlotCanvasWidget* PlotCanvasWidget = nullptr;
+    ::PlotCanvasWidget* PlotCanvasWidget_D = nullptr;
+    QStatusBar* statusbar = nullptr;
+
+    void setupUi(QMainWindow* MainWindow);
+    void retranslateUi(QMainWindow* MainWindow);
+};
+
+} // namespace data_view

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+// Reading the multiscan measurement CSV files without any widget, so the viewer, velmora-cli
+// and the fuzz target share one reader.
+namespace MultiscanCsv {
+
+// The header names a multiscan file must carry; the viewer uses the last eleven of them.
+const std::array<std::string, 14>& required_columns();
+
+// The numeric columns of a CSV text, by header name, one value per data row.
+struct Columns {
+    std::vector<std::string> names;          // as asked for
+    std::vector<std::vector<double>> values; // values[c] is the column names[c]
+    std::size_t rows = 0;
+};
+
+// Comma-separated text whose first line is the header. A row with fewer fields than the
+// header reads NaN in the columns it lacks; an empty field reads NaN; blank lines are
+// skipped. Text after the last line break is a row still being appended by a running
+// measurement and is left out, so a load takes the rows complete at that moment. Every
+// name in `wanted` must be in the header, and each of their fields must be a number; the
+// names in `named` must be in the header but are not read. `name` is the file name the
+// error texts give.
+Result<Columns> parse_columns(std::string_view text, const std::vector<std::string>& wanted,
+                              const std::string& name, const std::vector<std::string>& named = {});
+
+// What the viewer keeps of a file: relative time and the shifts of the five overtones.
+struct Series {
+    std::vector<double> time_relative;    // seconds
+    std::array<std::vector<double>, 5> f; // frequency shift, Hz
+    std::array<std::vector<double>, 5> d; // dissipation shift, ppm
+    std::size_t rows() const { return time_relative.size(); }
+};
+
+// Each frequency column minus its reference value; each dissipation column minus its
+// reference, times 1 000 000. The reference is the column's first value that is a number:
+// averaged files start with nan until an overtone's average has filled, and a nan
+// reference would blank the whole series.
+Series shifts(const Columns& columns);
+
+// The whole file read at once; a missing, unreadable or empty file, a header without one of
+// the required names (a single-measurement file) or a file without data rows is an error
+// in words a user can act on.
+Result<Series> load(const std::string& path);
+Result<Series> from_text(std::string_view text, const std::string& name);
+
+} // namespace MultiscanCsv

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+
+#include "sweep_data/sweepSpline.h"
+
+class NavigationToolbar;
+class QCustomPlot;
+class QCPAxisRect;
+
+// A figure window of the sweep tool: 3 x 2 panels, the five overtones and an empty sixth,
+// with the figure toolbar. It frees itself when closed; any number can be open at once.
+class SweepFigureWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit SweepFigureWindow(const SweepSpline::Figure& figure);
+
+    QCustomPlot* canvas = nullptr;
+    NavigationToolbar* toolbar = nullptr;
+    std::array<QCPAxisRect*, 6> panels{}; // row by row; the sixth has its axes hidden
+};
+
+namespace plot_sweep_spline {
+
+// Reads all files anew, prints the index lists and warnings, and opens a new figure
+// window, which it returns. When it cannot go on it says why on the console and in a
+// message box over `parent` and returns nullptr; nothing else is touched.
+SweepFigureWindow* script(QWidget* parent = nullptr);
+
+} // namespace plot_sweep_spline

@@ -1,0 +1,161 @@
+#include "sweep_data/sweepSpline.h"
+
+#include <cmath>
+#include <exception>
+
+#include "analysis/polyfit.h"
+#include "analysis/savitzkyGolay.h"
+#include "analysis/smoothingSpline.h"
+#include "common/instrumentFiles.h"
+#include "common/numberTable.h"
+#include "common/numberText.h"
+#include "core/constants.h"
+
+namespace SweepSpline {
+
+namespace {
+
+struct Setting {
+    int window;
+    double factor;
+};
+
+// The 5 MHz windows and factors serve whatever crystal is installed.
+const std::array<Setting, 5> kSettings = {{
+    {Constants::SG_window_size5_fundamental, Constants::Spline_factor5_fundamental},
+    {Constants::SG_window_size5_3th_overtone, Constants::Spline_factor5_3th_overtone},
+    {Constants::SG_window_size5_5th_overtone, Constants::Spline_factor5_5th_overtone},
+    {Constants::SG_window_size5_7th_overtone, Constants::Spline_factor5_7th_overtone},
+    {Constants::SG_window_size5_9th_overtone, Constants::Spline_factor5_9th_overtone},
+}};
+
+std::string index_list(const std::array<Overtone, 5>& overtones, std::size_t Overtone::*field) {
+    std::string text = "[";
+    for (std::size_t n = 0; n < overtones.size(); ++n)
+        text += (n ? ", " : "") + std::to_string(overtones[n].*field);
+    return text + "]";
+}
+
+Status load_sweep(Overtone& o) {
+    const auto table = NumberTableText::read(o.file);
+    if (!table)
+        return Status::failure(table.error());
+    if (table->columns < 2)
+        return Status::failure("The sweep file " + o.file +
+                               " must hold frequency and amplitude columns.");
+    o.F = table->column(0);
+    o.A_b = table->column(1);
+    for (std::size_t r = 0; r < o.F.size(); ++r)
+        if (!std::isfinite(o.F[r]) || !std::isfinite(o.A_b[r]))
+            return Status::failure("The sweep file " + o.file +
+                                   " has a value that is not a "
+                                   "number in line " +
+                                   std::to_string(r + 1) + ".");
+    for (std::size_t r = 1; r < o.F.size(); ++r)
+        if (!(o.F[r] > o.F[r - 1]))
+            return Status::failure("The frequencies of the sweep file " + o.file +
+                                   " do not increase (line " + std::to_string(r + 1) + ").");
+    return Status::success();
+}
+
+} // namespace
+
+std::string sweep_file(int index) {
+    return "Velmora/sweep_data/" + std::to_string(2 * index + 1) + ".txt";
+}
+
+std::size_t peak_index(const std::vector<double>& P) {
+    std::size_t p = 0;
+    for (std::size_t m = 1; m < P.size(); ++m)
+        if (P[m] > P[p])
+            p = m;
+    return p;
+}
+
+std::size_t get_left_index(const std::vector<double>& P, double peak, std::size_t p,
+                           std::vector<std::string>& console) {
+    std::size_t m = p;
+    while (P[m] > peak - Constants::THRESHOLD_DB) {
+        if (m == 0) {
+            console.push_back("WARNING: LEFT value not found in prcessing data ");
+            break;
+        }
+        --m;
+    }
+    return m;
+}
+
+std::size_t get_right_index(const std::vector<double>& P, double peak, std::size_t p,
+                            std::vector<std::string>& console) {
+    std::size_t m = p;
+    while (P[m] > peak - Constants::THRESHOLD_DB) {
+        if (m + 1 == P.size()) {
+            console.push_back("WARNING: RIGHT value not found in prcessing data ");
+            break;
+        }
+        ++m;
+    }
+    return m;
+}
+
+Result<Figure> compute() {
+    Figure fig;
+    for (int n = 0; n < 5; ++n) {
+        fig.overtones[n].file = sweep_file(n);
+        if (const Status loaded = load_sweep(fig.overtones[n]); !loaded)
+            return Result<Figure>::failure(loaded.error());
+    }
+
+    const auto peaks = InstrumentFiles::load_frequencies_file();
+    if (!peaks)
+        return Result<Figure>::failure(peaks.error());
+    const auto path =
+        InstrumentFiles::calibration_path_for(*peaks, Constants::cvs_peakfrequencies_path);
+    if (!path)
+        return Result<Figure>::failure(path.error());
+    fig.calibration_file = *path;
+    const auto calibration = InstrumentFiles::read_calibration_sweep(*path);
+    if (!calibration)
+        return Result<Figure>::failure(calibration.error());
+
+    try {
+        const auto coeffs =
+            analysis::baseline_coeffs(calibration->frequency, calibration->magnitude);
+        for (int n = 0; n < 5; ++n) {
+            Overtone& o = fig.overtones[n];
+            const std::size_t size = o.F.size();
+            if (size < std::size_t(kSettings[n].window) || o.F.back() - o.F.front() < 1)
+                return Result<Figure>::failure("The sweep file " + o.file + " holds " +
+                                               std::to_string(size) +
+                                               " points, too few for the filter window of " +
+                                               std::to_string(kSettings[n].window) + ".");
+            for (std::size_t r = 0; r < size; ++r)
+                o.A_b[r] -= analysis::polyval(coeffs, o.F[r]);
+            const auto filtered =
+                analysis::savitzky_golay(o.A_b, kSettings[n].window, Constants::SG_order);
+            const auto spline = analysis::smoothing_spline(o.F, filtered, kSettings[n].factor);
+            // F[0], F[0] + 1, ... below the last sweep frequency.
+            const auto count = std::size_t(std::ceil(o.F.back() - o.F.front()));
+            o.G.resize(count);
+            for (std::size_t g = 0; g < count; ++g)
+                o.G[g] = o.F.front() + double(g);
+            o.P = analysis::spline_evaluate(spline, o.G);
+            o.p = peak_index(o.P);
+        }
+    } catch (const std::exception& e) {
+        return Result<Figure>::failure(std::string("The sweeps cannot be analysed: ") + e.what());
+    }
+
+    for (Overtone& o : fig.overtones)
+        o.left = get_left_index(o.P, o.P[o.p], o.p, fig.console);
+    fig.console.push_back(index_list(fig.overtones, &Overtone::left));
+    for (Overtone& o : fig.overtones)
+        o.right = get_right_index(o.P, o.P[o.p], o.p, fig.console);
+    fig.console.push_back(index_list(fig.overtones, &Overtone::right));
+    for (const Overtone& o : fig.overtones)
+        fig.console.push_back(NumberText::shortest(o.G[o.left]) + " " +
+                              NumberText::shortest(o.P[o.left]));
+    return fig;
+}
+
+} // namespace SweepSpline
