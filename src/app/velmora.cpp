@@ -1,6 +1,7 @@
 #include "app/velmora.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 
 #include <iostream>
@@ -84,12 +85,27 @@ int VELMORA::run() {
     if (FileManager::file_exists(icon.toStdString()))
         _app->setWindowIcon(QIcon(icon));
 
-    QObject::connect(_shutdown_signals.get(), &ShutdownSignals::requested, window.get(),
-                     &QWidget::close);
-
-    window->show();
-    window->get_firmware_version(true);
-    QApplication::exec();
+    // Ctrl-C or SIGTERM: leave any message box, then close the window as its close button
+    // does. A signal may come while the window is still being built or while the start-up
+    // checks wait in a box of their own; then there is no event loop to run afterwards.
+    MainWindow* main_window = window.get();
+    QObject::connect(_shutdown_signals.get(), &ShutdownSignals::requested, main_window,
+                     [main_window] {
+                         for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i) {
+                             QWidget* modal = QApplication::activeModalWidget();
+                             if (auto* dialog = qobject_cast<QDialog*>(modal))
+                                 dialog->reject();
+                             else
+                                 modal->hide();
+                         }
+                         main_window->close();
+                     });
+    if (!_shutdown_signals->was_requested()) {
+        window->show();
+        window->get_firmware_version(true);
+    }
+    if (!_shutdown_signals->was_requested())
+        QApplication::exec();
 
     console("Finishing Application...");
     console("Application closed");

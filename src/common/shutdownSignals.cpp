@@ -24,6 +24,7 @@ ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
     connect(_notifier, &QSocketNotifier::activated, this, [this] {
         char byte;
         [[maybe_unused]] const auto n = ::read(g_pipe[1], &byte, 1);
+        _requested = true;
         emit requested();
     });
     struct sigaction sa {};

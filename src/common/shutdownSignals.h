@@ -12,9 +12,13 @@ public:
     explicit ShutdownSignals(QObject* parent = nullptr);
     ~ShutdownSignals() override;
 
+    // True once a signal arrived, also when nobody was connected yet to hear it.
+    bool was_requested() const { return _requested; }
+
 signals:
     void requested();
 
 private:
     QSocketNotifier* _notifier = nullptr;
+    bool _requested = false;
 };
