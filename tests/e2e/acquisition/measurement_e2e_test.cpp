@@ -93,60 +93,79 @@ TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
               run.read_file("Velmora/PeakFrequencies.txt"));
 }
 
-TEST(Multiscan, ThreeOvertonesFillTheMultiscanChannelsAndTimeOutsEndTheCycle) {
-    // After the ten calibration sections, sweep 43 is cycle 10, overtone 2: it never ends.
-    AcquisitionRun run({"--crystal", "10", "--fault", "no-end-mark@43"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
-    ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
-    ASSERT_TRUE(run.start(SourceType::multiscan, "whatever"));
+TEST(Multiscan, OvertonesFillTheMultiscanChannelsAndTimeOutsEndTheCycle) {
+    // After the ten calibration sections, cycle 10's sweep of overtone 2 never ends.
+    const struct {
+        const char* crystal;
+        const char* choice;
+        int overtones;
+    } crystals[] = {{"10", "@10MHz_QCM", 3}, {"5", "@5MHz_QCM", 5}};
+    for (const auto& c : crystals) {
+        SCOPED_TRACE(c.crystal);
+        const int n = c.overtones;
+        const std::string fault = "no-end-mark@" + std::to_string(10 + 10 * n + 3);
+        AcquisitionRun run({"--crystal", c.crystal, "--fault", fault});
+        ASSERT_TRUE(run.sim_started) << run.sim.error();
+        ASSERT_TRUE(run.calibrate(c.choice));
+        ASSERT_TRUE(run.start(SourceType::multiscan, "whatever"));
 
-    std::vector<Element> raw;
-    ASSERT_TRUE(
-        run.wait_until([&] { return run.server->pending(ChannelId::queue6) >= 36; }, 180000));
-    run.stop();
-    const auto recs = records(run, raw);
-    // Cycles of three sweeps; the time-out at the 3rd sweep of cycle 10 ends that cycle.
-    bool saw_timeout = false;
-    for (std::size_t i = 0; i + 1 < recs.size(); ++i) {
-        if (recs[i].read_error == 1) {
-            EXPECT_EQ(recs[i].overtone, 2.0);
-            EXPECT_EQ(recs[i + 1].overtone, 0.0);
-            EXPECT_EQ(recs[i + 1].k, recs[i].k + 1);
-            saw_timeout = true;
-        } else if (recs[i].overtone < 2) {
-            EXPECT_EQ(recs[i + 1].overtone, recs[i].overtone + 1);
+        std::vector<Element> raw;
+        ASSERT_TRUE(run.wait_until(
+            // Through cycle 11, which sweeps every overtone after the cut-short cycle 10.
+            [&] { return run.server->pending(ChannelId::queue6) >= std::size_t(11 * n + 4); },
+            240000));
+        run.stop();
+        const auto recs = records(run, raw);
+        // Cycles of n sweeps; the time-out at overtone 2 of cycle 10 ends that cycle.
+        bool saw_timeout = false;
+        for (std::size_t i = 0; i + 1 < recs.size(); ++i) {
+            if (recs[i].read_error == 1) {
+                EXPECT_EQ(recs[i].overtone, 2.0);
+                EXPECT_EQ(recs[i].k, 10.0);
+                EXPECT_EQ(recs[i + 1].overtone, 0.0);
+                EXPECT_EQ(recs[i + 1].k, recs[i].k + 1);
+                saw_timeout = true;
+            } else if (recs[i].overtone < n - 1) {
+                EXPECT_EQ(recs[i + 1].overtone, recs[i].overtone + 1);
+            }
+        }
+        EXPECT_TRUE(saw_timeout);
+        std::size_t averaged = 0;
+        for (const auto& r : recs)
+            averaged += r.k >= 10 && r.read_error == 0;
+
+        const auto f_multi = run.take_all(ChannelId::queue_F_multi);
+        // One element per analysed sweep from cycle 10 on; the sweep cut short by the stop
+        // may have put its element before its status record.
+        EXPECT_GE(f_multi.size(), averaged);
+        EXPECT_LE(f_multi.size(), averaged + 1);
+        ASSERT_FALSE(f_multi.empty());
+        const auto& last = f_multi.back();
+        ASSERT_EQ(last.size(), 2u);
+        for (int i = 0; i < 5; ++i) {
+            if (i < n) {
+                EXPECT_GT(last[1][i], 4e6 * (2 * i + 1));
+            } else {
+                EXPECT_EQ(last[0][i], 0.0) << "a missing overtone keeps its zeros";
+                EXPECT_EQ(last[1][i], 0.0);
+            }
+        }
+        const auto curves = run.take_all(ChannelId::queue_A_multi);
+        ASSERT_FALSE(curves.empty());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(curves.back()[5 + i].size(), i < n ? 18001u : 18000u);
+        EXPECT_EQ(run.server->pending(ChannelId::queue_P_multi), 0u);
+
+        for (int j = 0; j < 5; ++j) {
+            const std::string file = "Velmora/sweep_data/" + std::to_string(2 * j + 1) + ".txt";
+            if (j >= n) {
+                EXPECT_FALSE(FileManager::file_exists(file));
+                continue;
+            }
+            const auto sweep = NumberTableText::read(file);
+            ASSERT_TRUE(sweep) << sweep.error();
+            EXPECT_EQ(sweep->rows(), 18001u);
+            EXPECT_EQ(sweep->columns, 3u);
         }
     }
-    EXPECT_TRUE(saw_timeout);
-    std::size_t averaged = 0;
-    for (const auto& r : recs)
-        averaged += r.k >= 10 && r.read_error == 0;
-
-    const auto f_multi = run.take_all(ChannelId::queue_F_multi);
-    // One element per analysed sweep from cycle 10 on; the sweep cut short by the stop may
-    // have put its element before its status record.
-    EXPECT_GE(f_multi.size(), averaged);
-    EXPECT_LE(f_multi.size(), averaged + 1);
-    ASSERT_FALSE(f_multi.empty());
-    const auto& last = f_multi.back();
-    ASSERT_EQ(last.size(), 2u);
-    for (int i : {3, 4}) {
-        EXPECT_EQ(last[0][i], 0.0);
-        EXPECT_EQ(last[1][i], 0.0);
-    }
-    EXPECT_GT(last[1][0], 9e6);
-    const auto curves = run.take_all(ChannelId::queue_A_multi);
-    ASSERT_FALSE(curves.empty());
-    EXPECT_EQ(curves.back()[0].size(), 18001u);
-    EXPECT_EQ(curves.back()[4].size(), 18000u) << "an overtone without sweeps keeps zeros";
-    EXPECT_EQ(run.server->pending(ChannelId::queue_P_multi), 0u);
-
-    for (const char* file : {"1", "3", "5"}) {
-        const auto sweep =
-            NumberTableText::read(std::string("Velmora/sweep_data/") + file + ".txt");
-        ASSERT_TRUE(sweep) << sweep.error();
-        EXPECT_EQ(sweep->rows(), 18001u);
-        EXPECT_EQ(sweep->columns, 3u);
-    }
-    EXPECT_FALSE(FileManager::file_exists("Velmora/sweep_data/7.txt"));
 }
