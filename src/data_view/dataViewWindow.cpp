@@ -50,8 +50,9 @@ DataViewWindow::~DataViewWindow() = default;
 void DataViewWindow::report_failure(const QString& message) {
     _last_error = message;
     std::cout << " " << message.toStdString() << std::endl;
-    // One box at a time: a new failure replaces the text of a box still open.
-    if (!_box) {
+    // One box at a time: a new failure replaces the text of a box still open. A closed box
+    // is only deleted later, so it counts as gone as soon as it is hidden.
+    if (!_box || !_box->isVisible()) {
         _box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
         _box->setAttribute(Qt::WA_DeleteOnClose);
         _box->setWindowModality(Qt::WindowModal);
