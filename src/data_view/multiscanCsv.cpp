@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 namespace MultiscanCsv {
@@ -43,15 +44,10 @@ bool read_number(std::string_view field, double& out) {
     return true;
 }
 
-Result<Columns> missing_column(const std::string& file, const std::string& column) {
-    return Result<Columns>::failure("The file " + file + " has no column \"" + column +
-                                    "\": it is not a multiscan measurement file.");
-}
-
-std::vector<double> column_of(const Columns& columns, const std::string& name) {
+std::vector<double> column_of(Columns& columns, const std::string& name) {
     for (std::size_t c = 0; c < columns.names.size(); ++c)
         if (columns.names[c] == name)
-            return columns.values[c];
+            return std::move(columns.values[c]);
     return std::vector<double>(columns.rows, kNaN);
 }
 
@@ -77,78 +73,72 @@ const std::array<std::string, 14>& required_columns() {
     return names;
 }
 
-Result<Columns> parse_columns(std::string_view text, const std::vector<std::string>& wanted,
-                              const std::string& name, const std::vector<std::string>& named) {
-    const std::size_t header_end = text.find('\n');
-    if (header_end == std::string_view::npos)
-        return Result<Columns>::failure("The file " + name + " has no header row.");
+namespace {
 
-    // Which wanted column each header field feeds, -1 for the fields nobody reads.
-    std::vector<int> target;
-    std::vector<std::string> header;
-    {
-        std::string_view line = text.substr(0, header_end);
+// Rows fed one line at a time, so a file can be read in pieces of any size.
+class RowParser {
+public:
+    RowParser(const std::vector<std::string>& wanted, const std::vector<std::string>& named,
+              const std::string& name)
+        : _wanted(wanted), _named(named), _name(name) {}
+
+    Status header(std::string_view line) {
         std::size_t start = 0;
         while (true) {
             const std::size_t comma = line.find(',', start);
-            header.emplace_back(trim(line.substr(start, comma - start)));
+            _header.emplace_back(trim(line.substr(start, comma - start)));
             if (comma == std::string_view::npos)
                 break;
             start = comma + 1;
         }
+        // Which wanted column each header field feeds, -1 for the fields nobody reads.
+        _target.assign(_header.size(), -1);
+        for (std::size_t w = 0; w < _wanted.size(); ++w) {
+            bool found = false;
+            for (std::size_t h = 0; h < _header.size() && !found; ++h)
+                if (_header[h] == _wanted[w] && _target[h] < 0) {
+                    _target[h] = int(w);
+                    found = true;
+                }
+            if (!found)
+                return missing_column(_wanted[w]);
+        }
+        for (const std::string& must : _named)
+            if (std::find(_header.begin(), _header.end(), must) == _header.end())
+                return missing_column(must);
+        _out.names = _wanted;
+        _out.values.resize(_wanted.size());
+        _row.resize(_wanted.size());
+        return Status::success();
     }
-    target.assign(header.size(), -1);
-    for (std::size_t w = 0; w < wanted.size(); ++w) {
-        bool found = false;
-        for (std::size_t h = 0; h < header.size() && !found; ++h)
-            if (header[h] == wanted[w] && target[h] < 0) {
-                target[h] = int(w);
-                found = true;
-            }
-        if (!found)
-            return missing_column(name, wanted[w]);
+
+    void reserve(std::size_t rows) {
+        for (auto& column : _out.values)
+            column.reserve(rows);
     }
-    for (const std::string& must : named)
-        if (std::find(header.begin(), header.end(), must) == header.end())
-            return missing_column(name, must);
 
-    Columns out;
-    out.names = wanted;
-    out.values.resize(wanted.size());
-    const std::size_t estimate = std::size_t(std::count(text.begin(), text.end(), '\n'));
-    for (auto& column : out.values)
-        column.reserve(estimate);
-
-    std::vector<double> row(wanted.size());
-    std::size_t pos = header_end + 1;
-    std::size_t line_number = 1;
-    while (pos < text.size()) {
-        const std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            break; // a row still being written
-        ++line_number;
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    Status row(std::string_view line) {
+        ++_line_number;
         if (trim(line).empty())
-            continue;
-        std::fill(row.begin(), row.end(), kNaN);
+            return Status::success();
+        std::fill(_row.begin(), _row.end(), kNaN);
         std::size_t field = 0, start = 0;
         while (true) {
             const std::size_t comma = line.find(',', start);
-            if (field >= target.size()) {
+            if (field >= _target.size()) {
                 std::ostringstream why;
-                why << "The file " << name << " has more fields in line " << line_number
+                why << "The file " << _name << " has more fields in line " << _line_number
                     << " than its header names.";
-                return Result<Columns>::failure(why.str());
+                return Status::failure(why.str());
             }
-            if (const int t = target[field]; t >= 0) {
+            if (const int t = _target[field]; t >= 0) {
                 const std::string_view value = line.substr(start, comma - start);
-                if (!read_number(value, row[std::size_t(t)])) {
+                if (!read_number(value, _row[std::size_t(t)])) {
                     std::ostringstream why;
-                    why << "The file " << name << " has \"" << trim(value) << "\" in line "
-                        << line_number << ", column \"" << header[field]
+                    why << "The file " << _name << " has \"" << trim(value) << "\" in line "
+                        << _line_number << ", column \"" << _header[field]
                         << "\", which is not a number.";
-                    return Result<Columns>::failure(why.str());
+                    return Status::failure(why.str());
                 }
             }
             ++field;
@@ -156,14 +146,67 @@ Result<Columns> parse_columns(std::string_view text, const std::vector<std::stri
                 break;
             start = comma + 1;
         }
-        for (std::size_t c = 0; c < row.size(); ++c)
-            out.values[c].push_back(row[c]);
-        ++out.rows;
+        for (std::size_t c = 0; c < _row.size(); ++c)
+            _out.values[c].push_back(_row[c]);
+        ++_out.rows;
+        return Status::success();
     }
-    return out;
+
+    // Feeds every complete line of `text` (the header first) and returns how many bytes
+    // it used; the rest is a line still incomplete.
+    Result<std::size_t> lines(std::string_view text) {
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const std::size_t end = text.find('\n', pos);
+            if (end == std::string_view::npos)
+                break;
+            const std::string_view line = text.substr(pos, end - pos);
+            const Status fed = _header.empty() ? header(line) : row(line);
+            if (!fed)
+                return Result<std::size_t>::failure(fed.error());
+            if (_out.rows == 1 && _estimate)
+                reserve(_estimate / std::max<std::size_t>(line.size(), 16) + 16);
+            pos = end + 1;
+        }
+        return pos;
+    }
+
+    bool has_header() const { return !_header.empty(); }
+    void expect_bytes(std::size_t bytes) { _estimate = bytes; }
+    Columns take() { return std::move(_out); }
+
+private:
+    Status missing_column(const std::string& column) const {
+        return Status::failure("The file " + _name + " has no column \"" + column +
+                               "\": it is not a multiscan measurement file.");
+    }
+
+    const std::vector<std::string>& _wanted;
+    const std::vector<std::string>& _named;
+    const std::string& _name;
+    std::vector<std::string> _header;
+    std::vector<int> _target;
+    std::vector<double> _row;
+    Columns _out;
+    std::size_t _line_number = 1;
+    std::size_t _estimate = 0;
+};
+
+} // namespace
+
+Result<Columns> parse_columns(std::string_view text, const std::vector<std::string>& wanted,
+                              const std::string& name, const std::vector<std::string>& named) {
+    RowParser parser(wanted, named, name);
+    parser.expect_bytes(text.size());
+    const auto used = parser.lines(text);
+    if (!used)
+        return Result<Columns>::failure(used.error());
+    if (!parser.has_header())
+        return Result<Columns>::failure("The file " + name + " has no header row.");
+    return parser.take();
 }
 
-Series shifts(const Columns& columns) {
+Series shifts(Columns columns) {
     Series s;
     s.time_relative = column_of(columns, "Relative_time");
     for (int n = 0; n < 5; ++n) {
@@ -173,37 +216,78 @@ Series shifts(const Columns& columns) {
     return s;
 }
 
-Result<Series> from_text(std::string_view text, const std::string& name) {
-    if (text.empty())
-        return Result<Series>::failure("The file " + name + " is empty.");
-    // Date, Time and Temperature must be named but are not read.
-    const auto& all = required_columns();
-    std::vector<std::string> numeric(all.begin() + 4, all.end());
-    numeric.insert(numeric.begin(), all[2]);
-    auto columns = parse_columns(text, numeric, name, {all[0], all[1], all[3]});
+namespace {
+
+struct Wanted {
+    std::vector<std::string> numeric, named;
+};
+
+// Relative time and the ten overtone columns are read; Date, Time and Temperature must be
+// named but are not read.
+const Wanted& wanted() {
+    static const Wanted w = [] {
+        const auto& all = required_columns();
+        Wanted w;
+        w.numeric.assign(all.begin() + 4, all.end());
+        w.numeric.insert(w.numeric.begin(), all[2]);
+        w.named = {all[0], all[1], all[3]};
+        return w;
+    }();
+    return w;
+}
+
+Result<Series> series_of(Result<Columns> columns, const std::string& name) {
     if (!columns)
         return Result<Series>::failure(columns.error());
     if (columns->rows == 0)
         return Result<Series>::failure("The file " + name + " holds no complete data row yet.");
-    return shifts(*columns);
+    return shifts(std::move(columns.value()));
+}
+
+} // namespace
+
+Result<Series> from_text(std::string_view text, const std::string& name) {
+    if (text.empty())
+        return Result<Series>::failure("The file " + name + " is empty.");
+    return series_of(parse_columns(text, wanted().numeric, name, wanted().named), name);
 }
 
 Result<Series> load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
         return Result<Series>::failure("The file " + path + " cannot be opened.");
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+    RowParser parser(wanted().numeric, wanted().named, path);
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        if (const long size = std::ftell(file); size > 0)
+            parser.expect_bytes(std::size_t(size));
+        std::rewind(file);
+    }
+    // Pieces of a few megabytes: a long file never sits in memory as a whole.
+    std::string buffer;
+    std::size_t kept = 0, total = 0;
+    constexpr std::size_t kPiece = std::size_t(4) << 20;
+    while (true) {
+        buffer.resize(kept + kPiece);
+        const std::size_t got = std::fread(buffer.data() + kept, 1, kPiece, file);
+        total += got;
+        buffer.resize(kept + got);
+        const auto used = parser.lines(buffer);
+        if (!used)
+            return Result<Series>::failure(used.error());
+        buffer.erase(0, *used);
+        kept = buffer.size();
+        if (got < kPiece)
+            break;
+    }
+    // The text after the last line break is a row still being written.
+    if (std::ferror(file))
         return Result<Series>::failure("The file " + path + " cannot be read.");
-    std::string text(std::size_t(size), '\0');
-    in.seekg(0);
-    in.read(text.data(), size);
-    // A file still growing may give fewer bytes than its size said; take what came.
-    text.resize(std::size_t(in.gcount()));
-    if (in.bad())
-        return Result<Series>::failure("The file " + path + " cannot be read.");
-    return from_text(text, path);
+    if (total == 0)
+        return Result<Series>::failure("The file " + path + " is empty.");
+    if (!parser.has_header())
+        return Result<Series>::failure("The file " + path + " has no header row.");
+    return series_of(parser.take(), path);
 }
 
 } // namespace MultiscanCsv

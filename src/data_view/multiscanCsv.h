@@ -44,7 +44,7 @@ struct Series {
 // reference, times 1 000 000. The reference is the column's first value that is a number:
 // averaged files start with nan until an overtone's average has filled, and a nan
 // reference would blank the whole series.
-Series shifts(const Columns& columns);
+Series shifts(Columns columns);
 
 // The whole file read at once; a missing, unreadable or empty file, a header without one of
 // the required names (a single-measurement file) or a file without data rows is an error
