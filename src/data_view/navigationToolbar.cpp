@@ -14,8 +14,9 @@ NavigationToolbar::NavigationToolbar(QCustomPlot* canvas, QWidget* parent)
     : QToolBar(parent), _canvas(canvas) {
     setObjectName(QStringLiteral("NavigationToolbar"));
     QStyle* st = style();
-    action_home = addAction(st->standardIcon(QStyle::SP_DirHomeIcon), tr("Home"), this,
-                            &NavigationToolbar::home);
+    // The styles draw their home icon as a folder, so Home is a word like Pan and Zoom.
+    action_home = addAction(tr("Home"), this, &NavigationToolbar::home);
+    action_home->setToolTip(tr("Reset to the view of the last plot"));
     action_back = addAction(st->standardIcon(QStyle::SP_ArrowBack), tr("Back"), this,
                             &NavigationToolbar::back);
     action_forward = addAction(st->standardIcon(QStyle::SP_ArrowForward), tr("Forward"), this,

@@ -26,7 +26,7 @@ void draw_panel(QCustomPlot* canvas, QCPAxisRect* rect, const SweepSpline::Overt
 
     QCPGraph* raw = canvas->addGraph(x, y);
     raw->setLineStyle(QCPGraph::lsNone);
-    raw->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 3));
+    raw->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 2.5));
     raw->setData(q(o.F), q(o.A_b), true);
 
     QCPGraph* spline = canvas->addGraph(x, y);

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
 #include "core/constants.h"
 #include "dataView/csvFixtures.h"
 #include "dataView/sweepFixtures.h"
@@ -47,6 +51,25 @@ protected:
     QString previous;
     QTemporaryDir dir;
 };
+
+// A mass-loading run for the README's picture: steps down in frequency and up in dissipation
+// after 300 s, overtones scaled by their number, with a little noise.
+QString realistic_run() {
+    std::mt19937 noise(7);
+    std::normal_distribution<double> gauss(0, 1);
+    for (int r = 0; r < 400; ++r) {
+        const double t = 1.5 * r;
+        const double load = 1 / (1 + std::exp(-(t - 300) / 20));
+        std::array<double, 5> F{}, D{};
+        for (int n = 0; n < 5; ++n) {
+            F[n] = 5e6 * (2 * n + 1) - 12 * (2 * n + 1) * load + 0.4 * gauss(noise);
+            D[n] = 1e-5 + (3 - 0.4 * n) * 1e-6 * load + 2e-8 * gauss(noise);
+        }
+        FileStorage::CSVsave_Multi("2024-May-02_10-15-00_multi_", Constants::csv_export_path, t,
+                                   25.0, F, D);
+    }
+    return "logged_data/2024-May-02_10-15-00_multi_.csv";
+}
 
 QString plain_lines(const std::vector<std::string>& lines) {
     QStringList out;
@@ -110,6 +133,18 @@ TEST_F(ViewerTest, LoadPlotAndProcessAFile) {
               plain_lines(IntervalStats::output_lines(*report)).toStdString());
     EXPECT_TRUE(viewer.ui.textEdit->toPlainText().startsWith(
         "Frequency Hadamard variance initial state  \nFundamental  = 1.27"));
+
+    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        viewer.filename_csv = realistic_run();
+        viewer.update_graph();
+        viewer.ui.time_initial->setValue(30);
+        viewer.ui.time_initial_stop->setValue(200);
+        viewer.ui.time_final->setValue(420);
+        viewer.ui.time_final_stop->setValue(590);
+        viewer.process_data();
+        QTest::qWait(200);
+        viewer.grab().save(QString(folder) + "/screenshot-viewer.png");
+    }
 }
 
 // Each failure shows its message and leaves the series, the plots and the output box.
@@ -238,6 +273,22 @@ TEST_F(SweepToolTest, FigureWindowsOfSixPanels) {
     EXPECT_TRUE(first->testAttribute(Qt::WA_DeleteOnClose));
     first->close();
     second->close();
+
+    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        // Resonances of falling height and growing width over a sloped baseline, with noise.
+        std::mt19937 noise(3);
+        std::normal_distribution<double> gauss(0, 0.02);
+        for (int n = 0; n < 5; ++n)
+            SweepFixtures::write_sweep(n, 5e6 * (2 * n + 1) - 12000, 18001, [&, n](int k) {
+                const double x = (k - 12000.0 + 150 * n) / (900.0 + 250 * n);
+                return 6.0 / (1 + n * 0.4) / (1 + x * x) - 0.5 + gauss(noise);
+            });
+        SweepFigureWindow* shown = plot_sweep_spline::script();
+        ASSERT_NE(shown, nullptr);
+        QTest::qWait(200);
+        shown->grab().save(QString(folder) + "/screenshot-sweeps.png");
+        shown->close();
+    }
 }
 
 TEST_F(SweepToolTest, MissingFilesAreReportedAndTheMainWindowCarriesOn) {
