@@ -1,0 +1,176 @@
+// Runs under instrument faults: velmora-cli acquire against a simulator that misbehaves on
+// purpose, or whose acquisition child is killed. Whatever happens, the run keeps answering,
+// ends on time, leaves a CSV file without a broken row, and a new run works afterwards.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+#include "simHarness.h"
+
+namespace {
+
+// One calibrated working folder shared by the runs of a test; each run may use a new
+// simulator (a new port), as when the instrument comes back.
+struct Bench {
+    QTemporaryDir dir;
+    std::unique_ptr<SimHarness::SimProcess> sim;
+
+    bool plug(const std::vector<std::string>& args) {
+        sim = std::make_unique<SimHarness::SimProcess>();
+        return sim->start(args, SimHarness::withLink());
+    }
+    QString port() const { return QString::fromStdString(sim->linkPath()); }
+
+    QProcess* start(const QStringList& args) {
+        auto* p = new QProcess;
+        p->setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMORA_PORT_GLOB", QString::fromStdString(sim->linkGlob()));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QString(VELMORA_BIN_DIR) + "/velmora-cli", args);
+        p->waitForStarted(10000);
+        return p;
+    }
+    // Waits for the end; the exit code, or -1 when it did not end normally in time.
+    static int finish(QProcess* p, int ms, QByteArray* out = nullptr) {
+        const bool ended = p->waitForFinished(ms);
+        if (out)
+            *out = p->readAll();
+        return ended && p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    }
+    bool calibrate() {
+        plug({"--crystal", "10"});
+        std::unique_ptr<QProcess> p(start(
+            {"acquire", "--source", "calibration", "--port", port(), "--speed", "@10MHz_QCM"}));
+        return finish(p.get(), 120000) == 0;
+    }
+    void clear_logs() { QDir(dir.path() + "/logged_data").removeRecursively(); }
+    // The data rows of the one measurement file; fails the test on a malformed file.
+    QList<QByteArray> rows() const {
+        const auto names = QDir(dir.path() + "/logged_data").entryList({"*.csv"});
+        if (names.size() != 1) {
+            ADD_FAILURE() << names.size() << " CSV files";
+            return {};
+        }
+        QFile f(dir.path() + "/logged_data/" + names.front());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray text = f.readAll();
+        EXPECT_TRUE(text.endsWith("\r\n")) << "the last row is complete";
+        QList<QByteArray> lines = text.split('\n');
+        lines.removeLast();
+        static const QRegularExpression number(R"(^(-?\d+(\.\d+)?(e[-+]\d\d+)?|nan)$)");
+        QList<QByteArray> data;
+        double previous = -1;
+        for (int i = 1; i < lines.size(); ++i) {
+            const QByteArray row = lines[i].chopped(1);
+            const QList<QByteArray> f = row.split(',');
+            EXPECT_EQ(f.size(), 6) << row.constData();
+            for (int j = 2; j < f.size(); ++j)
+                EXPECT_TRUE(number.match(QString(f[j])).hasMatch()) << row.constData();
+            if (f.size() > 2) {
+                EXPECT_GE(f[2].toDouble(), previous) << "rows in time order";
+                previous = f[2].toDouble();
+            }
+            data << row;
+        }
+        return data;
+    }
+};
+
+// The acquisition children of a process: /proc's list of its children.
+QList<qint64> children(qint64 pid) {
+    QFile f(QString("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> out;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& id : f.readAll().split(' '))
+            if (!id.trimmed().isEmpty())
+                out << id.trimmed().toLongLong();
+    return out;
+}
+
+} // namespace
+
+// A single measurement that runs until the simulator has answered (or left unanswered)
+// sweep `sweep`, then gets Ctrl-C as Stop; the exit code, -1 when either step failed.
+int measure_until(Bench& bench, int sweep, QByteArray* out) {
+    std::unique_ptr<QProcess> run(
+        bench.start({"acquire", "--source", "single", "--port", bench.port(), "--speed", "x"}));
+    const bool reached = bench.sim->waitForOutput("sweep #" + std::to_string(sweep), 1, 180.0);
+    ::kill(pid_t(run->processId()), SIGINT);
+    const int status = Bench::finish(run.get(), 60000, out);
+    return reached ? status : -1;
+}
+
+// Reply faults from the 13th sweep on, after the averaging has warmed up and rows exist;
+// the run goes on through five more sweeps.
+TEST(FaultRuns, ReplyFaultsLeaveWholeRowsAndTheRunGoesOn) {
+    Bench bench;
+    ASSERT_TRUE(bench.calibrate());
+    const char* faults[] = {"no-end-mark@13",    "garbage@13-15",        "too-long@13-15",
+                            "fewer-lines@13-15", "status-minus-one@13+", "error-bits=8200@13+"};
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        bench.clear_logs();
+        ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", fault})) << bench.sim->error();
+        QByteArray out;
+        EXPECT_EQ(measure_until(bench, 18, &out), 0) << out.constData();
+        EXPECT_FALSE(bench.rows().isEmpty()) << out.constData();
+    }
+}
+
+// The port disappears mid-run: the run keeps answering, Stop ends it with the rows written
+// before the loss; with the instrument back, the next run works.
+TEST(FaultRuns, DisconnectMidRunThenTheInstrumentComesBack) {
+    Bench bench;
+    ASSERT_TRUE(bench.calibrate());
+    bench.clear_logs();
+    ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", "disconnect-after=20"}));
+    std::unique_ptr<QProcess> run(
+        bench.start({"acquire", "--source", "single", "--port", bench.port(), "--speed", "x"}));
+    EXPECT_EQ(bench.sim->waitForExit(180.0), 0) << "the device vanished";
+    EXPECT_FALSE(run->waitForFinished(2000)) << "the run outlives its port";
+    ::kill(pid_t(run->processId()), SIGINT);
+    QByteArray out;
+    EXPECT_EQ(Bench::finish(run.get(), 60000, &out), 0) << out.constData();
+    EXPECT_FALSE(bench.rows().isEmpty()) << "rows before the loss are kept";
+
+    bench.clear_logs();
+    ASSERT_TRUE(bench.plug({"--crystal", "10"}));
+    EXPECT_EQ(measure_until(bench, 15, &out), 0) << out.constData();
+    EXPECT_FALSE(bench.rows().isEmpty());
+}
+
+// The acquisition child is killed from outside: Ctrl-C still ends the run, the file has
+// only whole rows, and a new run starts.
+TEST(FaultRuns, AcquisitionChildKilledFromOutside) {
+    Bench bench;
+    ASSERT_TRUE(bench.calibrate());
+    bench.clear_logs();
+    ASSERT_TRUE(bench.plug({"--crystal", "10"}));
+    std::unique_ptr<QProcess> run(
+        bench.start({"acquire", "--source", "single", "--port", bench.port(), "--speed", "x"}));
+    ASSERT_TRUE(bench.sim->waitForOutput("sweep #15", 1, 180.0));
+    const QList<qint64> kids = children(run->processId());
+    ASSERT_FALSE(kids.isEmpty()) << "an acquisition child runs";
+    for (qint64 kid : kids)
+        ::kill(pid_t(kid), SIGKILL);
+    EXPECT_FALSE(run->waitForFinished(2000)) << "the run outlives its child";
+    ::kill(pid_t(run->processId()), SIGINT);
+    QByteArray out;
+    EXPECT_EQ(Bench::finish(run.get(), 60000, &out), 0) << out.constData();
+    bench.rows();
+
+    bench.clear_logs();
+    ASSERT_TRUE(bench.plug({"--crystal", "10"}));
+    EXPECT_EQ(measure_until(bench, 15, &out), 0) << out.constData();
+    EXPECT_FALSE(bench.rows().isEmpty());
+}
