@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # in build-fuzz/ (or $VELMORA_FUZZ_DIR) and runs each for SECONDS (default 60).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: sweep_reply number_text number_table
-#                                                      control_file channel_frames
+#                                                      control_file channel_frames multiscan_csv
 #   scripts/fuzz.sh --smoke                   builds all, runs CTest's short pass of each (CI)
 # $VELMORA_FUZZ_JOBS targets run side by side (default 2). Each keeps a growing corpus in
 # the build folder, seeded from tests/fuzz/corpus/; a crash leaves its input next to the log.
@@ -17,7 +17,7 @@ fi
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(sweep_reply number_text number_table control_file channel_frames)
+[ ${#targets[@]} -eq 0 ] && targets=(sweep_reply number_text number_table control_file channel_frames multiscan_csv)
 jobs=${VELMORA_FUZZ_JOBS:-2}
 
 "$root/scripts/setup-deps.sh"
