@@ -1,7 +1,9 @@
 #include "common/numberTable.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <charconv>
 #include <cmath>
@@ -81,9 +83,18 @@ Result<NumberTable> parse(std::string_view text, const std::string& name) {
 
 Result<NumberTable> read(const std::string& path) {
     QFile file(QString::fromStdString(path));
-    if (!file.exists())
+    // The other process replaces these files while they are read, by a rename over the old
+    // name; some file systems (seen on virtual machines' disks) let a lookup miss the name
+    // for a moment during that rename, so try again before calling the file missing.
+    bool opened = file.open(QIODevice::ReadOnly);
+    for (int attempt = 0; attempt < 20 && !opened && !QFileInfo::exists(file.fileName());
+         ++attempt) {
+        QThread::msleep(1);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened && !QFileInfo::exists(file.fileName()))
         return Result<NumberTable>::failure("The file " + path + " does not exist");
-    if (!file.open(QIODevice::ReadOnly))
+    if (!opened)
         return Result<NumberTable>::failure("Cannot read the file " + path + ": " +
                                             file.errorString().toStdString());
     const QByteArray bytes = file.readAll();

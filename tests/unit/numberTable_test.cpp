@@ -52,26 +52,30 @@ TEST(NumberTable, MalformedFilesAreNamedErrors) {
 
 TEST(NumberTable, ReplacementIsAtomicForAConcurrentReader) {
     TempWorkingDir dir;
+    const std::string path = dir.path() + "/t.txt";
     const std::vector<double> small(10, 1.0), large(20000, 2.0);
     const std::string small_text = NumberTableText::exponent_rows({&small});
     const std::string large_text = NumberTableText::exponent_rows({&large, &large});
-    ASSERT_TRUE(NumberTableText::write_atomically("t.txt", small_text));
+    ASSERT_TRUE(NumberTableText::write_atomically(path, small_text));
 
     std::atomic<bool> done{false};
     std::atomic<int> torn{0};
+    std::string first_error;
     std::thread reader([&] {
         while (!done) {
-            const auto table = NumberTableText::read("t.txt");
-            if (!table || (table->rows() != 10 && table->rows() != 20000))
-                ++torn;
+            const auto table = NumberTableText::read(path);
+            if (!table || (table->rows() != 10 && table->rows() != 20000)) {
+                if (torn++ == 0)
+                    first_error = table ? std::to_string(table->rows()) + " rows" : table.error();
+            }
         }
     });
     for (int i = 0; i < 30; ++i) {
-        ASSERT_TRUE(NumberTableText::write_atomically("t.txt", i % 2 ? small_text : large_text));
+        ASSERT_TRUE(NumberTableText::write_atomically(path, i % 2 ? small_text : large_text));
     }
     done = true;
     reader.join();
-    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(torn, 0) << first_error;
 }
 
 TEST(NumberTable, WriteFailureIsReported) {
