@@ -34,6 +34,29 @@ std::string number(double v) {
     return std::isnan(v) ? "nan" : NumberText::shortest(v);
 }
 
+// What went wrong in the latest sweep and with the run, as short words after the values;
+// the console lines above the status tell the details (which time-out, which register bit).
+std::string problems(Worker& worker) {
+    if (!worker.is_running())
+        return "  [acquisition stopped]";
+    if (worker.source() == SourceType::calibration)
+        return {};
+    const auto status = worker.get_ser_error();
+    const bool left = status[0].value_or(0) == 1, right = status[1].value_or(0) == 1;
+    std::string text;
+    if (status[3].value_or(0) == 1)
+        text += "  [read error]";
+    if (left && right)
+        text += "  [no cut-off frequencies]";
+    else if (left)
+        text += "  [no lower cut-off]";
+    else if (right)
+        text += "  [no upper cut-off]";
+    if (worker.get_TEC_status().value_or(0) == Constants::STATUS_CONTROL_ACTIVE_LOW_CURRENT_NULL)
+        text += "  [TEC error: reset the controller]";
+    return text;
+}
+
 // One line that tells how the run goes: source, counter, latest results.
 std::string status_line(Worker& worker) {
     const auto status = worker.get_ser_error();
@@ -56,7 +79,7 @@ std::string status_line(Worker& worker) {
                number(worker.get_d3_buffer()[0]) + " C";
         break;
     }
-    return line;
+    return line + problems(worker);
 }
 
 // What the window's Stop does after the Worker stopped: control off, defaults back.
@@ -139,8 +162,12 @@ int acquire(const QStringList& args) {
         if (tty)
             std::cout << std::endl;
         worker.stop();
-        if (source->second != SourceType::calibration)
+        if (source->second != SourceType::calibration) {
             restore_idle_state(port);
+            std::cout << "velmora-cli acquire: " << worker.results_received()
+                      << " results received, " << worker.rows_written() << " rows written"
+                      << std::endl;
+        }
         QCoreApplication::exit(exit_status);
     };
 

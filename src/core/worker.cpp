@@ -277,6 +277,7 @@ void Worker::_queue_data5(const Element& e) {
     _d3_store = e.at(0).at(1);
     _t3_buffer.append(_t3_store);
     _d3_buffer.append(_d3_store);
+    ++_results_received;
     start_run_clock(_d3_store);
     store_data();
 }
@@ -376,6 +377,7 @@ void Worker::store_multi() {
 
 void Worker::report_csv(const Status& written) {
     if (written) {
+        ++_rows_written;
         if (_csv_failing)
             console("Rows are written to the CSV file again");
         _csv_failing = false;

@@ -89,6 +89,9 @@ public:
     // The sweep plot's axis for a single measurement; nothing for the other sources.
     std::optional<std::vector<double>> get_frequency_range() const;
     int get_time_elapsed() const { return _time_elapsed; }
+    // For a run summary: analysed sweeps received and CSV rows written since start.
+    long results_received() const { return _results_received; }
+    long rows_written() const { return _rows_written; }
 
     const std::string& overtone_name() const { return _overtone_name; }
     double overtone_value() const { return _overtone_value; }
@@ -152,4 +155,6 @@ private:
     std::array<RingBuffer, kOvertones> _F_store_buffer, _D_store_buffer;
     Five _F_store_buffer_averaging{}, _D_store_buffer_averaging{};
     bool _csv_failing = false;
+    long _results_received = 0;
+    long _rows_written = 0;
 };

@@ -139,8 +139,9 @@ TEST_F(PanelTest, StatusLooksAndTheErrorBoxOncePerEntry) {
         EXPECT_NE(ui().label_Temperature_state->styleSheet().indexOf(QString("background-color: ") +
                                                                      look.background),
                   -1);
-        if (!unchanged)
+        if (!unchanged) {
             EXPECT_EQ(ui().pButton_TEC_Reset->isEnabled(), look.reset);
+        }
     }
     closeOpenBoxes();
 

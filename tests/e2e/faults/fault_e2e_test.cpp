@@ -97,6 +97,13 @@ QList<qint64> children(qint64 pid) {
     return out;
 }
 
+// The rows the run says it wrote, from its closing summary; -1 without one.
+int rows_written(const QByteArray& out) {
+    static const QRegularExpression summary(R"(results received, (\d+) rows written)");
+    const auto m = summary.match(QString::fromUtf8(out));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 } // namespace
 
 // A single measurement that runs until the simulator has answered (or left unanswered)
@@ -110,20 +117,42 @@ int measure_until(Bench& bench, int sweep, QByteArray* out) {
     return reached ? status : -1;
 }
 
-// Reply faults from the 13th sweep on, after the averaging has warmed up and rows exist;
-// the run goes on through five more sweeps.
-TEST(FaultRuns, ReplyFaultsLeaveWholeRowsAndTheRunGoesOn) {
+// Reply faults from the 13th sweep on, after the averaging has warmed up and rows exist; the
+// run goes on for a few faulty sweeps (a time-out costs five seconds, a garbled reply a third
+// of one), so that the once-a-second status line shows at least one of them. The console
+// names the fault and the status line shows its consequence.
+TEST(FaultRuns, ReplyFaultsAreShownLeaveWholeRowsAndTheRunGoesOn) {
     Bench bench;
     ASSERT_TRUE(bench.calibrate());
-    const char* faults[] = {"no-end-mark@13",    "garbage@13-15",        "too-long@13-15",
-                            "fewer-lines@13-15", "status-minus-one@13+", "error-bits=8200@13+"};
-    for (const char* fault : faults) {
-        SCOPED_TRACE(fault);
+    struct Case {
+        const char* fault;
+        int until;           // the last sweep before Stop
+        const char* console; // the console line that names it
+        const char* status;  // the status line's word for it, if the status record carries it
+    };
+    const Case cases[] = {
+        {"no-end-mark@13+", 15, "Info: timeout on serial read", "[read error]"},
+        {"garbage@13+", 24, "Info: exception at serial port read process", "[read error]"},
+        {"too-long@13+", 18, "Info: exceed read buffer length", "[read error]"},
+        // Missing points of a reply are zeros of a valid sweep: nothing to tell.
+        {"fewer-lines@13+", 18, nullptr, nullptr},
+        {"status-minus-one@13+", 20, nullptr, "[TEC error: reset the controller]"},
+        {"error-bits=8200@13+", 18,
+         "WARNING: MTD415T Temperature control error:  Cycling time too small", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
         bench.clear_logs();
-        ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", fault})) << bench.sim->error();
+        ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", c.fault})) << bench.sim->error();
         QByteArray out;
-        EXPECT_EQ(measure_until(bench, 18, &out), 0) << out.constData();
-        EXPECT_FALSE(bench.rows().isEmpty()) << out.constData();
+        EXPECT_EQ(measure_until(bench, c.until, &out), 0) << out.constData();
+        for (const char* shown : {c.console, c.status})
+            if (shown) {
+                EXPECT_TRUE(out.contains(shown)) << shown << " in\n" << out.constData();
+            }
+        const auto rows = bench.rows();
+        EXPECT_FALSE(rows.isEmpty()) << out.constData();
+        EXPECT_EQ(rows.size(), rows_written(out)) << "every row written is in the file";
     }
 }
 
@@ -141,7 +170,10 @@ TEST(FaultRuns, DisconnectMidRunThenTheInstrumentComesBack) {
     ::kill(pid_t(run->processId()), SIGINT);
     QByteArray out;
     EXPECT_EQ(Bench::finish(run.get(), 60000, &out), 0) << out.constData();
-    EXPECT_FALSE(bench.rows().isEmpty()) << "rows before the loss are kept";
+    EXPECT_TRUE(out.contains("[read error]")) << out.constData();
+    const auto rows = bench.rows();
+    EXPECT_FALSE(rows.isEmpty()) << "rows before the loss are kept";
+    EXPECT_EQ(rows.size(), rows_written(out));
 
     bench.clear_logs();
     ASSERT_TRUE(bench.plug({"--crystal", "10"}));
@@ -167,7 +199,8 @@ TEST(FaultRuns, AcquisitionChildKilledFromOutside) {
     ::kill(pid_t(run->processId()), SIGINT);
     QByteArray out;
     EXPECT_EQ(Bench::finish(run.get(), 60000, &out), 0) << out.constData();
-    bench.rows();
+    EXPECT_TRUE(out.contains("[acquisition stopped]")) << out.constData();
+    EXPECT_EQ(bench.rows().size(), rows_written(out));
 
     bench.clear_logs();
     ASSERT_TRUE(bench.plug({"--crystal", "10"}));
