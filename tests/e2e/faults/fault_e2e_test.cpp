@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,6 +11,7 @@
 #include <csignal>
 #include <memory>
 
+#include "../measurementCsv.h"
 #include "simHarness.h"
 
 namespace {
@@ -53,37 +53,7 @@ struct Bench {
         return finish(p.get(), 120000) == 0;
     }
     void clear_logs() { QDir(dir.path() + "/logged_data").removeRecursively(); }
-    // The data rows of the one measurement file; fails the test on a malformed file.
-    QList<QByteArray> rows() const {
-        const auto names = QDir(dir.path() + "/logged_data").entryList({"*.csv"});
-        if (names.size() != 1) {
-            ADD_FAILURE() << names.size() << " CSV files";
-            return {};
-        }
-        QFile f(dir.path() + "/logged_data/" + names.front());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray text = f.readAll();
-        EXPECT_TRUE(text.endsWith("\r\n")) << "the last row is complete";
-        QList<QByteArray> lines = text.split('\n');
-        lines.removeLast();
-        static const QRegularExpression number(R"(^(-?\d+(\.\d+)?(e[-+]\d\d+)?|nan)$)");
-        QList<QByteArray> data;
-        double previous = -1;
-        for (int i = 1; i < lines.size(); ++i) {
-            const QByteArray row = lines[i].chopped(1);
-            const QList<QByteArray> f = row.split(',');
-            EXPECT_EQ(f.size(), 6) << row.constData();
-            for (int j = 2; j < f.size(); ++j)
-                EXPECT_TRUE(number.match(QString(f[j])).hasMatch()) << row.constData();
-            if (f.size() > 2) {
-                EXPECT_GE(f[2].toDouble(), previous) << "rows in time order";
-                previous = f[2].toDouble();
-            }
-            data << row;
-        }
-        return data;
-    }
+    QList<QByteArray> rows() const { return measurementRows(dir.path() + "/logged_data"); }
 };
 
 // The acquisition children of a process: /proc's list of its children.
