@@ -67,6 +67,9 @@ void Ui_MainWindow::setupControlGrid() {
 
     l1 = makeCompact<QLabel>(p, "l1");
     cBox_Port = makeCombo(p, "cBox_Port", true);
+    // A long port path (a simulator's link) must not widen the whole left column.
+    cBox_Port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cBox_Port->setMinimumContentsLength(14);
     info11 = makeCompact<QLabel>(p, "info11");
     cBox_Source = makeCombo(p, "cBox_Source", false);
     l2 = makeCompact<QLabel>(p, "l2");

@@ -430,6 +430,18 @@ TEST_F(LayoutTest, WindowCannotBeNarrowerThan1200) {
     EXPECT_GE(window.width(), 1200);
 }
 
+// A long port path, as a simulator's link has, leaves the left column narrow enough for the
+// button row under the plots to show every text whole.
+TEST_F(LayoutTest, LongPortPathLeavesTheButtonRowReadable) {
+    ui.cBox_Port->addItem("/tmp/velmora-sim-a-rather-long-folder-name/dev/ttyACM0");
+    window.show();
+    window.resize(1200, 819);
+    QCoreApplication::processEvents();
+    for (QPushButton* b : {ui.pButton_Start, ui.pButton_Stop, ui.pButton_Reference,
+                           ui.pButton_Reference_Not, ui.pButton_Clear})
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+}
+
 // Replaces every source text of the "MainWindow" context, so a test sees which texts
 // go through the translation function.
 class MarkingTranslator : public QTranslator {
