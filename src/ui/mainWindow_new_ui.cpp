@@ -44,6 +44,13 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     gridLayout_2->addLayout(gridLayout_F, 1, 0);
     gridLayout_2->addLayout(gridLayout_3, 2, 0);
     gridLayout_2->addLayout(gridLayout_5, 3, 0);
+    // The left column has some thirty rows: tighter rows keep the window within a laptop's
+    // screen height.
+    for (QGridLayout* column :
+         {gridLayout_2, gridLayout, gridLayout_F, gridLayout_3, gridLayout_5}) {
+        column->setHorizontalSpacing(6);
+        column->setVerticalSpacing(2);
+    }
 
     label = make<QLabel>(centralwidget, "label");
     gridLayout_2->addWidget(label, 4, 0);
@@ -97,6 +104,7 @@ void Ui_MainWindow::setupPlotAreas() {
 void Ui_MainWindow::setupButtonRow() {
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(6);
     pButton_Start = make<QPushButton>(centralwidget, "pButton_Start");
     pButton_Stop = make<QPushButton>(centralwidget, "pButton_Stop");
     pButton_Reference = make<QPushButton>(centralwidget, "pButton_Reference");
