@@ -89,9 +89,14 @@ protected:
         EXPECT_FALSE(ui().pButton_Stop->isEnabled());
         EXPECT_EQ(ui().infostatus->text(), "<font color=#000000 > Program Status Stanby</font>");
     }
-    void clearLogs() {
+    void newRunWorksOnceTheInstrumentIsBack() {
         QDir(QString::fromStdString(Constants::csv_export_path)).removeRecursively();
         ASSERT_TRUE(FileManager::create_dir(Constants::csv_export_path));
+        replug({});
+        startMonitoring();
+        EXPECT_TRUE(keepsTicking());
+        stopAndCheck();
+        EXPECT_GT(fileRows(), 0);
     }
 
     QString previous;
@@ -114,12 +119,7 @@ TEST_F(WindowUnderFaults, PortVanishesMidRunThenTheInstrumentComesBack) {
     stopAndCheck();
     EXPECT_GE(fileRows(), before) << "no row written before the loss is lost";
 
-    clearLogs();
-    replug({});
-    startMonitoring();
-    EXPECT_TRUE(keepsTicking());
-    stopAndCheck();
-    EXPECT_GT(fileRows(), 0);
+    newRunWorksOnceTheInstrumentIsBack();
 }
 
 TEST_F(WindowUnderFaults, ControllerErrorIsShownAndAKilledChildLeavesAWorkingWindow) {
@@ -143,10 +143,5 @@ TEST_F(WindowUnderFaults, ControllerErrorIsShownAndAKilledChildLeavesAWorkingWin
     stopAndCheck();
     EXPECT_EQ(fileRows(), before) << "the file stays as the child left it";
 
-    clearLogs();
-    replug({});
-    startMonitoring();
-    EXPECT_TRUE(keepsTicking());
-    stopAndCheck();
-    EXPECT_GT(fileRows(), 0);
+    newRunWorksOnceTheInstrumentIsBack();
 }
