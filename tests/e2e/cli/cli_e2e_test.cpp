@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -34,6 +35,22 @@ struct Cli {
         p->waitForFinished(ms);
         if (out)
             *out = p->readAllStandardOutput() + p->readAllStandardError();
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    }
+    // Runs until the CSV file ending with `suffix` holds `lines` lines (its header included),
+    // then stops the run with Ctrl-C as a user would; the exit status, the output in `out`.
+    int runUntilLines(const QStringList& args, const QString& suffix, int lines, QByteArray* out,
+                      int ms = 300000) {
+        std::unique_ptr<QProcess> p(start(args));
+        QElapsedTimer clock;
+        clock.start();
+        while (p->state() != QProcess::NotRunning && csv(suffix).count('\n') < lines &&
+               clock.elapsed() < ms)
+            p->waitForFinished(200);
+        if (p->state() != QProcess::NotRunning)
+            ::kill(pid_t(p->processId()), SIGINT);
+        p->waitForFinished(60000);
+        *out = p->readAllStandardOutput() + p->readAllStandardError();
         return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
     }
     QString port() const { return QString::fromStdString(sim.linkPath()); }
@@ -84,9 +101,9 @@ TEST(CliAcquire, CalibrationThenSingleMeasurementFile) {
     const QList<QByteArray> peaks = out.trimmed().split('\n');
     ASSERT_EQ(peaks.size(), 5);
 
-    ASSERT_EQ(cli.run({"acquire", "--source", "single", "--port", cli.port(), "--speed",
-                       QString(peaks[3]), "--duration", "8"},
-                      &out),
+    ASSERT_EQ(cli.runUntilLines({"acquire", "--source", "single", "--port", cli.port(),
+                                 "--speed", QString(peaks[3])},
+                                "_3th Overtone.csv", 4, &out),
               0)
         << out.constData();
     EXPECT_TRUE(out.contains(" Storing in: logged_data/"));
@@ -117,16 +134,15 @@ TEST(CliAcquire, MultiscanEverySampleAndAveragingFiles) {
     // Averaging: their averages never fill and are written as nan.
     const struct {
         const char* sampling;
-        const char* duration;
         int fields;
-    } modes[] = {{"-1", "12", 10}, {"10", "28", 14}};
+    } modes[] = {{"-1", 10}, {"10", 14}};
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.sampling);
         QDir(cli.path("logged_data")).removeRecursively();
         QByteArray out;
-        ASSERT_EQ(cli.run({"acquire", "--source", "multiscan", "--port", cli.port(), "--speed", "x",
-                           "--sampling-time", mode.sampling, "--duration", mode.duration},
-                          &out),
+        ASSERT_EQ(cli.runUntilLines({"acquire", "--source", "multiscan", "--port", cli.port(),
+                                     "--speed", "x", "--sampling-time", mode.sampling},
+                                    "_multi_.csv", 3, &out),
                   0)
             << out.constData();
         QList<QByteArray> rows;
