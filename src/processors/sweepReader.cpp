@@ -67,6 +67,10 @@ SweepReadResult SweepReader::read_sweep(const std::string& command,
                                            : "Info: exception at serial write fail";
         _report.console(text);
         _report.log(text);
+        // A port that refuses writes is usually gone (cable pulled): without this pause the
+        // loop would retry thousands of times a second, each with a console line and a
+        // status record, until the disk and the memory are full.
+        reset_buffers();
         return failure(SweepStatus::write_failed, settings.samples);
     }
     _clock.sleep(Constants::WRITE_SERIAL_WAIT);
@@ -84,6 +88,7 @@ SweepReadResult SweepReader::read_sweep(const std::string& command,
     case Collect::port_failed:
         _report.console(multiscan ? READ_EXCEPTION + ", overtone = " + overtone : READ_EXCEPTION);
         _report.log(READ_EXCEPTION);
+        reset_buffers(); // as after a refused write
         return failure(SweepStatus::port_failed, settings.samples);
     }
 

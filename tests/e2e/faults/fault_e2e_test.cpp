@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -136,11 +137,26 @@ TEST(FaultRuns, DisconnectMidRunThenTheInstrumentComesBack) {
     std::unique_ptr<QProcess> run(
         bench.start({"acquire", "--source", "single", "--port", bench.port(), "--speed", "x"}));
     EXPECT_EQ(bench.sim->waitForExit(180.0), 0) << "the device vanished";
-    EXPECT_FALSE(run->waitForFinished(2000)) << "the run outlives its port";
+    // The status line tells it (after the reply time-out at the latest); a few seconds more
+    // show how often the vanished port is tried.
+    QByteArray seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (!seen.contains("[read error]") && clock.elapsed() < 60000) {
+        run->waitForReadyRead(200);
+        seen += run->readAll();
+    }
+    EXPECT_TRUE(seen.contains("[read error]")) << seen.constData();
+    EXPECT_FALSE(run->waitForFinished(3000)) << "the run outlives its port";
     ::kill(pid_t(run->processId()), SIGINT);
     QByteArray out;
     EXPECT_EQ(Bench::finish(run.get(), 60000, &out), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[read error]")) << out.constData();
+    out.prepend(seen);
+    // About once a second, not in a busy loop.
+    EXPECT_LE(out.count("Info: exception at serial write fail") +
+                  out.count("Info: exception at serial port read process"),
+              12)
+        << out.constData();
     const auto rows = bench.rows();
     EXPECT_FALSE(rows.isEmpty()) << "rows before the loss are kept";
     EXPECT_EQ(rows.size(), rows_written(out));

@@ -130,14 +130,16 @@ TEST_F(SweepReaderTest, ConversionFailureIsLoggedAndKeepsBuffers) {
     EXPECT_EQ(journal.log, (Events{"Info: exception at serial port read process"}));
 }
 
-TEST_F(SweepReaderTest, WriteFailureReadsNothing) {
+// A refused write reads nothing and pauses as after a time-out, so that a vanished port
+// is retried about once a second instead of thousands of times.
+TEST_F(SweepReaderTest, WriteFailureReadsNothingAndPauses) {
     port.fail_write = true;
     port.arrive(0.0, make_reply(samples));
     EXPECT_EQ(reader.read_sweep(command, SweepReadSettings::single(samples)).status,
               SweepStatus::write_failed);
     EXPECT_EQ(journal.console, (Events{"Info: exception at serial write fail"}));
     EXPECT_EQ(journal.log, journal.console);
-    EXPECT_EQ(journal.events, (Events{"write"}));
+    EXPECT_EQ(journal.events, (Events{"write", "sleep 0.5", "discard", "sleep 0.5"}));
 
     journal = {};
     EXPECT_EQ(reader.read_sweep(command, SweepReadSettings::multiscan(0, samples)).status,
@@ -152,6 +154,8 @@ TEST_F(SweepReaderTest, PortFailureWhileReadingIsAReadException) {
     EXPECT_EQ(r.status, SweepStatus::port_failed);
     EXPECT_EQ(journal.console, (Events{"Info: exception at serial port read process"}));
     EXPECT_EQ(journal.log, journal.console);
+    EXPECT_EQ(std::vector<std::string>(journal.events.end() - 3, journal.events.end()),
+              (Events{"sleep 0.5", "discard", "sleep 0.5"}));
 }
 
 TEST_F(SweepReaderTest, BytesAfterTheEndMarkStayAtThePort) {
