@@ -1,5 +1,6 @@
 #include "common/csvRows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -48,15 +49,21 @@ std::string single_row(const std::tm& local, double relative_time, double temper
 
 std::string multi_row(const std::tm& local, double relative_time, double temperature,
                       const std::array<double, 5>& frequencies,
-                      const std::array<double, 5>& dissipations) {
+                      const std::array<double, 5>& dissipations, std::size_t overtones) {
     using NumberText::shortest;
     std::string row = date_time(local) + "," + shortest(rounded(relative_time, 3)) + "," +
                       shortest(rounded(temperature, 2));
-    for (std::size_t i = 0; i < 5; ++i) {
+    std::size_t pairs = std::min<std::size_t>(overtones, 5);
+    for (std::size_t i = pairs; i < 5; ++i)
+        if (frequencies[i] != 0.0 || dissipations[i] != 0.0)
+            pairs = i + 1;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        row += ",";
         if (frequencies[i] != 0.0) // NaN is not 0 and is written
-            row += "," + shortest(rounded(frequencies[i], 2));
+            row += shortest(rounded(frequencies[i], 2));
+        row += ",";
         if (dissipations[i] != 0.0)
-            row += "," + shortest(dissipations[i]);
+            row += shortest(dissipations[i]);
     }
     return row + kLineEnd;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <ctime>
 #include <string>
 
@@ -21,10 +22,12 @@ std::string single_row(const std::tm& local, double relative_time, double temper
                        double frequency, double dissipation);
 
 // Relative time to three decimals, temperature to two; then per overtone its frequency
-// (two decimals) and its dissipation, each left out with its comma when it is 0.
+// (two decimals) and its dissipation. A 0 is a value not there yet and leaves its field
+// empty, so every field stays under its header; the pairs past the crystal's `overtones`
+// that hold no value are left out, so a 10 MHz row ends after its three pairs.
 std::string multi_row(const std::tm& local, double relative_time, double temperature,
                       const std::array<double, 5>& frequencies,
-                      const std::array<double, 5>& dissipations);
+                      const std::array<double, 5>& dissipations, std::size_t overtones = 5);
 
 // The run stamp "%Y-%b-%d_%H-%M-%S" with English month abbreviations whatever the locale.
 std::string run_stamp(const std::tm& local);

@@ -69,10 +69,11 @@ Status FileStorage::CSVsave(const std::string& filename, const std::string& path
 Status FileStorage::CSVsave_Multi(const std::string& filename, const std::string& path,
                                   double relative_time, double temperature,
                                   const std::array<double, 5>& frequencies,
-                                  const std::array<double, 5>& dissipations) {
+                                  const std::array<double, 5>& dissipations,
+                                  std::size_t overtones) {
     const std::string full_path =
         FileManager::create_full_path(filename, Constants::csv_extension, path);
     return append_row(full_path, CsvRows::multi_header(),
                       CsvRows::multi_row(CsvRows::local_now(), relative_time, temperature,
-                                         frequencies, dissipations));
+                                         frequencies, dissipations, overtones));
 }

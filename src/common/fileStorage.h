@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,13 @@ public:
     static Status CSVsave(const std::string& filename, const std::string& path,
                           double relative_time, double temperature, double frequency,
                           double dissipation);
-    // The same for a multiscan row of five overtones.
+    // The same for a multiscan row of five overtones, of which the crystal has `overtones`
+    // (the row's shape: CsvRows::multi_row).
     static Status CSVsave_Multi(const std::string& filename, const std::string& path,
                                 double relative_time, double temperature,
                                 const std::array<double, 5>& frequencies,
-                                const std::array<double, 5>& dissipations);
+                                const std::array<double, 5>& dissipations,
+                                std::size_t overtones = 5);
 
 private:
     static Status append_row(const std::string& full_path, const std::string& header,

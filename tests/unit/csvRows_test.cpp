@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <fstream>
@@ -32,15 +33,53 @@ TEST(CsvRows, NumberFormsOfTheRows) {
               "2026-12-05,09:07:03,12.0,36.0,10000000.0,1.2345678901234e-06\r\n");
     EXPECT_EQ(CsvRows::single_row(moment(), 1.005, NaN, NaN, NaN),
               "2026-12-05,09:07:03,1.0,nan,nan,nan\r\n"); // 1.005 is just below 1.005
+}
 
-    // A 10 MHz crystal in every-sample mode: the missing pairs leave no empty fields.
-    EXPECT_EQ(
-        CsvRows::multi_row(moment(), 1.23456, 25.0, {10e6, 30e6, 50e6, 0, 0},
-                           {1e-6, 2e-6, 3e-6, 0, 0}),
-        "2026-12-05,09:07:03,1.235,25.0,10000000.0,1e-06,30000000.0,2e-06,50000000.0,3e-06\r\n");
-    // No result yet for the fundamental: the next pairs move left; NaN is written.
-    EXPECT_EQ(CsvRows::multi_row(moment(), 10.0, 25.0, {0, 30e6, NaN, 0, 0}, {0, 2e-6, NaN, 0, 0}),
-              "2026-12-05,09:07:03,10.0,25.0,30000000.0,2e-06,nan,nan\r\n");
+// A value not there yet (0) leaves its fields empty, so every field stays under its header;
+// only the pairs past the crystal's overtones that hold no value are left out.
+TEST(CsvRows, MultiscanFieldsStayUnderTheirHeaders) {
+    const struct {
+        const char* what;
+        std::array<double, 5> f, d;
+        std::size_t overtones;
+        const char* values; // after date, time, relative time and temperature
+    } cases[] = {
+        {"10 MHz, three pairs",
+         {10e6, 30e6, 50e6, 0, 0},
+         {1e-6, 2e-6, 3e-6, 0, 0},
+         3,
+         "10000000.0,1e-06,30000000.0,2e-06,50000000.0,3e-06"},
+        {"5 MHz, a middle overtone without value",
+         {5e6, 15e6, 0, 35e6, 45e6},
+         {1e-6, 2e-6, 0, 4e-6, 5e-6},
+         5,
+         "5000000.0,1e-06,15000000.0,2e-06,,,35000000.0,4e-06,45000000.0,5e-06"},
+        {"no fundamental yet, NaN written",
+         {0, 30e6, NaN, 0, 0},
+         {0, 2e-6, NaN, 0, 0},
+         3,
+         ",,30000000.0,2e-06,nan,nan"},
+        {"5 MHz before the last overtones' first results",
+         {5e6, 15e6, 25e6, 0, 0},
+         {1e-6, 2e-6, 3e-6, 0, 0},
+         5,
+         "5000000.0,1e-06,15000000.0,2e-06,25000000.0,3e-06,,,,"},
+        {"a lone zero dissipation",
+         {5e6, 15e6, 0, 0, 0},
+         {1e-6, 0, 0, 0, 0},
+         2,
+         "5000000.0,1e-06,15000000.0,"},
+        {"averages: NaN everywhere",
+         {NaN, NaN, NaN, NaN, NaN},
+         {NaN, NaN, NaN, NaN, NaN},
+         3,
+         "nan,nan,nan,nan,nan,nan,nan,nan,nan,nan"},
+    };
+    for (const auto& c : cases) {
+        const std::string row = CsvRows::multi_row(moment(), 1.23456, 25.0, c.f, c.d, c.overtones);
+        EXPECT_EQ(row, std::string("2026-12-05,09:07:03,1.235,25.0,") + c.values + "\r\n")
+            << c.what;
+    }
 }
 
 TEST(CsvRows, HeadersAndEnglishRunStamp) {
