@@ -78,25 +78,31 @@ Indices indices(const std::vector<double>& t, const Times& times) {
 }
 
 MeanStd mean_std(const std::vector<double>& series, std::size_t a, std::size_t b) {
-    const double count = double(b - a);
-    double sum = 0;
+    double count = 0, sum = 0;
     for (std::size_t m = a; m < b; ++m)
-        sum += series[m];
-    const double mean = sum / count;
+        if (!std::isnan(series[m])) {
+            sum += series[m];
+            ++count;
+        }
+    const double mean = sum / count; // no number at all: 0 / 0, NaN
     double squares = 0;
     for (std::size_t m = a; m < b; ++m)
-        squares += (series[m] - mean) * (series[m] - mean);
+        if (!std::isnan(series[m]))
+            squares += (series[m] - mean) * (series[m] - mean);
     return {mean, std::sqrt(squares / count)};
 }
 
 double hadamard(const std::vector<double>& f, std::size_t a, std::size_t b) {
-    double sum = 0;
+    double sum = 0, terms = 0;
     for (std::size_t m = a; m < b; ++m) {
         const double before = m == 0 ? f[0] : f[m - 1];
         const double second = before - 2 * f[m] + f[m + 1];
+        if (std::isnan(second))
+            continue; // a missing value takes out the differences that read it
         sum += second * second;
+        ++terms;
     }
-    return std::sqrt(sum / (6.0 * double(b - a)));
+    return std::sqrt(sum / (6.0 * terms));
 }
 
 Result<Report> process(const MultiscanCsv::Series& s, const Times& times) {

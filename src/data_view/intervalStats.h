@@ -30,13 +30,15 @@ struct MeanStd {
     double mean = 0, std = 0; // population standard deviation
 };
 
-// Mean and population standard deviation of rows a..b-1 (NaN when any of them is NaN).
+// Mean and population standard deviation of the numbers among rows a..b-1: a missing
+// value (NaN) is skipped; NaN when the rows hold no number at all.
 MeanStd mean_std(const std::vector<double>& series, std::size_t a, std::size_t b);
 
 // sqrt(S / (6 (b - a))) with S the sum over m = a..b-1 of (f[m-1] - 2 f[m] + f[m+1])^2.
 // The term at the file's first row has no row before it and uses that first row itself
-// in its place, so it reads (f[1] - f[0])^2 and never wraps to the file's end. Needs
-// b > a and b < f.size().
+// in its place, so it reads (f[1] - f[0])^2 and never wraps to the file's end. A term that
+// reads a missing value is skipped and the divisor counts the terms used (NaN for none).
+// Needs b > a and b < f.size().
 double hadamard(const std::vector<double>& f, std::size_t a, std::size_t b);
 
 struct Report {

@@ -29,14 +29,31 @@ inline std::string every_sample_5MHz() {
     return Constants::csv_export_path + "/every_multi_.csv";
 }
 
+// The every-sample 5 MHz run whose 3rd overtone (series 1) has no value in row 2, as after
+// one garbled reply: the writer leaves that pair's two fields empty.
+inline std::string gap_in_middle_5MHz() {
+    const double f[] = {0, 2, 1, 4, 3, 6};
+    for (int r = 0; r < 6; ++r) {
+        std::array<double, 5> F{}, D{};
+        for (int n = 0; n < 5; ++n) {
+            F[n] = 5000000.0 * (2 * n + 1) + (n + 1) * f[r];
+            D[n] = 1e-5 + (n + 1) * r * 1e-6;
+        }
+        if (r == 2)
+            F[1] = D[1] = 0;
+        FileStorage::CSVsave_Multi("gap_multi_", Constants::csv_export_path, 0.5 + r, 25.1, F, D);
+    }
+    return Constants::csv_export_path + "/gap_multi_.csv";
+}
+
 // Every-sample 10 MHz run: no 7th and 9th overtone, so each row lacks their four fields.
 inline std::string short_rows_10MHz() {
     for (int r = 0; r < 4; ++r) {
         const std::array<double, 5> F = {10000000.0 + r, 30000000.0 + 2 * r, 50000000.0 + 3 * r, 0,
                                          0};
         const std::array<double, 5> D = {2e-6, 3e-6 + r * 1e-6, 4e-6, 0, 0};
-        FileStorage::CSVsave_Multi("short_multi_", Constants::csv_export_path, 1.25 * r, 25.0, F,
-                                   D);
+        FileStorage::CSVsave_Multi("short_multi_", Constants::csv_export_path, 1.25 * r, 25.0, F, D,
+                                   3);
     }
     return Constants::csv_export_path + "/short_multi_.csv";
 }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <cmath>
+
 #include "dataView/csvFixtures.h"
 #include "data_view/intervalStats.h"
 #include "tempDir.h"
@@ -158,6 +160,26 @@ TEST_F(IntervalStatsTest, MissingOvertonesReadNanAndTheOthersStillCount) {
     EXPECT_EQ(lines[21], "3rd Overtone = 1.00");
     for (std::size_t at : {4u, 5u, 10u, 11u, 16u, 17u, 23u, 24u})
         EXPECT_EQ(lines[at].substr(lines[at].size() - 3), "nan") << lines[at];
+}
+
+// Series 1 lacks row 2: its means skip that row, its Hadamard sums skip the second
+// differences that read it (initial: only (4-0)^2 at row 0, final: only (8-12+12)^2 at row
+// 4), and the other overtones are untouched.
+TEST_F(IntervalStatsTest, AMissingValueIsSkippedNotCountedAsAnotherOvertone) {
+    const auto report =
+        IntervalStats::process(load(CsvFixtures::gap_in_middle_5MHz()), Times{0, 3, 3, 100});
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_DOUBLE_EQ(report->f_initial[1].mean, 2.0); // rows 0, 1: shifts 0 and 4
+    EXPECT_DOUBLE_EQ(report->f_initial[1].std, 2.0);
+    EXPECT_DOUBLE_EQ(report->df[1], 5.0);
+    EXPECT_DOUBLE_EQ(report->df[2], 7.5);
+    EXPECT_DOUBLE_EQ(report->h_initial[1], std::sqrt(16.0 / 6.0));
+    EXPECT_DOUBLE_EQ(report->h_final[1], std::sqrt(64.0 / 6.0));
+    EXPECT_DOUBLE_EQ(report->h_final[0], std::sqrt(32.0 / 12.0));
+    const auto lines = IntervalStats::output_lines(*report);
+    EXPECT_EQ(lines[2], "3rd Overtone = 0.54");
+    EXPECT_EQ(lines[14], "3rd Overtone = 5.00");
+    EXPECT_EQ(lines[15], "5th Overtone = 7.50");
 }
 
 TEST_F(IntervalStatsTest, AnIntervalWithoutRowsIsReportedWithItsRows) {

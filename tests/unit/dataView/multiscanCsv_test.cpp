@@ -51,6 +51,18 @@ TEST_F(MultiscanCsvTest, ShortRowsReadNanInTheColumnsTheyLack) {
     }
 }
 
+// A pair without a value is two empty fields: its series reads nan in that row and every
+// later column keeps its own values.
+TEST_F(MultiscanCsvTest, EmptyFieldsOfAMiddleOvertoneReadNanWithoutMovingTheOthers) {
+    const auto s = MultiscanCsv::load(CsvFixtures::gap_in_middle_5MHz());
+    ASSERT_TRUE(s) << s.error();
+    const double nan = CsvFixtures::nan;
+    expect_series(s->f[1], {0, 4, nan, 8, 6, 12});
+    expect_series(s->d[1], {0, 2, nan, 6, 8, 10});
+    expect_series(s->f[2], {0, 6, 3, 12, 9, 18});
+    expect_series(s->d[4], {0, 5, 10, 15, 20, 25});
+}
+
 // A nan reference would blank a whole series; the first number is the reference instead.
 TEST_F(MultiscanCsvTest, AveragedRowsShiftFromTheFirstNumberOfEachColumn) {
     const auto s = MultiscanCsv::load(CsvFixtures::averaged_with_nan());
