@@ -1,6 +1,6 @@
 #include "analysis/measurementAnalysis.h"
 
-#include <limits>
+#include <cmath>
 #include <stdexcept>
 
 #include "analysis/analysisErrors.h"
@@ -15,11 +15,18 @@ namespace analysis {
 namespace {
 
 constexpr int environment = Constants::environment;
-const double nan = std::numeric_limits<double>::quiet_NaN();
-
 ElaborateOutcome report(const std::string& message) {
     console_line(message);
     return {false, message};
+}
+
+// The averaging window's mean, only once every slot holds a number: a window still short
+// of results (failed warm-up sweeps) has no mean yet.
+std::optional<double> window_mean(const RingBuffer& buffer) {
+    for (double v : buffer.get_all())
+        if (std::isnan(v))
+            return std::nullopt;
+    return smoothed_mean(buffer);
 }
 
 std::size_t overtone_slot(int overtone) {
@@ -30,16 +37,20 @@ std::size_t overtone_slot(int overtone) {
 
 } // namespace
 
-double local_epoch_stamp() { return double(local_epoch_microseconds()); }
+double local_epoch_stamp() {
+    return double(local_epoch_microseconds());
+}
 
 SingleMeasurementAnalysis::SingleMeasurementAnalysis(ResultSink& sink, StampClock clock)
     : _sink(sink), _clock(std::move(clock)), _frequency_buffer(environment),
       _dissipation_buffer(environment), _temperature_buffer(environment) {}
 
-ElaborateOutcome SingleMeasurementAnalysis::elaborate(
-    int k, const std::vector<double>& coeffs, const std::vector<double>& grid, int samples,
-    const std::vector<double>& magnitude, const std::vector<double>& phase, double temperature,
-    int sg_window, int spline_points, double spline_factor) {
+ElaborateOutcome SingleMeasurementAnalysis::elaborate(int k, const std::vector<double>& coeffs,
+                                                      const std::vector<double>& grid, int samples,
+                                                      const std::vector<double>& magnitude,
+                                                      const std::vector<double>& phase,
+                                                      double temperature, int sg_window,
+                                                      int spline_points, double spline_factor) {
     try {
         const SweepAnalysis sweep = analyse_sweep(coeffs, grid, samples, magnitude, sg_window,
                                                   spline_points, spline_factor);
@@ -50,23 +61,25 @@ ElaborateOutcome SingleMeasurementAnalysis::elaborate(
         _frequency_buffer.append(found.resonance_frequency);
         _dissipation_buffer.append(sweep.dissipation_sample);
         _temperature_buffer.append(temperature);
-        double frequency_mean = nan, dissipation_mean = nan, temperature_mean = nan;
+        std::optional<double> frequency_mean, dissipation_mean, temperature_mean;
         if (k >= environment) {
-            frequency_mean = smoothed_mean(_frequency_buffer);
-            dissipation_mean = smoothed_mean(_dissipation_buffer);
-            temperature_mean = smoothed_mean(_temperature_buffer);
+            frequency_mean = window_mean(_frequency_buffer);
+            dissipation_mean = window_mean(_dissipation_buffer);
+            temperature_mean = window_mean(_temperature_buffer);
         }
+        // Until all three windows are full the sweep counts as one more warm-up sweep.
+        const bool averaged = frequency_mean && dissipation_mean && temperature_mean;
         // Averaged tracking only once the buffer has been averaged on a full window.
-        _freq_res_current =
-            k <= environment ? found.resonance_frequency : truncate_to_hertz(frequency_mean);
+        _freq_res_current = k > environment && averaged ? truncate_to_hertz(*frequency_mean)
+                                                        : found.resonance_frequency;
 
         const double stamp = _clock();
         _sink.add1(sweep.filtered);
         _sink.add2(phase);
-        if (k >= environment) {
-            _sink.add3({stamp, frequency_mean});
-            _sink.add4({stamp, dissipation_mean});
-            _sink.add5({stamp, temperature_mean});
+        if (averaged) {
+            _sink.add3({stamp, *frequency_mean});
+            _sink.add4({stamp, *dissipation_mean});
+            _sink.add5({stamp, *temperature_mean});
         }
         return {true, {}};
     } catch (const ValueError&) {
@@ -110,19 +123,30 @@ ElaborateOutcome MultiscanAnalysis::elaborate_multi(
         _frequency_buffers[slot].append(found.resonance_frequency);
         _dissipation_buffers[slot].append(sweep.dissipation_sample);
         _temperature_buffer.append(temperature);
+        bool averaged = false;
         if (k >= environment) {
-            _frequency_means.values[slot] = smoothed_mean(_frequency_buffers[slot]);
-            _dissipation_means.values[slot] = smoothed_mean(_dissipation_buffers[slot]);
+            const auto frequency_mean = window_mean(_frequency_buffers[slot]);
+            const auto dissipation_mean = window_mean(_dissipation_buffers[slot]);
+            // An overtone whose window is still short keeps its last means (0 at first, a
+            // value not there yet) and its stamp, which tells when its means were made.
+            averaged = frequency_mean && dissipation_mean;
+            if (averaged) {
+                _frequency_means.values[slot] = *frequency_mean;
+                _dissipation_means.values[slot] = *dissipation_mean;
+            }
             if (slot == 0) // every overtone feeds the temperature, the fundamental averages it
-                _temperature_mean = smoothed_mean(_temperature_buffer);
+                if (const auto mean = window_mean(_temperature_buffer))
+                    _temperature_mean = mean;
         }
-        _freq_res_current[slot] = k <= environment
-                                      ? found.resonance_frequency
-                                      : truncate_to_hertz(_frequency_means.values[slot]);
+        _freq_res_current[slot] = k > environment && averaged
+                                      ? truncate_to_hertz(_frequency_means.values[slot])
+                                      : found.resonance_frequency;
 
         const double stamp = _clock();
-        _frequency_means.stamps[slot] = stamp;
-        _dissipation_means.stamps[slot] = stamp;
+        if (averaged) {
+            _frequency_means.stamps[slot] = stamp;
+            _dissipation_means.stamps[slot] = stamp;
+        }
         if (slot == 0)
             _fundamental_stamp = stamp;
 

@@ -39,6 +39,36 @@ TEST(LocalEpoch, CountsTheLocalWallClockAsUtc) {
         unsetenv("TZ");
     tzset();
 }
+
+// Summer and winter time of zones with daylight saving time, north and south.
+TEST(LocalEpoch, DaylightSavingTimeCounts) {
+    const char* saved = std::getenv("TZ");
+    const std::string old = saved ? saved : "";
+    using namespace std::chrono;
+    const struct {
+        const char* tz;
+        long long utc_s; // a moment, seconds since 1970 UTC
+        long long offset_s;
+    } cases[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1720000000, 7200},    // July 2024: summer time
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1705000000, 3600},    // January 2024
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", 1705000000, 39600}, // January: southern summer
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", 1720000000, 36000},
+        {"EST5EDT,M3.2.0,M11.1.0", 1720000000, -14400},
+    };
+    for (const auto& c : cases) {
+        setenv("TZ", c.tz, 1);
+        tzset();
+        const system_clock::time_point t{seconds(c.utc_s) + microseconds(250)};
+        EXPECT_EQ(local_epoch_microseconds(t), (c.utc_s + c.offset_s) * 1000000LL + 250)
+            << c.tz << " " << c.utc_s;
+    }
+    if (saved)
+        setenv("TZ", old.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
 #endif
 
 } // namespace

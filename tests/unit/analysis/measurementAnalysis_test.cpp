@@ -19,14 +19,36 @@ struct RecordingSink : ResultSink {
     std::vector<StampedValue> v3, v4, v5;
     std::vector<MultiValues> f_multi, d_multi;
     std::vector<MultiCurves> a_multi;
-    void add1(const std::vector<double>& v) override { calls.push_back("add1:" + std::to_string(v.size())); }
-    void add2(const std::vector<double>& v) override { calls.push_back("add2:" + std::to_string(v.size())); }
-    void add3(const StampedValue& v) override { calls.push_back("add3"); v3.push_back(v); }
-    void add4(const StampedValue& v) override { calls.push_back("add4"); v4.push_back(v); }
-    void add5(const StampedValue& v) override { calls.push_back("add5"); v5.push_back(v); }
-    void add_F_multi(const MultiValues& v) override { calls.push_back("F"); f_multi.push_back(v); }
-    void add_D_multi(const MultiValues& v) override { calls.push_back("D"); d_multi.push_back(v); }
-    void add_A_multi(const MultiCurves& v) override { calls.push_back("A"); a_multi.push_back(v); }
+    void add1(const std::vector<double>& v) override {
+        calls.push_back("add1:" + std::to_string(v.size()));
+    }
+    void add2(const std::vector<double>& v) override {
+        calls.push_back("add2:" + std::to_string(v.size()));
+    }
+    void add3(const StampedValue& v) override {
+        calls.push_back("add3");
+        v3.push_back(v);
+    }
+    void add4(const StampedValue& v) override {
+        calls.push_back("add4");
+        v4.push_back(v);
+    }
+    void add5(const StampedValue& v) override {
+        calls.push_back("add5");
+        v5.push_back(v);
+    }
+    void add_F_multi(const MultiValues& v) override {
+        calls.push_back("F");
+        f_multi.push_back(v);
+    }
+    void add_D_multi(const MultiValues& v) override {
+        calls.push_back("D");
+        d_multi.push_back(v);
+    }
+    void add_A_multi(const MultiCurves& v) override {
+        calls.push_back("A");
+        a_multi.push_back(v);
+    }
     void add_P_multi(const MultiCurves&) override { calls.push_back("P"); }
 };
 
@@ -73,9 +95,9 @@ protected:
     ElaborateOutcome sweep(int k, int window = 51, int samples = small_sweep) {
         now = 1.7e15 + k;
         testing::internal::CaptureStdout();
-        ElaborateOutcome o = analysis.elaborate(k, d.coeffs, d.sweep.grid, samples,
-                                                d.sweep.magnitude, d.sweep.phase, 25.0 + k % 2,
-                                                window, small_sweep, 1.0);
+        ElaborateOutcome o =
+            analysis.elaborate(k, d.coeffs, d.sweep.grid, samples, d.sweep.magnitude, d.sweep.phase,
+                               25.0 + k % 2, window, small_sweep, 1.0);
         console = testing::internal::GetCapturedStdout();
         return o;
     }
@@ -83,8 +105,8 @@ protected:
 };
 
 TEST_F(SingleRun, WarmUpEmitsSweepsOnlyThenAveragesAndTracksTheTruncatedMean) {
-    const SweepAnalysis a = analyse_sweep(d.coeffs, d.sweep.grid, small_sweep, d.sweep.magnitude,
-                                          51, small_sweep, 1.0);
+    const SweepAnalysis a =
+        analyse_sweep(d.coeffs, d.sweep.grid, small_sweep, d.sweep.magnitude, 51, small_sweep, 1.0);
     const double f_res = a.parameters.resonance_frequency;
     for (int k = 0; k < 10; ++k) {
         ASSERT_TRUE(sweep(k).analysed);
@@ -99,7 +121,8 @@ TEST_F(SingleRun, WarmUpEmitsSweepsOnlyThenAveragesAndTracksTheTruncatedMean) {
     EXPECT_DOUBLE_EQ(sink.v3[0][1], f_res);
     EXPECT_DOUBLE_EQ(sink.v4[0][1], a.dissipation_sample);
     // temperatures 25 / 26 alternate, newest 25 (k = 10)
-    EXPECT_DOUBLE_EQ(sink.v5[0][1], smoothed_mean(filled({25, 26, 25, 26, 25, 26, 25, 26, 25, 26})));
+    EXPECT_DOUBLE_EQ(sink.v5[0][1],
+                     smoothed_mean(filled({25, 26, 25, 26, 25, 26, 25, 26, 25, 26})));
     EXPECT_EQ(analysis.freq_res_current(), f_res); // k = environment: still the maximum
 
     ASSERT_TRUE(sweep(11).analysed);
@@ -107,22 +130,27 @@ TEST_F(SingleRun, WarmUpEmitsSweepsOnlyThenAveragesAndTracksTheTruncatedMean) {
     EXPECT_EQ(sink.calls.size(), 30u);
 }
 
-// Unfilled slots remain when sweeps were not analysed: NaN is emitted at k = environment,
-// and afterwards the truncation fails, so that sweep emits nothing and tracking stays.
-TEST_F(SingleRun, UnfilledBuffersEmitNaNThenFailTheTruncation) {
-    ASSERT_TRUE(sweep(9).analysed);
-    ASSERT_TRUE(sweep(10).analysed);
-    ASSERT_EQ(sink.v3.size(), 1u);
-    EXPECT_TRUE(std::isnan(sink.v3[0][1]));
-    const auto tracked = analysis.freq_res_current();
-    const std::size_t calls = sink.calls.size();
+// Unfilled slots remain when warm-up sweeps were not analysed: no average is put until the
+// window holds ten numbers, the sweep plots and tracking follows each sweep's maximum
+// meanwhile, and the first average put is a number.
+TEST_F(SingleRun, AFailedWarmUpPutsNoAverageUntilTheWindowIsFull) {
+    const SweepAnalysis a =
+        analyse_sweep(d.coeffs, d.sweep.grid, small_sweep, d.sweep.magnitude, 51, small_sweep, 1.0);
+    for (int k = 9; k <= 17; ++k) { // sweeps 0 to 8 failed: nine results by k = 17
+        ASSERT_TRUE(sweep(k).analysed) << k;
+        EXPECT_EQ(console, "");
+        EXPECT_EQ(analysis.freq_res_current(), a.parameters.resonance_frequency) << k;
+    }
+    EXPECT_TRUE(sink.v3.empty());
+    EXPECT_TRUE(sink.v5.empty());
+    EXPECT_EQ(sink.calls.size(), 18u); // add1 and add2 of every sweep
 
-    const ElaborateOutcome o = sweep(11);
-    EXPECT_FALSE(o.analysed);
-    EXPECT_EQ(console, " Info: exception value error elaborate data\n");
-    EXPECT_EQ(o.message, "Info: exception value error elaborate data");
-    EXPECT_EQ(sink.calls.size(), calls);
-    EXPECT_EQ(analysis.freq_res_current(), tracked);
+    ASSERT_TRUE(sweep(18).analysed);
+    ASSERT_EQ(sink.v3.size(), 1u);
+    EXPECT_DOUBLE_EQ(sink.v3[0][1], a.parameters.resonance_frequency);
+    EXPECT_DOUBLE_EQ(sink.v4[0][1], a.dissipation_sample);
+    EXPECT_FALSE(std::isnan(sink.v5[0][1]));
+    EXPECT_EQ(analysis.freq_res_current(), std::trunc(sink.v3[0][1]));
 }
 
 TEST_F(SingleRun, GeneralFailuresAreReportedOnlyAfterTheWarmUp) {
@@ -163,7 +191,8 @@ TEST(MultiscanRun, WarmUpThenMultiscanPutsFromTheFundamentalOfCycleTen) {
     testing::internal::GetCapturedStdout();
 
     ASSERT_EQ(sink.v5.size(), 3u);
-    EXPECT_DOUBLE_EQ(sink.v5[0][1], smoothed_mean(filled({25, 27, 26, 25, 27, 26, 25, 27, 26, 25})));
+    EXPECT_DOUBLE_EQ(sink.v5[0][1],
+                     smoothed_mean(filled({25, 27, 26, 25, 27, 26, 25, 27, 26, 25})));
     const MultiValues& f = sink.f_multi.back();
     EXPECT_EQ(f.stamps[0], 10001.0);
     EXPECT_EQ(f.stamps[2], 10003.0);
@@ -173,10 +202,50 @@ TEST(MultiscanRun, WarmUpThenMultiscanPutsFromTheFundamentalOfCycleTen) {
     const MultiCurves& a = sink.a_multi.back();
     EXPECT_EQ(a.axes[2], d.sweep.grid);
     EXPECT_EQ(a.curves[3], std::vector<double>(18000, 0.0));
-    const SweepAnalysis one = analyse_sweep(d.coeffs, d.sweep.grid, small_sweep,
-                                            d.sweep.magnitude, 51, small_sweep, 1.0);
+    const SweepAnalysis one =
+        analyse_sweep(d.coeffs, d.sweep.grid, small_sweep, d.sweep.magnitude, 51, small_sweep, 1.0);
     EXPECT_EQ(analysis.freq_res_current(1), one.parameters.resonance_frequency); // k <= 10
     EXPECT_FALSE(analysis.freq_res_current(3).has_value());
+}
+
+// The 3rd overtone's sweeps of cycles 2 and 3 fail: its window is one short at cycle 10, so
+// the multiscan puts carry its zero (no value yet) with a zero stamp instead of NaN, the
+// fundamental and the 5th are averaged as usual, and from cycle 11 all three are numbers.
+TEST(MultiscanRun, AnOvertoneWithAShortWindowKeepsItsZeroUntilItFills) {
+    SweepData d;
+    RecordingSink sink;
+    double now = 0;
+    MultiscanAnalysis analysis(sink, [&now] { return now; });
+    testing::internal::CaptureStdout();
+    for (int k = 0; k <= 11; ++k)
+        for (int j = 0; j < 3; ++j) {
+            if (j == 1 && (k == 2 || k == 3))
+                continue; // not analysed: a failed read
+            now = 1000.0 * k + j + 1;
+            ASSERT_TRUE(analysis
+                            .elaborate_multi(k, j, d.coeffs, d.sweep.grid, small_sweep,
+                                             d.sweep.magnitude, d.sweep.phase, 25.0, 51,
+                                             small_sweep, 1.0)
+                            .analysed);
+        }
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(sink.f_multi.size(), 6u); // cycles 10 and 11, three overtones each
+    for (const MultiValues& f : sink.f_multi)
+        for (double v : f.values)
+            EXPECT_FALSE(std::isnan(v));
+    const MultiValues& cycle10 = sink.f_multi[2]; // after the 5th overtone's sweep
+    EXPECT_EQ(cycle10.values[1], 0.0);
+    EXPECT_EQ(cycle10.stamps[1], 0.0);
+    EXPECT_EQ(cycle10.stamps[2], 10003.0);
+    EXPECT_GT(cycle10.values[0], 4.99e6);
+    EXPECT_EQ(analysis.freq_res_current(0), std::trunc(sink.f_multi.back().values[0]));
+    const MultiValues& cycle11 = sink.f_multi[4]; // after the 3rd overtone's sweep
+    EXPECT_GT(cycle11.values[1], 4.99e6);
+    EXPECT_EQ(cycle11.stamps[1], 11002.0);
+    EXPECT_EQ(sink.d_multi[4].stamps[1], 11002.0);
+    for (const StampedValue& t : sink.v5)
+        EXPECT_DOUBLE_EQ(t[1], 25.0);
 }
 
 } // namespace
