@@ -2,15 +2,17 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <iostream>
 #include <limits>
 #include <numeric>
 
+#include "analysis/localEpoch.h"
 #include "common/csvRows.h"
 #include "common/fileStorage.h"
+#include "common/instrumentFiles.h"
 #include "common/logger.h"
 #include "processors/acquisitionLauncher.h"
 #include "processors/acquisitionProcess.h"
@@ -22,28 +24,6 @@
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-// Microseconds since 1970-01-01 of the local wall clock, counted as if it were UTC.
-double local_epoch_now() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-    long offset = 0;
-    {
-        std::tm utc{};
-        gmtime_s(&utc, &seconds);
-        offset = long(std::difftime(std::mktime(&local), std::mktime(&utc)));
-    }
-#else
-    localtime_r(&seconds, &local);
-    const long offset = local.tm_gmtoff;
-#endif
-    const long long us = duration_cast<microseconds>(now.time_since_epoch()).count();
-    return double(us + (long long)offset * 1000000LL);
-}
 
 double wall_now() {
     using namespace std::chrono;
@@ -67,7 +47,9 @@ double mean_of(const RingBuffer& buffer) {
 } // namespace
 
 Worker::Clock Worker::Clock::system() {
-    return {wall_now, local_epoch_now};
+    // The same local-epoch clock as the acquisition child's result stamps, so the run clock
+    // and the stamps it is compared with agree, daylight saving time included.
+    return {wall_now, [] { return double(analysis::local_epoch_microseconds()); }};
 }
 
 Worker::Worker() : _clock(Clock::system()) {}
@@ -114,6 +96,11 @@ bool Worker::start() {
         return false;
     }
 
+    if (_source == SourceType::multiscan) {
+        // The crystal's overtones are the calibrated peaks; rows end after their pairs.
+        if (const auto peaks = InstrumentFiles::load_frequencies_file(); peaks && !peaks->empty())
+            _crystal_overtones = std::min<std::size_t>(peaks->size(), kOvertones);
+    }
     if (_source == SourceType::serial) {
         const auto plan =
             static_cast<SerialProcess&>(*_acquisition_process).get_frequencies(_samples);
@@ -142,7 +129,7 @@ bool Worker::start() {
     config.port = port;
     config.speed = speed;
     config.channel_server = _channels->name();
-    _launcher = std::make_unique<AcquisitionLauncher>();
+    _launcher = std::make_unique<AcquisitionLauncher>(QString::fromStdString(_acquisition_program));
     QString launch_error;
     if (!_launcher->start(config, &launch_error)) {
         _start_error = "the acquisition process cannot be started: " + launch_error.toStdString();
@@ -350,18 +337,25 @@ void Worker::store_multi() {
     _time_elapsed = int(std::trunc((now - time_pre) / 1e6));
     const int interval = _sampling_time.value_or(-1);
     if (interval == -1) {
-        if (_overtone_number && *_overtone_number == 0) {
+        // One row per fundamental result: a temperature that arrives before the next one
+        // would repeat the row with nothing new but its time.
+        if (_time_store[0] > _row_fundamental_stamp) {
             report_csv(FileStorage::CSVsave_Multi(name, Constants::csv_export_path,
                                                   (now - _timestart) / 1e6, _d3_store, _F_store,
-                                                  _D_store));
+                                                  _D_store, _crystal_overtones));
+            _row_fundamental_stamp = _time_store[0];
             time_pre = now;
         }
         return;
     }
+    // Each result of an overtone counts once in its average, and a 0 (no result yet) never.
     if (const auto o = _overtone_number; o && *o >= 0 && *o < kOvertones) {
         const std::size_t i = std::size_t(*o);
-        _F_store_buffer[i].append(_F_store[i]);
-        _D_store_buffer[i].append(_D_store[i]);
+        if (_time_store[i] > _averaged_stamp[i] && _F_store[i] != 0.0) {
+            _F_store_buffer[i].append(_F_store[i]);
+            _D_store_buffer[i].append(_D_store[i]);
+            _averaged_stamp[i] = _time_store[i];
+        }
     }
     for (int i = 0; i < kOvertones; ++i) {
         _F_store_buffer_averaging[i] = mean_of(_F_store_buffer[i]);
@@ -370,7 +364,7 @@ void Worker::store_multi() {
     if ((now - time_pre) / 1e6 > interval) {
         report_csv(FileStorage::CSVsave_Multi(
             name, Constants::csv_export_path, std::trunc((now - _timestart) / 1e6), _d3_store,
-            _F_store_buffer_averaging, _D_store_buffer_averaging));
+            _F_store_buffer_averaging, _D_store_buffer_averaging, _crystal_overtones));
         time_pre = now;
     }
 }

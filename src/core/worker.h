@@ -100,6 +100,8 @@ public:
     void set_csv_filename(std::string stamp) { _csv_filename = std::move(stamp); }
     void set_overtone_name(std::string name) { _overtone_name = std::move(name); }
     SourceType source() const { return _source; }
+    // The program start launches as the acquisition child; empty: this very executable.
+    void set_acquisition_program(std::string program) { _acquisition_program = std::move(program); }
 
     // Listings usable without a run; nothing for a value that is no source.
     static std::optional<std::vector<std::string>> get_source_ports(int source);
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<ChannelServer> _channels;
     std::unique_ptr<AcquisitionProcess> _acquisition_process;
     std::unique_ptr<AcquisitionLauncher> _launcher;
+    std::string _acquisition_program;
     std::string _start_error;
 
     // Sweep
@@ -154,6 +157,9 @@ private:
     int ring_buffer_len = 0;
     std::array<RingBuffer, kOvertones> _F_store_buffer, _D_store_buffer;
     Five _F_store_buffer_averaging{}, _D_store_buffer_averaging{};
+    std::size_t _crystal_overtones = kOvertones; // pairs every multiscan row carries
+    double _row_fundamental_stamp = 0;           // the fundamental result of the last row
+    Five _averaged_stamp{};                      // the results already in the averages
     bool _csv_failing = false;
     long _results_received = 0;
     long _rows_written = 0;

@@ -54,8 +54,9 @@ void ChannelServer::read_available() {
 }
 
 void ChannelServer::pump() {
-    // A child that connected since the last event-loop pass is taken here too.
-    if (!_socket && _server->hasPendingConnections())
+    // A child that connected since the last event-loop pass is taken here too, so a drain
+    // right after the child's start (stop's final one) still reads what it sent.
+    if (!_socket && (_server->hasPendingConnections() || _server->waitForNewConnection(0)))
         on_new_connection();
     if (_socket)
         _socket->waitForReadyRead(0);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "../tempDir.h"
+#include "analysis/localEpoch.h"
 #include "common/fileManager.h"
 #include "core/worker.h"
 
@@ -85,7 +88,10 @@ TEST_F(WorkerLogging, SingleMeasurementWritesOneRowPerTemperature) {
     EXPECT_TRUE(std::isnan(w->get_d3_buffer()[3]));
 }
 
-TEST_F(WorkerLogging, EverySampleRowsFollowThePreviousDrainsOvertone) {
+// One row per fundamental result, whichever overtone the status names: a temperature that
+// arrives before the fundamental's next result writes nothing. A pair without a value
+// leaves its two fields empty (no peak list here: the crystal counts as five overtones).
+TEST_F(WorkerLogging, EverySampleWritesOneRowPerFundamentalResult) {
     auto w = make(SourceType::multiscan, -1);
     const std::string file = "logged_data/2026-Dec-15_10-00-00_multi_.csv";
     w->_queue_data6(status(0));
@@ -93,28 +99,39 @@ TEST_F(WorkerLogging, EverySampleRowsFollowThePreviousDrainsOvertone) {
     EXPECT_FALSE(FileManager::file_exists(file));
 
     clock.seconds += 1;
-    w->_queue_data_F_multi(multi(clock.seconds * 1e6, {10e6, 30e6, 50e6, 0, 0}));
-    w->_queue_data_D_multi(multi(clock.seconds * 1e6, {1e-6, 2e-6, 3e-6, 0, 0}));
+    w->_queue_data_F_multi(multi(clock.seconds * 1e6, {10e6, 30e6, 50e6, 70e6, 90e6}));
+    w->_queue_data_D_multi(multi(clock.seconds * 1e6, {1e-6, 2e-6, 3e-6, 4e-6, 5e-6}));
     clock.seconds += 0.5;
-    w->_queue_data5(pair(2, 25.5)); // overtone 0 named: a row, short for 10 MHz
+    w->_queue_data5(pair(2, 25.5)); // a new fundamental result: a row
+    w->_queue_data5(pair(3, 25.6)); // nothing new: no row
     w->_queue_data6(status(1));
-    w->_queue_data5(pair(3, 25.6)); // overtone 1: nothing
+    w->_queue_data5(pair(4, 25.7));
     EXPECT_EQ(w->get_time_elapsed(), 0);
+    EXPECT_EQ(csv_lines(file).size(), 2u);
 
+    clock.seconds += 1;
+    w->_queue_data_F_multi(multi(clock.seconds * 1e6, {10e6 + 1, 0, 50e6 + 3, 70e6, 90e6}));
+    w->_queue_data_D_multi(multi(clock.seconds * 1e6, {1e-6, 0, 3e-6, 4e-6, 5e-6}));
+    w->_queue_data5(pair(5, 25.8)); // status still names overtone 1: the result is new
     const auto lines = csv_lines(file);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 13);
-    EXPECT_EQ(values(lines[1]), "1.5,25.5,10000000.0,1e-06,30000000.0,2e-06,50000000.0,3e-06");
+    EXPECT_EQ(values(lines[1]), "1.5,25.5,10000000.0,1e-06,30000000.0,2e-06,50000000.0,3e-06,"
+                                "70000000.0,4e-06,90000000.0,5e-06");
+    EXPECT_EQ(values(lines[2]), "2.5,25.8,10000001.0,1e-06,,,50000003.0,3e-06,70000000.0,4e-06,"
+                                "90000000.0,5e-06");
+    EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), ','), 13);
 
     // A Clear sets the overtone stamps to 0: nothing until the next multiscan element.
     w->reset_buffers(18001);
     w->_queue_data6(status(0));
     clock.seconds += 1;
-    w->_queue_data5(pair(4, 25.7));
-    EXPECT_EQ(csv_lines(file).size(), 2u);
-    w->_queue_data_F_multi(multi(clock.seconds * 1e6, {10e6, 30e6, 50e6, 0, 0}));
-    w->_queue_data5(pair(5, 25.8));
+    w->_queue_data5(pair(6, 25.7));
     EXPECT_EQ(csv_lines(file).size(), 3u);
+    w->_queue_data_F_multi(multi(clock.seconds * 1e6, {10e6, 30e6, 50e6, 0, 0}));
+    w->_queue_data5(pair(7, 25.8));
+    w->_queue_data5(pair(8, 25.8));
+    EXPECT_EQ(csv_lines(file).size(), 4u);
 }
 
 TEST_F(WorkerLogging, AveragingRowsAreIntervalsApartAndNanUntilFilled) {
@@ -128,6 +145,7 @@ TEST_F(WorkerLogging, AveragingRowsAreIntervalsApartAndNanUntilFilled) {
         w->_queue_data_D_multi(multi(clock.seconds * 1e6, {1e-6, 0, 0, 0, 0}));
         w->_queue_data6(status(0));
         w->_queue_data5(pair(1, 20.0 + step));
+        w->_queue_data5(pair(1, 20.0 + step)); // the same result must not count twice
         rows_seen = int(csv_lines(file).size());
     }
     const auto lines = csv_lines(file);
@@ -164,6 +182,25 @@ TEST_F(WorkerLogging, UnwritableRowsAreReportedOnceAndRetried) {
     EXPECT_NE(out.find("the next row is tried again"), std::string::npos);
     EXPECT_EQ(csv_lines("logged_data/2026-Dec-15_10-00-00_fundamental.csv").size(), 2u);
 }
+
+#ifndef _WIN32
+// The run clock and the child's result stamps are one local-epoch clock, daylight saving
+// time included (here a zone whose summer time is in force in December).
+TEST(WorkerClock, RunClockIsTheChildsLocalEpochClock) {
+    const char* saved = std::getenv("TZ");
+    const std::string old = saved ? saved : "";
+    setenv("TZ", "AEST-10AEDT,M10.1.0,M4.1.0/3", 1);
+    tzset();
+    const double child = double(analysis::local_epoch_microseconds());
+    const double run = Worker::Clock::system().local_epoch_us();
+    EXPECT_NEAR(run, child, 1e6);
+    if (saved)
+        setenv("TZ", old.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+#endif
 
 TEST(WorkerIdle, ResetBuffersAndListings) {
     Worker w(std::nullopt, std::nullopt, SourceType::multiscan, -1);

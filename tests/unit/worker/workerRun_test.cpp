@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <fstream>
+#include <sstream>
+
+#include "../tempDir.h"
+#include "common/fileManager.h"
+#include "common/instrumentFiles.h"
+#include "core/worker.h"
+
+// The Worker with its real channels and a real child (worker_producer) that puts a fixed
+// script: what stop's final drain logs and in which order the channels are drained.
+namespace {
+
+bool wait_for_file(const char* name, int ms = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(name)) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The CSV rows after the header, without date and time.
+std::vector<std::string> logged_values(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string text = s.str();
+    std::vector<std::string> rows;
+    for (std::size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos;
+         pos = end + 2)
+        if (pos > 0)
+            rows.push_back(text.substr(pos + 20, end - pos - 20));
+    return rows;
+}
+
+class WorkerRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileManager::create_dir("logged_data");
+        FileManager::create_dir("Velmora");
+        ASSERT_TRUE(InstrumentFiles::write_frequencies_file(
+            {4999500, 14998500, 24997500, 34996500, 44995500},
+            Constants::cvs_peakfrequencies_path));
+        // The port only has to be listed.
+        QFile port("ttyACM0");
+        ASSERT_TRUE(port.open(QIODevice::WriteOnly));
+        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(dir.path() + "/ttyACM*"));
+    }
+    void TearDown() override { qunsetenv("VELMORA_PORT_GLOB"); }
+
+    std::unique_ptr<Worker> start(SourceType source, const std::string& speed,
+                                  std::optional<int> sampling = {}) {
+        auto w = std::make_unique<Worker>(
+            dir.path() + "/ttyACM0", speed, source, sampling,
+            Worker::Clock{[this] { return seconds; }, [this] { return seconds * 1e6; }});
+        w->set_acquisition_program(std::string(VELMORA_BIN_DIR) + "/worker_producer");
+        testing::internal::CaptureStdout();
+        const bool started = w->start();
+        console = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(started) << w->start_error() << console;
+        return w;
+    }
+    void stop(Worker& w) {
+        testing::internal::CaptureStdout();
+        w.stop();
+        QElapsedTimer timer;
+        timer.start();
+        while (w.is_running() && timer.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        console = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(w.is_running());
+    }
+
+    TempWorkingDir dir;
+    double seconds = 1'700'000'000.0;
+    std::string console;
+};
+
+} // namespace
+
+// Nothing is drained before stop: its final drain logs both temperatures, and because
+// queue 3 and 4 are drained before queue 5 both rows carry the latest frequency and
+// dissipation of the drain.
+TEST_F(WorkerRun, StopDrainsAndLogsTheSingleMeasurementsLastResults) {
+    auto w = start(SourceType::serial, "14998500.0");
+    ASSERT_TRUE(wait_for_file("part1"));
+    seconds += 2;
+    stop(*w);
+    EXPECT_NE(console.find("Processes finished"), std::string::npos) << console;
+    EXPECT_EQ(w->results_received(), 2) << console;
+    const auto rows = logged_values("logged_data/" + w->csv_filename() + "_3th Overtone.csv");
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"0.0,25.0,15000200.0,2e-06", "0.0,25.5,15000200.0,2e-06"}));
+}
+
+// Every-sample multiscan: a tick drains the first part (the temperature comes before the
+// fundamental's result, so no row yet); stop's final drain handles the next temperatures
+// with the values of the previous drain, writes one row for that fundamental result (a
+// second temperature repeats nothing), and the missing middle pair stays empty.
+TEST_F(WorkerRun, StopDrainsMultiscanInTheFixedOrder) {
+    auto w = start(SourceType::multiscan, "x", -1);
+    ASSERT_TRUE(wait_for_file("part1"));
+    w->consume_all();
+    const std::string file = "logged_data/" + w->csv_filename() + "_multi_.csv";
+    EXPECT_FALSE(FileManager::file_exists(file));
+    EXPECT_EQ(w->get_F_values_buffer(3)[0], 35000001.0);
+
+    QFile go("go");
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(wait_for_file("part2"));
+    seconds += 2;
+    stop(*w);
+    EXPECT_EQ(w->results_received(), 3);
+    EXPECT_EQ(logged_values(file),
+              (std::vector<std::string>{"2.0,25.1,5000001.0,1e-06,15000001.0,2e-06,,,35000001.0,"
+                                        "4e-06,45000001.0,5e-06"}));
+    EXPECT_EQ(w->get_F_values_buffer(2)[0], 25000002.0) << "the last element was drained too";
+}
