@@ -1,10 +1,21 @@
 #include "common/logger.h"
 
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+#include <QtGlobal>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <mutex>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "common/architecture.h"
 #include "common/fileManager.h"
@@ -12,12 +23,66 @@
 
 namespace {
 
+// The log file, shared by the application and its acquisition child: both append, so
+// every record must reach the file in one write to stay whole.
+class LogFile {
+public:
+    bool open(const std::string& path) {
+        close();
+#ifdef _WIN32
+        // Text mode: records end with the system's line break, as every text file here.
+        _file = std::fopen(path.c_str(), "a");
+        return _file != nullptr;
+#else
+        _fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        return _fd >= 0;
+#endif
+    }
+    void append(const std::string& record) {
+#ifdef _WIN32
+        if (_file) {
+            std::fputs(record.c_str(), _file);
+            std::fflush(_file);
+        }
+#else
+        // One write per record: with O_APPEND the kernel places it whole at the end.
+        std::size_t done = 0;
+        while (_fd >= 0 && done < record.size()) {
+            const ssize_t n = ::write(_fd, record.data() + done, record.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+#endif
+    }
+    void close() {
+#ifdef _WIN32
+        if (_file)
+            std::fclose(_file);
+        _file = nullptr;
+#else
+        if (_fd >= 0)
+            ::close(_fd);
+        _fd = -1;
+#endif
+    }
+
+private:
+#ifdef _WIN32
+    std::FILE* _file = nullptr;
+#else
+    int _fd = -1;
+#endif
+};
+
 struct LogState {
     std::mutex mutex;
     LoggerLevel threshold = LoggerLevel::INFO;
     bool configured = false;
     bool console = false;
-    std::FILE* file = nullptr;
+    LogFile file;
 };
 
 LogState& state() {
@@ -38,22 +103,41 @@ Logger::Logger(LoggerLevel level, bool enable_console) {
         s.threshold = level;
         s.console = enable_console;
         s.configured = true;
-        if (s.file) {
-            std::fclose(s.file);
-            s.file = nullptr;
-        }
+        s.file.close();
+        qunsetenv(INHERIT_ENV);
         if (!FileManager::create_dir(Constants::log_export_path)) {
             std::cerr << "Cannot create the folder " << Constants::log_export_path
                       << "; the log is not written to a file" << std::endl;
+        } else if (!s.file.open(log_path())) {
+            std::cerr << "Cannot open the log file " << log_path()
+                      << "; the log is not written to a file" << std::endl;
         } else {
-            // Text mode: records end with the system's line break, as every text file here.
-            s.file = std::fopen(log_path().c_str(), "a");
-            if (!s.file)
-                std::cerr << "Cannot open the log file " << log_path()
-                          << "; the log is not written to a file" << std::endl;
+            // The absolute path: a child may run in another folder.
+            const QString path = QFileInfo(QString::fromStdString(log_path())).absoluteFilePath();
+            qputenv(INHERIT_ENV, QByteArray::number(int(level)) + ";" +
+                                     (enable_console ? "1" : "0") + ";" + path.toUtf8());
         }
     }
     print_banner();
+}
+
+bool Logger::join_parent_log() {
+    const QByteArray value = qgetenv(INHERIT_ENV);
+    const int first = value.indexOf(';');
+    const int second = first < 0 ? -1 : value.indexOf(';', first + 1);
+    if (second < 0)
+        return false;
+    bool ok = false;
+    const int level = value.left(first).toInt(&ok);
+    const std::string path = QString::fromUtf8(value.mid(second + 1)).toStdString();
+    if (!ok || path.empty())
+        return false;
+    LogState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.threshold = LoggerLevel(level);
+    s.console = value.mid(first + 1, second - first - 1) == "1";
+    s.configured = s.file.open(path);
+    return s.configured;
 }
 
 void Logger::print_banner() {
@@ -115,10 +199,7 @@ void Logger::log(LoggerLevel level, const std::string& tag, const std::string& m
         return;
     const std::string stamp = time_stamp();
     const std::string text = "[" + tag + "] " + message;
-    if (s.file) {
-        std::fprintf(s.file, "%s,%s,%s\n", stamp.c_str(), level_name(level), text.c_str());
-        std::fflush(s.file);
-    }
+    s.file.append(stamp + "," + level_name(level) + "," + text + "\n");
     if (s.console)
         std::cout << stamp << " " << level_name(level) << " " << text << std::endl;
 }
@@ -139,10 +220,8 @@ void Logger::e(const std::string& tag, const std::string& message) {
 void Logger::close() {
     LogState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.file) {
-        std::fclose(s.file);
-        s.file = nullptr;
-    }
+    s.file.close();
+    qunsetenv(INHERIT_ENV);
     s.configured = false;
     std::cout.flush();
 }

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "common/logger.h"
 #include "processors/acquisitionLauncher.h"
 #include "processors/processFactory.h"
 
@@ -21,10 +22,13 @@ std::optional<int> run_if_requested(int argc, char* argv[]) {
     // A child whose parent dies must not keep the instrument's port.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
+    // The child's read failures and controller errors belong in the log of the run.
+    Logger::join_parent_log();
     QCoreApplication app(argc, argv);
     const auto config = AcquisitionConfig::from_arguments(app.arguments());
     if (!config) {
         std::cerr << " Acquisition child started with unusable arguments" << std::endl;
+        Logger::e("", "Acquisition child started with unusable arguments");
         return 2;
     }
     return run_acquisition_child(*config);

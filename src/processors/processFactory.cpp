@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "common/logger.h"
 #include "processors/acquisitionLauncher.h"
 #include "processors/calibrationProcess.h"
 #include "processors/channels/parserProcess.h"
@@ -25,8 +26,10 @@ int run_acquisition_child(const AcquisitionConfig& config) {
     ParserProcess parser;
     QString error;
     if (!parser.connect_to(config.channel_server, &error)) {
-        std::cerr << " Acquisition process cannot reach its window: " << error.toStdString()
-                  << std::endl;
+        const std::string why =
+            "Acquisition process cannot reach its window: " + error.toStdString();
+        std::cerr << " " << why << std::endl;
+        Logger::e("", why);
         return 1;
     }
     auto process = make_acquisition_process(config.source, &parser);
@@ -34,6 +37,7 @@ int run_acquisition_child(const AcquisitionConfig& config) {
     process->set_exit_event(ExitEvent({}, [&parser] { return parser.exit_requested(); }));
     if (const auto why = process->readiness()) {
         std::cout << " Warning: the acquisition cannot start: " << *why << std::endl;
+        Logger::e("", "The acquisition cannot start: " + *why);
         parser.flush_all();
         return 1;
     }

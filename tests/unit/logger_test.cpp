@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -75,4 +80,58 @@ TEST(Logger, ConsoleLinesStartWithTheModuleTag) {
     console("Overtone", "[Switcher]");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               " Application started\n[Switcher] Overtone\n");
+}
+
+// The acquisition child appends to its parent's log. Records of several kilobytes from
+// three processes at once, more than one stdio buffer, must each land whole on a line.
+TEST(Logger, ChildProcessesAppendWholeRecordsToTheParentsLog) {
+    TempWorkingDir dir;
+    testing::internal::CaptureStdout();
+    Logger logger(LoggerLevel::INFO, false);
+    const int records = 200;
+    const std::string payload(6000, 'x');
+    std::vector<pid_t> children;
+    for (const char* name : {"A", "B"}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const bool joined = Logger::join_parent_log();
+            for (int i = 0; joined && i < records; ++i)
+                Logger::w("", name + std::to_string(i) + " " + payload);
+            std::_Exit(joined ? 0 : 3);
+        }
+        children.push_back(pid);
+    }
+    for (int i = 0; i < records; ++i)
+        Logger::i("", "P" + std::to_string(i) + " " + payload);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child joined the log";
+    }
+    Logger::close();
+    testing::internal::GetCapturedStdout();
+
+    const std::regex head("^" + kStamp + R"(,(INFO|WARNING),\[\] ([ABP])\d+$)");
+    std::map<std::string, int> counts;
+    const auto lines = lines_of("logged_data/Velmora SW.log");
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        const std::size_t cut = lines[i].find(' ' + payload);
+        ASSERT_NE(cut, std::string::npos) << "line " << i << " is broken";
+        ASSERT_EQ(lines[i].size(), cut + 1 + payload.size()) << "line " << i << " is broken";
+        const std::string front = lines[i].substr(0, cut);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(front, m, head)) << front;
+        ++counts[m[2]];
+    }
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"A", records}, {"B", records}, {"P", records}}));
+
+    // Without a configured log in the parent there is nothing to join.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        std::_Exit(Logger::join_parent_log() ? 1 : 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
