@@ -1,5 +1,9 @@
 #include "common/instrumentFiles.h"
 
+#include <filesystem>
+#include <optional>
+
+#include "common/fileManager.h"
 #include "common/numberTable.h"
 #include "common/numberText.h"
 #include "common/switcher.h"
@@ -76,6 +80,92 @@ Status restore_frequencies_RT(const std::string& peaks_path, const std::string& 
     if (!peaks)
         return Status::failure(peaks.error());
     return write_frequencies_file(*peaks, rt_path);
+}
+
+Status replace_together(const std::vector<FileReplacement>& files) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    std::vector<std::string> staged;
+    const auto discard_staged = [&] {
+        for (const auto& path : staged)
+            fs::remove(path, ignored);
+    };
+    for (const auto& file : files) {
+        const std::string folder = fs::path(file.path).parent_path().string();
+        if (!folder.empty() && !FileManager::create_dir(folder)) {
+            discard_staged();
+            return Status::failure("Cannot create the folder " + folder);
+        }
+        const std::string next = file.path + ".new";
+        const Status written = NumberTableText::write_atomically(next, file.content);
+        if (!written) {
+            fs::remove(next, ignored);
+            discard_staged();
+            return Status::failure("Cannot write the file " + file.path + ": " + written.error());
+        }
+        staged.push_back(next);
+    }
+
+    struct Swapped {
+        std::string path;
+        std::optional<std::string> old_copy;
+    };
+    std::vector<Swapped> swapped;
+    const auto roll_back = [&] {
+        for (auto it = swapped.rbegin(); it != swapped.rend(); ++it) {
+            if (it->old_copy)
+                fs::rename(*it->old_copy, it->path, ignored);
+            else
+                fs::remove(it->path, ignored);
+        }
+        discard_staged();
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i].path;
+        std::error_code ec;
+        std::optional<std::string> old_copy;
+        if (fs::exists(fs::symlink_status(path, ignored))) {
+            // A hard link keeps the old content at no cost of space; a copy where links fail.
+            old_copy = path + ".old";
+            fs::remove(*old_copy, ignored);
+            fs::create_hard_link(path, *old_copy, ec);
+            if (ec) {
+                ec.clear();
+                fs::copy_file(path, *old_copy, fs::copy_options::overwrite_existing, ec);
+            }
+            if (ec) {
+                fs::remove(*old_copy, ignored);
+                roll_back();
+                return Status::failure("Cannot replace the file " + path + ": " + ec.message());
+            }
+        }
+        fs::rename(staged[i], path, ec);
+        if (ec) {
+            if (old_copy)
+                fs::remove(*old_copy, ignored);
+            roll_back();
+            return Status::failure("Cannot replace the file " + path + ": " + ec.message());
+        }
+        swapped.push_back({path, old_copy});
+    }
+    for (const auto& s : swapped)
+        if (s.old_copy)
+            fs::remove(*s.old_copy, ignored);
+    return Status::success();
+}
+
+Status write_calibration(const std::vector<double>& peaks, const std::string& calibration_path,
+                         const std::vector<double>& frequency, const std::vector<double>& magnitude,
+                         const std::vector<double>& phase, const std::string& peaks_path,
+                         const std::string& rt_path) {
+    if (frequency.size() != magnitude.size() || frequency.size() != phase.size())
+        return Status::failure("Cannot write the file " + calibration_path +
+                               ": its three columns differ in length");
+    const std::string peak_rows = NumberTableText::exponent_rows({&peaks, &peaks});
+    return replace_together(
+        {{peaks_path, peak_rows},
+         {rt_path, peak_rows},
+         {calibration_path, NumberTableText::exponent_rows({&frequency, &magnitude, &phase})}});
 }
 
 Result<std::string> calibration_path_for(const std::vector<double>& peaks,

@@ -51,6 +51,25 @@ Status set_frequencies_RT(int overtone, double frequency,
 Status restore_frequencies_RT(const std::string& peaks_path = Constants::cvs_peakfrequencies_path,
                               const std::string& rt_path = Constants::cvs_peakfrequencies_RT_path);
 
+// One file's new content, for replacing several files together.
+struct FileReplacement {
+    std::string path;
+    std::string content;
+};
+
+// Replaces every file or none: all new contents are written beside their files first, then
+// each file is swapped in by a rename; when one swap fails, the files already swapped get
+// their old content back (or are removed when they did not exist before).
+Status replace_together(const std::vector<FileReplacement>& files);
+
+// What a successful calibration stores, all or nothing: the peak list, the same list as the
+// tracking file, and the calibration sweep (frequency, magnitude, phase in exponent form).
+Status write_calibration(const std::vector<double>& peaks, const std::string& calibration_path,
+                         const std::vector<double>& frequency, const std::vector<double>& magnitude,
+                         const std::vector<double>& phase,
+                         const std::string& peaks_path = Constants::cvs_peakfrequencies_path,
+                         const std::string& rt_path = Constants::cvs_peakfrequencies_RT_path);
+
 // The calibration file that a peak list's crystal type selects, or an error.
 Result<std::string> calibration_path_for(const std::vector<double>& peaks,
                                          const std::string& source);

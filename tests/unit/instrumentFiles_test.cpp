@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -119,4 +120,71 @@ TEST_F(InstrumentFilesTest, SweepFilesCreateTheirFolder) {
     ASSERT_TRUE(FileStorage::TXT_sweeps_save(3, "Velmora/sweep_data/deeper", col, col, col));
     EXPECT_TRUE(FileManager::file_exists("Velmora/sweep_data/deeper/3.txt"));
     EXPECT_FALSE(FileStorage::TXT_sweeps_save(5, "Velmora/sweep_data", col, col, {1.0}));
+}
+
+// A calibration's three files change together: when the last one cannot be written, the
+// peak list and the tracking file keep their old content (or stay absent), so no new peak
+// list ever sits beside an old or missing calibration sweep.
+TEST_F(InstrumentFilesTest, CalibrationFilesAreReplacedAllOrNothing) {
+    const std::vector<double> peaks = {9999000.0, 30003000.0, 50007000.0};
+    const std::vector<double> f = {1e6, 1.0005e6}, m = {-10.5, -10.25}, p = {3.0, 2.5};
+    const std::string cal = "Velmora/Calibration_10MHz.txt";
+    const std::string old_peaks = "1.0e7 1.0e7\n";
+    const std::string old_tracked = "1.0001e7 1.0001e7\n";
+
+    ASSERT_TRUE(InstrumentFiles::write_calibration(peaks, cal, f, m, p));
+    EXPECT_EQ(slurp("Velmora/PeakFrequencies.txt"),
+              "9.999000000000000000e+06 9.999000000000000000e+06\n"
+              "3.000300000000000000e+07 3.000300000000000000e+07\n"
+              "5.000700000000000000e+07 5.000700000000000000e+07\n");
+    EXPECT_EQ(slurp("Velmora/PeakFrequenciesRT.txt"), slurp("Velmora/PeakFrequencies.txt"));
+    ASSERT_TRUE(FileStorage::TXT_sweeps_save("expected", "Velmora", f, m, p));
+    EXPECT_EQ(slurp(cal), slurp("Velmora/expected.txt")) << "the sweep writer's format";
+
+    const struct {
+        const char* name;
+        bool earlier_files; // a calibration was stored before
+        bool blocked;       // something that is not a file sits where the sweep goes
+        std::vector<double> phase;
+    } faults[] = {
+        {"last file cannot be replaced", true, true, p},
+        {"last file cannot be replaced, first calibration", false, true, p},
+        {"sweep columns differ", true, false, {3.0}},
+        {"sweep columns differ, first calibration", false, false, {3.0}},
+    };
+    for (const auto& c : faults) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("Velmora");
+        FileManager::create_dir("Velmora");
+        if (c.earlier_files) {
+            put("Velmora/PeakFrequencies.txt", old_peaks);
+            put("Velmora/PeakFrequenciesRT.txt", old_tracked);
+        }
+        if (c.blocked) {
+            FileManager::create_dir(cal + "/inside");
+        } else if (c.earlier_files) {
+            put(cal, "1 2 3\n");
+        }
+        EXPECT_FALSE(InstrumentFiles::write_calibration(peaks, cal, f, m, c.phase));
+        if (c.earlier_files) {
+            EXPECT_EQ(slurp("Velmora/PeakFrequencies.txt"), old_peaks);
+            EXPECT_EQ(slurp("Velmora/PeakFrequenciesRT.txt"), old_tracked);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists("Velmora/PeakFrequencies.txt"));
+            EXPECT_FALSE(std::filesystem::exists("Velmora/PeakFrequenciesRT.txt"));
+        }
+        if (!c.blocked && c.earlier_files) {
+            EXPECT_EQ(slurp(cal), "1 2 3\n");
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator("Velmora"))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected;
+        if (c.earlier_files)
+            expected = {"PeakFrequencies.txt", "PeakFrequenciesRT.txt"};
+        if (c.blocked || c.earlier_files)
+            expected.insert(expected.begin(), "Calibration_10MHz.txt");
+        EXPECT_EQ(left, expected) << "no staged or kept-aside file stays behind";
+    }
 }
