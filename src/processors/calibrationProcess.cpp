@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "analysis/findPeak.h"
-#include "common/fileStorage.h"
 #include "common/instrumentFiles.h"
 #include "common/logger.h"
 #include "common/numberText.h"
@@ -36,6 +35,16 @@ std::string frequency_list(const std::vector<double>& frequencies) {
     return out + "]";
 }
 
+void report_short_section(int k, int data_lines, bool again) {
+    const std::string text = "Info: signal section #" + std::to_string(k + 1) + "/" +
+                             std::to_string(Constants::calib_sections) + " returned " +
+                             std::to_string(data_lines) + " of " +
+                             std::to_string(Constants::calib_samples) + " data lines" +
+                             (again ? ", sweeping it once more" : "");
+    console(text);
+    Logger::i("", text);
+}
+
 } // namespace
 
 void CalibrationProcess::run() {
@@ -64,9 +73,18 @@ void CalibrationProcess::run() {
         const long long start =
             Constants::calibration_frequency_start + (long long)k * Constants::calib_fRange;
         const long long stop = start + Constants::calib_fRange;
-        const SweepReadResult section = reader.read_section(
-            LinkCommands::sweep_calibration(start, stop, Constants::calib_fStep),
-            Constants::calib_samples);
+        const std::string command =
+            LinkCommands::sweep_calibration(start, stop, Constants::calib_fStep);
+        SweepReadResult section = reader.read_section(command, Constants::calib_samples);
+        // A dropped line is a passing glitch of the link: one more sweep of the section
+        // costs seconds, a failed calibration a whole new run. Twice short is a real fault.
+        if (section.is_short()) {
+            report_short_section(k, section.data_lines, true);
+            port.discard_buffers();
+            section = reader.read_section(command, Constants::calib_samples);
+            if (section.is_short())
+                report_short_section(k, section.data_lines, false);
+        }
         if (section.ok()) {
             // Every section after the first repeats the previous one's last frequency.
             const std::size_t skip = k > 0 ? 1 : 0;
@@ -76,9 +94,12 @@ void CalibrationProcess::run() {
             std::cout << " signal section #" << k + 1 << "/" << Constants::calib_sections
                       << " acquired successfully\n\r" << std::flush;
         } else {
-            console(section.is_value_error() ? "WARNING: ValueError during signal acquisition"
-                                             : "WARNING: generic error during signal acquisition");
+            const std::string warning = section.is_value_error()
+                                            ? "WARNING: ValueError during signal acquisition"
+                                            : "WARNING: generic error during signal acquisition";
+            console(warning);
             console("Please, repeat the calibration");
+            Logger::w("", warning + " in section #" + std::to_string(k + 1));
             acquisition_flag = 1;
             port.discard_buffers();
             port.close();
@@ -127,25 +148,19 @@ void CalibrationProcess::run() {
             const CrystalType expected = ten_mhz ? CrystalType::MHz10 : CrystalType::MHz5;
             if (crystal_type(found.front()) == expected) {
                 console("Saving data in file...");
-                Status saved = InstrumentFiles::write_frequencies_file(
-                    found, Constants::cvs_peakfrequencies_path);
-                if (saved)
-                    saved = InstrumentFiles::write_frequencies_file(
-                        found, Constants::cvs_peakfrequencies_RT_path);
+                // The three files belong together: a failed write leaves all as they were.
+                const Status saved = InstrumentFiles::write_calibration(found, calibration_path,
+                                                                        axis, magnitude, phase);
                 if (!saved)
                     throw std::runtime_error(saved.error());
                 console("Peak frequencies for " + _speed +
                         " saved in: " + Constants::cvs_peakfrequencies_path);
-                saved = FileStorage::TXT_sweeps_save(ten_mhz ? Constants::csv_calibration_filename10
-                                                             : Constants::csv_calibration_filename,
-                                                     Constants::csv_calibration_export_path, axis,
-                                                     magnitude, phase);
-                if (!saved)
-                    throw std::runtime_error(saved.error());
                 console("Calibration for " + _speed + " saved in: " + calibration_path);
             } else {
                 console("WARNING: unable to identify fundamental peak");
                 console("Please, repeat the calibration!");
+                Logger::w("", "WARNING: unable to identify fundamental peak in " +
+                                  frequency_list(found) + " Hz");
                 peak_flag = 1;
             }
         } catch (const std::exception& e) {

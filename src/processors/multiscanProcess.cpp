@@ -107,14 +107,16 @@ void MultiscanProcess::run() {
             const bool timed_out = sweep.status == SweepStatus::timed_out;
             double temperature_value = 0;
             if (sweep.ok()) {
-                // The frequency of received point i; points that did not arrive keep 0.
+                // A short reply is a failed read, so every point of a stored sweep arrived.
                 std::vector<double> frequency(std::size_t(samples), 0.0);
                 for (int i = 0; i < sweep.data_lines && i < samples; ++i)
                     frequency[std::size_t(i)] = plan.start + double(i) * plan.step;
                 const Status saved = FileStorage::TXT_sweeps_save(
                     2 * j + 1, sweep_folder, frequency, sweep.magnitude, sweep.phase);
-                if (!saved)
+                if (!saved) {
                     console("Warning: " + saved.error());
+                    Logger::w("", saved.error());
+                }
                 temperature_value = sweep.status_line.temperature;
                 control_status = sweep.status_line.control_status;
             }
@@ -127,6 +129,7 @@ void MultiscanProcess::run() {
             if (sweep.status != SweepStatus::write_failed &&
                 !temperature._Temperature_PID_control()) {
                 console("Info: set temperature control failed");
+                Logger::i("", "Info: set temperature control failed");
                 read_error = true;
             }
             if (!read_error) {

@@ -89,6 +89,7 @@ void SerialProcess::run() {
         if (sweep.status != SweepStatus::write_failed) {
             if (!temperature._Temperature_PID_control()) {
                 console("Info: exception set temperature control failed");
+                Logger::i("", "Info: exception set temperature control failed");
                 read_error = true;
             }
         }

@@ -50,6 +50,27 @@ SweepReader::Collect SweepReader::collect_reply(double t0, double deadline, std:
     }
 }
 
+void SweepReader::report_failure(const std::string& text) {
+    _report.console(text);
+    _report.log(text);
+}
+
+void SweepReader::report_controller(const StatusLine& status) {
+    const auto lines = ReplyDecoder::error_register_lines(status.error_register);
+    for (const auto& line : lines)
+        _report.console(line);
+    if (status.error_register != _logged_register) {
+        for (const auto& line : lines)
+            _report.log(line);
+        _logged_register = status.error_register;
+    }
+    const bool control_error =
+        status.control_status == Constants::STATUS_CONTROL_ACTIVE_LOW_CURRENT_NULL;
+    if (control_error && !_logged_control_error)
+        _report.log("WARNING: temperature control error: the controller must be reset");
+    _logged_control_error = control_error;
+}
+
 void SweepReader::reset_buffers() {
     _clock.sleep(BUFFER_RESET_WAIT);
     _port.discard_buffers();
@@ -81,8 +102,8 @@ SweepReadResult SweepReader::read_sweep(const std::string& command,
         _clock.sleep(settings.eom_pause);
         break;
     case Collect::timed_out:
-        _report.console(multiscan ? "Info: timeout at overtone index =  " + overtone
-                                  : "Info: timeout on serial read");
+        report_failure(multiscan ? "Info: timeout at overtone index =  " + overtone
+                                 : "Info: timeout on serial read");
         reset_buffers();
         return failure(SweepStatus::timed_out, settings.samples);
     case Collect::port_failed:
@@ -95,10 +116,10 @@ SweepReadResult SweepReader::read_sweep(const std::string& command,
     SweepDecode decoded =
         ReplyDecoder::decode_sweep(buffer, settings.samples, settings.status_form);
     if (decoded.status == DecodeStatus::too_long) {
-        _report.console("Info: exceed read buffer length =  " + std::to_string(decoded.pieces));
+        report_failure("Info: exceed read buffer length =  " + std::to_string(decoded.pieces));
         reset_buffers();
         if (multiscan)
-            _report.console("Info: current overtone index =  " + overtone);
+            report_failure("Info: current overtone index =  " + overtone);
         return failure(SweepStatus::too_long, settings.samples, decoded.pieces);
     }
     if (decoded.status == DecodeStatus::not_convertible) {
@@ -107,8 +128,19 @@ SweepReadResult SweepReader::read_sweep(const std::string& command,
         return failure(SweepStatus::not_convertible, settings.samples, decoded.pieces);
     }
 
-    for (const auto& line : ReplyDecoder::error_register_lines(decoded.status_line.error_register))
-        _report.console(line);
+    report_controller(decoded.status_line);
+
+    // A dropped or merged line leaves slots at 0 dB, far above the baseline: analysed, they
+    // would pull the resonance and the tracked window towards the end of the sweep.
+    if (decoded.data_lines < settings.samples) {
+        const std::string text = "Info: short reply: " + std::to_string(decoded.data_lines) +
+                                 " of " + std::to_string(settings.samples) + " data lines";
+        report_failure(multiscan ? text + ", overtone = " + overtone : text);
+        SweepReadResult result =
+            failure(SweepStatus::short_reply, settings.samples, decoded.pieces);
+        result.data_lines = decoded.data_lines;
+        return result;
+    }
 
     SweepReadResult result;
     result.pieces = decoded.pieces;
@@ -140,6 +172,11 @@ SweepReadResult SweepReader::read_section(const std::string& command, int sample
         return failure(decoded.status == DecodeStatus::too_long ? SweepStatus::too_long
                                                                 : SweepStatus::not_convertible,
                        samples, decoded.pieces);
+    if (decoded.data_lines < samples) {
+        SweepReadResult result = failure(SweepStatus::short_reply, samples, decoded.pieces);
+        result.data_lines = decoded.data_lines;
+        return result;
+    }
     SweepReadResult result;
     result.pieces = decoded.pieces;
     result.data_lines = decoded.data_lines;

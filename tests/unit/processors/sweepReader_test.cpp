@@ -26,27 +26,76 @@ TEST_F(SweepReaderTest, GoodReplyPausesAfterWriteAndEndMark) {
          {std::pair{SweepReadSettings::single(samples), "sleep 0.2"},
           std::pair{SweepReadSettings::multiscan(3, samples), "sleep 0.05"}}) {
         journal = {};
-        port.arrive(0.3, make_reply(samples - 1, "25.0;1;0;"));
+        port.arrive(0.3, make_reply(samples, "25.0;1;0;"));
         port.arrive(0.6, "s");
         const SweepReadResult r = reader.read_sweep(command, settings);
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(port.written.back(), command);
         EXPECT_EQ(journal.events, (Events{"write", "sleep 0.1", pause}));
-        EXPECT_EQ(r.data_lines, samples - 1);
-        EXPECT_EQ(r.magnitude[samples - 1], 0.0);
+        EXPECT_EQ(r.data_lines, samples);
+        EXPECT_EQ(r.magnitude[samples - 1], ReplyDecoder::magnitude_db(1000 + samples - 1));
         EXPECT_EQ(r.status_line.temperature, 25.0);
         EXPECT_TRUE(journal.console.empty());
+        EXPECT_TRUE(journal.log.empty());
     }
 }
 
-TEST_F(SweepReaderTest, ErrorRegisterIsReportedOnConsoleOnly) {
-    port.arrive(0.1, make_reply(samples, "25.0;2;80;s"));
-    const SweepReadResult r = reader.read_sweep(command, SweepReadSettings::single(samples));
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(journal.console,
-              (Events{"WARNING: MTD415T Temperature control error:  No Sensor detected",
-                      "WARNING: MTD415T Temperature control error:  TEC mispoled"}));
-    EXPECT_TRUE(journal.log.empty());
+// A missing line would leave a 0 dB point, far above the baseline, that pulls the
+// resonance to the end of the window: such a reply is a failed read, told and logged,
+// without a pause or a buffer reset since the reply itself ended properly.
+TEST_F(SweepReaderTest, ShortReplyIsAFailedRead) {
+    const struct {
+        SweepReadSettings settings;
+        int missing;
+        const char* line;
+    } cases[] = {
+        {SweepReadSettings::single(samples), 1, "Info: short reply: 5 of 6 data lines"},
+        {SweepReadSettings::single(samples), 3, "Info: short reply: 3 of 6 data lines"},
+        {SweepReadSettings::multiscan(2, samples), 1,
+         "Info: short reply: 5 of 6 data lines, overtone = 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        journal = {};
+        port.arrive(0.1, make_reply(samples - c.missing));
+        const SweepReadResult r = reader.read_sweep(command, c.settings);
+        EXPECT_EQ(r.status, SweepStatus::short_reply);
+        EXPECT_TRUE(r.is_short());
+        EXPECT_EQ(r.data_lines, samples - c.missing);
+        EXPECT_EQ(r.magnitude, std::vector<double>(samples, 0.0)) << "nothing to analyse";
+        EXPECT_EQ(journal.console, Events{c.line});
+        EXPECT_EQ(journal.log, Events{c.line});
+        EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), "discard"), 0);
+    }
+}
+
+// Every sweep shows the set bits on the console; the log gets them when the register
+// changes, so a lasting fault leaves one record instead of one per sweep. A control error
+// (status -1) is logged once when it appears.
+TEST_F(SweepReaderTest, ControllerErrorsReachTheLogWhenTheyChange) {
+    const std::string sensor = "WARNING: MTD415T Temperature control error:  No Sensor detected";
+    const std::string mispoled = "WARNING: MTD415T Temperature control error:  TEC mispoled";
+    const std::string reset = "WARNING: temperature control error: the controller must be reset";
+    const struct {
+        const char* status;
+        Events console, log;
+    } sweeps[] = {
+        {"25.0;2;80;s", {sensor, mispoled}, {sensor, mispoled}},
+        {"25.0;2;80;s", {sensor, mispoled}, {}},
+        {"25.0;2;16;s", {sensor}, {sensor}},
+        {"25.0;-1;0;s", {}, {reset}},
+        {"25.0;-1;0;s", {}, {}},
+        {"25.0;2;80;s", {sensor, mispoled}, {sensor, mispoled}},
+        {"25.0;-1;1;s", {}, {reset}},
+    };
+    for (const auto& sweep : sweeps) {
+        SCOPED_TRACE(sweep.status);
+        journal = {};
+        port.arrive(0.1, make_reply(samples, sweep.status));
+        ASSERT_TRUE(reader.read_sweep(command, SweepReadSettings::single(samples)).ok());
+        EXPECT_EQ(journal.console, sweep.console);
+        EXPECT_EQ(journal.log, sweep.log);
+    }
 }
 
 TEST_F(SweepReaderTest, DeadlineCountsFromBeforeTheWrite) {
@@ -61,6 +110,7 @@ TEST_F(SweepReaderTest, DeadlineCountsFromBeforeTheWrite) {
     EXPECT_LT(elapsed(), 4.0 + 1.0 + 0.01);
     EXPECT_EQ(journal.events, (Events{"write", "sleep 0.1", "sleep 0.5", "discard", "sleep 0.5"}));
     EXPECT_EQ(journal.console, (Events{"Info: timeout on serial read"}));
+    EXPECT_EQ(journal.log, journal.console);
     EXPECT_EQ(r.magnitude, std::vector<double>(samples, 0.0));
 }
 
@@ -83,6 +133,7 @@ TEST_F(SweepReaderTest, MultiscanTimeoutNamesTheOvertone) {
     EXPECT_EQ(reader.read_sweep(command, SweepReadSettings::multiscan(2, samples)).status,
               SweepStatus::timed_out);
     EXPECT_EQ(journal.console, (Events{"Info: timeout at overtone index =  2"}));
+    EXPECT_EQ(journal.log, journal.console);
 }
 
 TEST_F(SweepReaderTest, TooLongReplyDiscardsBuffersAndFails) {
@@ -103,7 +154,7 @@ TEST_F(SweepReaderTest, TooLongReplyDiscardsBuffersAndFails) {
                           settings.caller == SweepCaller::single ? "sleep 0.2" : "sleep 0.05",
                           "sleep 0.5", "discard", "sleep 0.5"}));
         EXPECT_EQ(journal.console, console);
-        EXPECT_TRUE(journal.log.empty());
+        EXPECT_EQ(journal.log, console);
     }
 }
 
@@ -166,12 +217,22 @@ TEST_F(SweepReaderTest, BytesAfterTheEndMarkStayAtThePort) {
 }
 
 TEST_F(SweepReaderTest, SectionReadHasNoPausesAndItsOwnDeadline) {
-    port.arrive(5.0, make_reply(4, "garbage;s"));
-    const SweepReadResult r = reader.read_section("1000000;6000000;500\n", 10001);
+    port.arrive(5.0, make_reply(8, "garbage;s"));
+    const SweepReadResult r = reader.read_section("1000000;6000000;500\n", 8);
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.magnitude.size(), 10001u);
-    EXPECT_EQ(r.data_lines, 4);
+    EXPECT_EQ(r.magnitude.size(), 8u);
+    EXPECT_EQ(r.data_lines, 8);
     EXPECT_EQ(journal.events, (Events{"write"}));
+    EXPECT_TRUE(journal.console.empty());
+
+    // A short section is told apart from the other failures: the calibration repeats it.
+    journal = {};
+    port.arrive(0.1, make_reply(7, "garbage;s"));
+    const SweepReadResult short_section = reader.read_section("1000000;6000000;500\n", 8);
+    EXPECT_TRUE(short_section.is_short());
+    EXPECT_FALSE(short_section.is_value_error());
+    EXPECT_EQ(short_section.data_lines, 7);
+    EXPECT_EQ(short_section.magnitude, std::vector<double>(8, 0.0));
     EXPECT_TRUE(journal.console.empty());
 
     journal = {};
