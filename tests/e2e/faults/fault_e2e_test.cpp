@@ -47,10 +47,10 @@ struct Bench {
             *out = p->readAll();
         return ended && p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
     }
-    bool calibrate() {
-        plug({"--crystal", "10"});
-        std::unique_ptr<QProcess> p(start(
-            {"acquire", "--source", "calibration", "--port", port(), "--speed", "@10MHz_QCM"}));
+    bool calibrate(const std::string& crystal = "10") {
+        plug({"--crystal", crystal});
+        std::unique_ptr<QProcess> p(start({"acquire", "--source", "calibration", "--port", port(),
+                                           "--speed", QString("@%1MHz_QCM").arg(crystal.c_str())}));
         return finish(p.get(), 120000) == 0;
     }
     void clear_logs() { QDir(dir.path() + "/logged_data").removeRecursively(); }
@@ -192,4 +192,88 @@ TEST(FaultRuns, AcquisitionChildKilledFromOutside) {
     ASSERT_TRUE(bench.plug({"--crystal", "10"}));
     EXPECT_EQ(measure_until(bench, 15, &out), 0) << out.constData();
     EXPECT_FALSE(bench.rows().isEmpty());
+}
+
+namespace {
+
+// The multiscan file's data rows split into fields; CRLF checked.
+QList<QList<QByteArray>> multiscan_rows(const QString& folder) {
+    const auto names = QDir(folder).entryList({"*_multi_.csv"});
+    if (names.size() != 1) {
+        ADD_FAILURE() << names.size() << " multiscan files in " << folder.toStdString();
+        return {};
+    }
+    QFile f(folder + "/" + names.front());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.endsWith("\r\n")) << "the last row is complete";
+    QList<QList<QByteArray>> rows;
+    for (const QByteArray& line : text.split('\n').mid(1)) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_TRUE(line.endsWith('\r')) << line.constData();
+        rows << line.chopped(1).split(',');
+    }
+    return rows;
+}
+
+} // namespace
+
+// A garbled reply of the 3rd overtone in the first averaged cycle leaves that overtone
+// without a value for a cycle. Every-sample rows keep every value under its own header (the
+// missing pair is two empty fields) and carry one row per fundamental result: no row
+// repeats the one before it with a new time.
+TEST(FaultRuns, GarbledMiddleOvertoneLeavesEveryFieldUnderItsHeaderAndNoRowRepeats) {
+    Bench bench;
+    ASSERT_TRUE(bench.calibrate("5"));
+    bench.clear_logs();
+    // Five sweeps a cycle: cycle 10, the first averaged one, sweeps the 3rd overtone 52nd.
+    ASSERT_TRUE(bench.plug({"--crystal", "5", "--fault", "garbage@52"})) << bench.sim->error();
+    std::unique_ptr<QProcess> run(
+        bench.start({"acquire", "--source", "multiscan", "--port", bench.port(), "--speed", "x",
+                     "--sampling-time", "-1"}));
+    const QString folder = bench.dir.path() + "/logged_data";
+    QElapsedTimer clock;
+    clock.start();
+    while (run->state() != QProcess::NotRunning && clock.elapsed() < 300000) {
+        const auto names = QDir(folder).entryList({"*_multi_.csv"});
+        QFile f(folder + "/" + (names.isEmpty() ? QString() : names.front()));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().count('\n') >= 10)
+            break;
+        run->waitForFinished(200);
+    }
+    ::kill(pid_t(run->processId()), SIGINT);
+    QByteArray out;
+    ASSERT_EQ(Bench::finish(run.get(), 60000, &out), 0) << out.constData();
+    EXPECT_TRUE(out.contains("Info: exception at serial port read process")) << out.constData();
+
+    const auto rows = multiscan_rows(folder);
+    ASSERT_GE(rows.size(), 5) << out.constData();
+    EXPECT_EQ(rows.size(), rows_written(out));
+    static const QRegularExpression number(R"(^-?\d+(\.\d+)?(e[-+]\d\d+)?$)");
+    int gaps = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QList<QByteArray>& f = rows[r];
+        const QByteArray row = f.join(',');
+        ASSERT_EQ(f.size(), 14) << row.constData();
+        for (int n = 0; n < 5; ++n) {
+            const QByteArray& frequency = f[4 + 2 * n];
+            const QByteArray& dissipation = f[5 + 2 * n];
+            EXPECT_EQ(frequency.isEmpty(), dissipation.isEmpty()) << row.constData();
+            if (frequency.isEmpty())
+                continue;
+            EXPECT_TRUE(number.match(QString(frequency)).hasMatch()) << row.constData();
+            EXPECT_TRUE(number.match(QString(dissipation)).hasMatch()) << row.constData();
+            const double nominal = 4999500.0 * (2 * n + 1);
+            EXPECT_NEAR(frequency.toDouble(), nominal, nominal * 0.01)
+                << "Frequency_" << n << " in " << row.constData();
+        }
+        if (f[6].isEmpty() && !f[8].isEmpty())
+            ++gaps;
+        if (r > 0)
+            EXPECT_NE(f.mid(3).join(','), rows[r - 1].mid(3).join(','))
+                << "a repeated row: " << row.constData();
+    }
+    EXPECT_GE(gaps, 1) << "the garbled 3rd overtone left its fields empty in a row";
 }
