@@ -277,3 +277,19 @@ TEST(FaultRuns, GarbledMiddleOvertoneLeavesEveryFieldUnderItsHeaderAndNoRowRepea
     }
     EXPECT_GE(gaps, 1) << "the garbled 3rd overtone left its fields empty in a row";
 }
+
+// Two garbled replies during the warm-up leave the averaging window one result short when
+// the first averages are due: they wait for a full window instead of being logged as nan.
+TEST(FaultRuns, FailedWarmUpSweepsLogNoNan) {
+    Bench bench;
+    ASSERT_TRUE(bench.calibrate());
+    bench.clear_logs();
+    ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", "garbage@2-3"})) << bench.sim->error();
+    QByteArray out;
+    EXPECT_EQ(measure_until(bench, 16, &out), 0) << out.constData();
+    EXPECT_EQ(out.count("Info: exception at serial port read process"), 2) << out.constData();
+    const auto rows = bench.rows();
+    EXPECT_GE(rows.size(), 3) << out.constData();
+    for (const QByteArray& row : rows)
+        EXPECT_FALSE(row.split(',').contains("nan")) << row.constData();
+}
