@@ -6,13 +6,13 @@
 
 #include <iostream>
 
-#include "processors/acquisitionChild.h"
-#include "common/shutdownSignals.h"
 #include "common/architecture.h"
 #include "common/dataFiles.h"
 #include "common/fileManager.h"
 #include "common/logger.h"
+#include "common/shutdownSignals.h"
 #include "core/constants.h"
+#include "processors/acquisitionChild.h"
 #include "ui/mainWindow.h"
 
 #ifdef Q_OS_WIN
@@ -111,7 +111,11 @@ int VELMORA::run() {
     console("Application closed");
     Logger::i("", "Finishing Application...\n");
     Logger::i("", "Application closed\n");
+    // Should the loop have ended with a run still going, the close stops it in timed steps
+    // that need the loop a little longer.
     window->close();
+    while (window->isVisible() || window->steps_running())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     window.reset();
     return close();
 }

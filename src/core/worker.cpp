@@ -142,12 +142,30 @@ bool Worker::start() {
 }
 
 void Worker::stop() {
+    if (const int wait_ms = begin_stop())
+        QThread::msleep(wait_ms);
+    finish_stop();
+}
+
+int Worker::begin_stop() {
     consume_all();
-    if (_launcher && _launcher->is_alive()) {
-        _acquisition_process->stop();
-        _launcher->terminate();
-        // Give the operating system a moment to release the instrument's port.
-        QThread::msleep(1000);
+    if (!_launcher || !_launcher->is_alive())
+        return 0;
+    _acquisition_process->stop();
+    _launcher->kill();
+    return kPortReleaseMs;
+}
+
+void Worker::finish_stop() {
+    if (_launcher && !_after_end_done) {
+        // Killed a second ago, the child is gone by now; the wait only makes sure of it.
+        if (!_launcher->wait(5000)) {
+            console("Warning: the acquisition process did not end");
+            Logger::w("", "The acquisition process did not end");
+        } else {
+            _after_end_done = true;
+            _acquisition_process->after_end();
+        }
     }
     console("Running processes stopped...");
     console("Processes finished");

@@ -39,7 +39,17 @@ public:
     // True when the run is running; false when the port is not listed or the run cannot
     // begin (then start_error() says why).
     bool start();
+    // Ends the run and returns when it has ended: begin_stop, the wait it asks for, then
+    // finish_stop.
     void stop();
+    // The first half of stop, for a caller whose event loop keeps running: drains the
+    // channels, tells the child to end and ends it. Returns the milliseconds to wait before
+    // finish_stop, which give the operating system time to release the instrument's port;
+    // 0 when no child was running.
+    int begin_stop();
+    static constexpr int kPortReleaseMs = 1000;
+    // The second half: once the child is gone, puts the tracking file back and says so.
+    void finish_stop();
     bool is_running() const;
     const std::string& start_error() const { return _start_error; }
 
@@ -125,6 +135,7 @@ private:
     std::unique_ptr<ChannelServer> _channels;
     std::unique_ptr<AcquisitionProcess> _acquisition_process;
     std::unique_ptr<AcquisitionLauncher> _launcher;
+    bool _after_end_done = false;
     std::string _acquisition_program;
     std::string _start_error;
 

@@ -67,10 +67,13 @@ bool AcquisitionLauncher::is_alive() const {
 }
 
 void AcquisitionLauncher::terminate() {
-    if (!is_alive())
-        return;
-    _process->kill();
-    _process->waitForFinished(5000);
+    kill();
+    wait(5000);
+}
+
+void AcquisitionLauncher::kill() {
+    if (is_alive())
+        _process->kill();
 }
 
 bool AcquisitionLauncher::wait(int ms) {

@@ -36,8 +36,12 @@ public:
 
     bool start(const AcquisitionConfig& config, QString* error = nullptr);
     bool is_alive() const;
-    // Ends the child at once, without waiting for it to leave its loop.
+    // Ends the child at once, without waiting for it to leave its loop, and waits for the
+    // operating system to report it gone.
     void terminate();
+    // Ends the child the same way but returns at once; is_alive() turns false once the
+    // event loop has seen the child go, or on wait().
+    void kill();
     // Waits for the child's end; true when it ended.
     bool wait(int ms);
     int exit_code() const;

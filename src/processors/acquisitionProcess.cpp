@@ -51,6 +51,9 @@ void stop_measurement(ExitEvent& exit) {
     console("serial COM port is closed");
     exit.set();
     console("exit acquisition loop ");
+}
+
+void restore_tracking_file() {
     const Status restored = InstrumentFiles::restore_frequencies_RT();
     if (!restored) {
         console("Warning: " + restored.error());

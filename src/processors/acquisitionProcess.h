@@ -30,8 +30,11 @@ public:
     virtual std::optional<std::string> readiness() const { return std::nullopt; }
     // The acquisition loop; runs in the child.
     virtual void run() = 0;
-    // Run in the window's process.
+    // Run in the window's process: tells the loop to end.
     virtual void stop() = 0;
+    // Run in the window's process once the child has ended, so nothing it still writes can
+    // land on what is put back here.
+    virtual void after_end() {}
 
     void set_exit_event(ExitEvent event) { _exit = std::move(event); }
     void set_parser(ParserProcess* parser) { _parser = parser; }
@@ -69,9 +72,11 @@ select_overtone(const std::string& speed,
 std::vector<std::string>
 measurement_speeds(const std::string& peaks_path = Constants::cvs_peakfrequencies_path);
 
-// Closes the window's port object, raises the exit event and puts the calibrated peaks back
-// into the tracking file, with the console lines of a measurement's stop.
+// Closes the window's port object and raises the exit event, with the console lines of a
+// measurement's stop.
 void stop_measurement(ExitEvent& exit);
+// Puts the calibrated peaks back into the tracking file; a failure is printed and logged.
+void restore_tracking_file();
 
 // The console's True/False for the port's availability.
 std::string python_bool(bool value);

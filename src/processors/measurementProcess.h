@@ -3,7 +3,8 @@
 #include "processors/acquisitionProcess.h"
 
 // What the single-measurement and multiscan processes share: the peak selection made by
-// `open`, the stop that puts the calibrated peaks back, and the start of `run` (baseline of
+// `open`, the stop and, once the child has ended, the calibrated peaks put back into the
+// tracking file, and the start of `run` (baseline of
 // the stored calibration, the port).
 class MeasurementProcess : public AcquisitionProcess {
 public:
@@ -14,6 +15,7 @@ public:
               double writeTimeout = Constants::serial_writetimeout_ms) override;
     void configure(const std::string& port, const std::string& speed) override;
     void stop() override { stop_measurement(_exit); }
+    void after_end() override { restore_tracking_file(); }
 
     static std::vector<std::string> get_speeds() { return measurement_speeds(); }
 

@@ -1,12 +1,13 @@
 #include "ui/mainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -314,55 +315,148 @@ void MainWindow::_remove_run_curves() {
                 curve->removeFromLegend();
 }
 
+// The waits of Stop are spent in the event loop: the window repaints while the child ends and
+// the controller is switched off, and the held controls keep a second sequence from starting.
 void MainWindow::stop() {
-    ui.infostatus->setStyleSheet(
-        QStringLiteral("background: white; padding: 1px; border: 1px solid #cccccc"));
-    ui.infostatus->setText(QStringLiteral("<font color=#000000 > Program Status Stanby</font>"));
-    ui.infobar->setText(QStringLiteral("<font color=#0000ff > Infobar </font>"));
-    ui.pButton_Tswitch_ON->setEnabled(true);
-    ui.pButton_Tswitch_OFF->setEnabled(true);
+    if (_steps.running())
+        return;
+    _run_steps({
+        [this] {
+            ui.infostatus->setStyleSheet(
+                QStringLiteral("background: white; padding: 1px; border: 1px solid #cccccc"));
+            ui.infostatus->setText(
+                QStringLiteral("<font color=#000000 > Program Status Stanby</font>"));
+            ui.infobar->setText(QStringLiteral("<font color=#0000ff > Infobar </font>"));
+            _set_enabled(ui.pButton_Tswitch_ON, true);
+            _set_enabled(ui.pButton_Tswitch_OFF, true);
 
-    _remove_run_curves();
-    ui.pltB->replot(QCustomPlot::rpQueuedReplot);
-    ui.pltD->replot(QCustomPlot::rpQueuedReplot);
+            _remove_run_curves();
+            ui.pltB->replot(QCustomPlot::rpQueuedReplot);
+            ui.pltD->replot(QCustomPlot::rpQueuedReplot);
 
-    _timer_plot->stop();
-    _enable_ui(true);
-    _worker->stop();
+            _timer_plot->stop();
+            _enable_ui(true);
+            return _worker->begin_stop();
+        },
+        [this] {
+            _worker->finish_stop();
+            // The instrument's port is free again only once the child has gone.
+            return 1000;
+        },
+        [this] {
+            Temperature_Control_OFF();
+            return 500;
+        },
+        [this] {
+            _set_PID_T_default();
+            ui.cBox_PID->setCurrentIndex(Constants::PID_Setting_default_index);
+            ui.label_Temperature_state->setStyleSheet(kTemperatureStateStopped);
+            ui.label_Temperature_state->setText(QStringLiteral("Temperature Control"));
 
-    // The instrument's port is free again only once the child has gone.
-    QThread::msleep(1000);
-    Temperature_Control_OFF();
-    QThread::msleep(500);
+            clear();
+            _set_enabled(ui.cBox_sampling_time, _current_source() == SourceType::multiscan);
+            return 0;
+        },
+    });
+}
 
-    _set_PID_T_default();
-    ui.cBox_PID->setCurrentIndex(Constants::PID_Setting_default_index);
-    ui.label_Temperature_state->setStyleSheet(kTemperatureStateStopped);
-    ui.label_Temperature_state->setText(QStringLiteral("Temperature Control"));
+void MainWindow::_run_steps(std::vector<TimedSteps::Step> steps) {
+    _hold_controls();
+    _steps.run(std::move(steps), [this] {
+        _release_controls();
+        emit steps_finished();
+        // A close that came during the sequence is carried out now that it has ended.
+        if (std::exchange(_close_after_steps, false))
+            QTimer::singleShot(0, this, [this] { close(); });
+    });
+}
 
-    clear();
-    ui.cBox_sampling_time->setEnabled(_current_source() == SourceType::multiscan);
+// Every control that starts, stops or sends something; the plots and the viewers stay usable.
+void MainWindow::_hold_controls() {
+    if (!_held.empty())
+        return;
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.pButton_Start,
+                                                      ui.pButton_Stop,
+                                                      ui.pButton_Clear,
+                                                      ui.pButton_Reference,
+                                                      ui.pButton_Reference_Not,
+                                                      ui.pButton_TEC_Reset,
+                                                      ui.pButton_Tswitch_ON,
+                                                      ui.pButton_Tswitch_OFF,
+                                                      ui.cBox_Source,
+                                                      ui.cBox_Port,
+                                                      ui.cBox_Speed,
+                                                      ui.cBox_sampling_time,
+                                                      ui.pButton_PID_Set,
+                                                      ui.pButton_Temperature_Set,
+                                                      ui.spinBox_Cycling_Time,
+                                                      ui.spinBox_P_Share,
+                                                      ui.spinBox_I_Share,
+                                                      ui.spinBox_D_Share,
+                                                      ui.doubleSpinBox_Temperature,
+                                                      ui.cBox_PID}) {
+        _held.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
+        w->setEnabled(false);
+    }
+    // Firmware Info opens the port the sequence may be using.
+    _firmware_action_held = ui.actionFirmware->isEnabled();
+    ui.actionFirmware->setEnabled(false);
+}
+
+void MainWindow::_release_controls() {
+    const auto held = std::exchange(_held, {});
+    for (const auto& [w, enabled] : held)
+        w->setEnabled(enabled);
+    ui.actionFirmware->setEnabled(_firmware_action_held);
+}
+
+void MainWindow::_set_enabled(QWidget* widget, bool enabled) {
+    for (auto& [w, state] : _held)
+        if (w == widget) {
+            state = enabled;
+            return;
+        }
+    widget->setEnabled(enabled);
 }
 
 void MainWindow::_enable_ui(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{ui.cBox_Port, ui.cBox_Speed, ui.pButton_Start,
                                                       ui.cBox_Source})
-        w->setEnabled(enabled);
+        _set_enabled(w, enabled);
     for (QWidget* w :
          std::initializer_list<QWidget*>{ui.pButton_Stop, ui.pButton_Clear, ui.pButton_Reference,
                                          ui.pButton_Reference_Not, ui.pButton_TEC_Reset})
-        w->setEnabled(!enabled);
-    ui.cBox_sampling_time->setEnabled(enabled);
+        _set_enabled(w, !enabled);
+    _set_enabled(ui.cBox_sampling_time, enabled);
 }
 
+// A run is stopped before the window goes: the close waits in the event loop for Stop's steps
+// (or a TEC reset's) and is carried out when they have ended.
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_steps.running()) {
+        _close_after_steps = true;
+        event->ignore();
+        return;
+    }
     if (_worker && _worker->is_running()) {
         const char* line = "Window closed without stopping the capture, application will stop...";
         console(line);
         Logger::i("", line);
+        _close_after_steps = true;
+        event->ignore();
         stop();
+        return;
     }
     event->accept();
+    _close_other_windows();
+}
+
+// The viewer and the sweep figures are top-level windows of their own; the program ends with
+// the main window, so they close with it and the last-window rule ends the event loop.
+void MainWindow::_close_other_windows() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && !w->close())
+            w->hide();
 }
 
 void MainWindow::_help() {

@@ -11,6 +11,7 @@
 #include "processors/deviceLink.h"
 #include "ui/mainWindow_new_ui.h"
 #include "ui/plotSetup.h"
+#include "ui/timedSteps.h"
 
 class DataViewWindow;
 class QCloseEvent;
@@ -33,6 +34,9 @@ public:
 
     // True while a Worker exists whose acquisition process is alive.
     bool acquisition_running() const;
+    // True while Stop, the close during a run or the TEC reset goes through its timed
+    // steps; the controls that could start another sequence are disabled meanwhile.
+    bool steps_running() const { return _steps.running(); }
 
     // Controller: source change, Start, Stop, enabling.
     void start();
@@ -89,6 +93,8 @@ public:
 signals:
     // After every run of the update pipeline.
     void plot_updated();
+    // When Stop, the close during a run or the TEC reset has gone through its last step.
+    void steps_finished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,6 +107,14 @@ private:
     void _add_run_curves(int index);
     void _remove_run_curves();
     void _help();
+    // Timed sequences: the controls are held disabled from the first step until `done`.
+    void _run_steps(std::vector<TimedSteps::Step> steps);
+    void _hold_controls();
+    void _release_controls();
+    // Enables or disables a control; while the controls are held, the state is kept and
+    // applied on release instead.
+    void _set_enabled(QWidget* widget, bool enabled);
+    void _close_other_windows();
 
     // Update pipeline stages (mainWindow_plots.cpp, mainWindow_multiscan.cpp).
     void _status_single();
@@ -178,4 +192,10 @@ private:
     LinkSettings _my_serial; // the window's own link, set up anew before every use
     int _TEC_status = 0;
     int _old_value = 0;
+
+    // Timed sequences and the control states they hold back.
+    TimedSteps _steps;
+    std::vector<std::pair<QWidget*, bool>> _held;
+    bool _firmware_action_held = false;
+    bool _close_after_steps = false;
 };

@@ -1,8 +1,6 @@
 #include "ui/mainWindow.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "common/instrumentFiles.h"
 #include "common/logger.h"
@@ -46,10 +44,6 @@ const StatusLook STATUS_LOOKS[] = {
      "border-radius: 2px;  padding: 2 px;",
      "Temperature Control: Status in range ", false},
 };
-
-void pause_seconds(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 TemperatureSettings panel_settings(const Ui_MainWindow& ui, bool control_on) {
     TemperatureSettings s;
@@ -142,14 +136,29 @@ void MainWindow::_datalog_sampling_time_changed(int) {
     console("datalog sampling time changed ");
 }
 
+// Off, on, off, two seconds apart, so the controller sees each switch; the plots keep
+// updating in the pauses.
 void MainWindow::_TEC_Reset_button() {
-    Temperature_Control_OFF();
-    pause_seconds(2.0);
-    Temperature_Control_ON();
-    pause_seconds(2.0);
-    Temperature_Control_OFF();
-    pause_seconds(0.5);
-    _set_PID_T_default();
+    if (_steps.running())
+        return;
+    _run_steps({
+        [this] {
+            Temperature_Control_OFF();
+            return 2000;
+        },
+        [this] {
+            Temperature_Control_ON();
+            return 2000;
+        },
+        [this] {
+            Temperature_Control_OFF();
+            return 500;
+        },
+        [this] {
+            _set_PID_T_default();
+            return 0;
+        },
+    });
 }
 
 void MainWindow::_set_PID_T_default() {
@@ -179,7 +188,7 @@ void MainWindow::_update_TEC_status(std::optional<double> status) {
     if (look) {
         ui.label_Temperature_state->setStyleSheet(look->style);
         ui.label_Temperature_state->setText(look->text);
-        ui.pButton_TEC_Reset->setEnabled(look->reset_enabled);
+        _set_enabled(ui.pButton_TEC_Reset, look->reset_enabled);
     }
     // Only whether the previous value was the error matters, so anything that is not one of
     // the four codes is remembered as "not active".
@@ -199,7 +208,7 @@ void MainWindow::_Temperature_PID_Setting_isEnabled(bool enabled) {
              ui.pButton_PID_Set, ui.pButton_Temperature_Set, ui.spinBox_Cycling_Time,
              ui.spinBox_P_Share, ui.spinBox_I_Share, ui.spinBox_D_Share,
              ui.doubleSpinBox_Temperature, ui.cBox_PID})
-        w->setEnabled(enabled);
+        _set_enabled(w, enabled);
 }
 
 double MainWindow::_get_temperature() {

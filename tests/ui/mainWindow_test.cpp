@@ -3,16 +3,24 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <unistd.h>
 
+#include "boxDriver.h"
 #include "common/fileManager.h"
 #include "core/constants.h"
+#include "data_view/dataViewWindow.h"
 #include "simHarness.h"
 #include "ui/mainWindow.h"
 
@@ -59,6 +67,29 @@ bool isNumber(const QString& text) {
     return ok && text != "nan";
 }
 
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Processes this test program started and has not reaped, except the simulator: the
+// acquisition children.
+QList<pid_t> childrenExcept(pid_t sim) {
+    QFile f(QString("/proc/%1/task/%1/children").arg(::getpid()));
+    QList<pid_t> out;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& id : f.readAll().split(' '))
+            if (const pid_t pid = pid_t(id.trimmed().toLongLong()); pid > 0 && pid != sim)
+                out << pid;
+    return out;
+}
+
+const std::string kPeaks = "Velmora/PeakFrequencies.txt";
+const std::string kTracking = "Velmora/PeakFrequenciesRT.txt";
+const std::string kDefaultControl = "25000\n50\n500\n50\n300\n0\n0\n";
+
 QStringList items(QComboBox* box) {
     QStringList out;
     for (int i = 0; i < box->count(); ++i)
@@ -92,6 +123,11 @@ protected:
         QObject::connect(window->findChild<QTimer*>("_timer_plot"), &QTimer::timeout,
                          [this] { ++timeouts; });
         QObject::connect(window.get(), &MainWindow::plot_updated, [this] { ++updates; });
+    }
+    // Stop runs its waits in the event loop; this waits for its last step.
+    bool stopRun() {
+        window->ui.pButton_Stop->click();
+        return waitUntil([&] { return !window->steps_running(); }, 30000);
     }
     // Waits for the next run of the update pipeline.
     bool nextTick() {
@@ -313,7 +349,7 @@ TEST_F(WindowWithSim, SingleMeasurementOfTheThirdOvertone) {
     ASSERT_TRUE(waitUntil([&] { return ui.pltB->graph(0)->dataCount() > 0; }));
     EXPECT_NEAR(ui.F3->text().toDouble(), 3 * 4999500.0, 20000) << "no shift any more";
 
-    ui.pButton_Stop->click();
+    ASSERT_TRUE(stopRun());
     EXPECT_FALSE(window->acquisition_running());
     EXPECT_EQ(ui.pltB->legend->itemCount(), 0);
     EXPECT_EQ(ui.pltD->legend->itemCount(), 0);
@@ -354,7 +390,7 @@ TEST_F(WindowWithSim, MultiscanAndEveryStartTicksOncePerPeriod) {
     EXPECT_GT(ui.pltB->graph(1)->dataCount(), 0);
     EXPECT_TRUE(isNumber(ui.F3->text()));
 
-    ui.pButton_Stop->click();
+    ASSERT_TRUE(stopRun());
     EXPECT_EQ(ui.pltB->legend->itemCount(), 0);
     EXPECT_TRUE(ui.cBox_sampling_time->isEnabled());
 
@@ -364,8 +400,97 @@ TEST_F(WindowWithSim, MultiscanAndEveryStartTicksOncePerPeriod) {
     ASSERT_TRUE(window->acquisition_running());
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(nextTick());
-    ui.pButton_Stop->click();
+    ASSERT_TRUE(stopRun());
     EXPECT_EQ(updates, timeouts);
+}
+
+// The child writes the tracking file after every sweep; Stop puts the calibrated peaks back
+// only once the child has ended, so no late write of the child can undo it.
+TEST_F(WindowWithSim, StopEndsTheChildBeforeTheTrackingFileIsPutBack) {
+    Ui_MainWindow& ui = window->ui;
+    calibrate();
+    const std::string peaks = fileText(kPeaks);
+    ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
+    ui.pButton_Start->click();
+    ASSERT_TRUE(waitUntil([&] { return fileText(kTracking) != peaks; })) << "tracking moved";
+    const QList<pid_t> children = childrenExcept(sim.pid());
+    ASSERT_EQ(children.size(), 1);
+
+    // Sampled all through Stop: the file equal to the peaks while the child still exists
+    // is the fault.
+    bool restoredWhileChildAlive = false;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (fileText(kTracking) == peaks && !childrenExcept(sim.pid()).isEmpty())
+            restoredWhileChildAlive = true;
+    });
+    sampler.start(2);
+
+    ui.pButton_Stop->click();
+    EXPECT_TRUE(window->steps_running());
+    EXPECT_NE(fileText(kTracking), peaks) << "put back before the child has gone";
+    for (QWidget* held :
+         std::initializer_list<QWidget*>{ui.pButton_Start, ui.pButton_Stop, ui.pButton_TEC_Reset,
+                                         ui.cBox_Source, ui.pButton_Tswitch_ON})
+        EXPECT_FALSE(held->isEnabled()) << held->objectName().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !window->steps_running(); }, 30000));
+    sampler.stop();
+
+    EXPECT_FALSE(restoredWhileChildAlive);
+    EXPECT_TRUE(childrenExcept(sim.pid()).isEmpty());
+    EXPECT_EQ(fileText(kTracking), peaks);
+    EXPECT_EQ(fileText("Velmora/config.txt"), kDefaultControl);
+    EXPECT_TRUE(ui.pButton_Start->isEnabled());
+    EXPECT_FALSE(ui.pButton_Stop->isEnabled());
+    EXPECT_TRUE(ui.pButton_Tswitch_ON->isEnabled());
+    EXPECT_FALSE(ui.pButton_PID_Set->isEnabled()) << "the control is off after Stop";
+}
+
+// Closing the window during a run, with the data viewer and a sweep figure open: the run is
+// stopped in full (child gone, controller off, defaults in the control file), every window
+// closes and the event loop ends, as the program's main loop does.
+TEST_F(WindowWithSim, ClosingDuringARunStopsItAndEndsTheProgramWithViewersOpen) {
+    Ui_MainWindow& ui = window->ui;
+    calibrate();
+    ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+    ui.pButton_Start->click();
+    ASSERT_TRUE(window->acquisition_running());
+    ASSERT_TRUE(waitUntil([&] { return ui.plt->graph(3)->dataCount() > 0; }));
+    ui.pButton_Tswitch_ON->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto c = receivedCommands(sim);
+        return std::find(c.begin(), c.end(), "X1") != c.end();
+    })) << "the run switched the controller on";
+
+    ui.logData_btn->click();
+    ASSERT_TRUE(window->window_pro->isVisible());
+    ui.rawData_btn->click();
+    QPointer<QWidget> figure;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "SweepFigureWindow" && w->isVisible())
+            figure = w;
+    ASSERT_TRUE(figure) << "the sweep figure opened";
+
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(99); });
+    watchdog.start(60000);
+    QTimer::singleShot(0, window.get(), [&] { window->close(); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the event loop ended by itself";
+    watchdog.stop();
+
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->window_pro->isVisible());
+    EXPECT_TRUE(!figure || !figure->isVisible());
+    EXPECT_FALSE(window->acquisition_running());
+    EXPECT_TRUE(childrenExcept(sim.pid()).isEmpty());
+    EXPECT_EQ(fileText("Velmora/config.txt"), kDefaultControl);
+    EXPECT_EQ(fileText(kTracking), fileText(kPeaks));
+    const auto commands = receivedCommands(sim);
+    const auto lastSwitch = std::find_if(commands.rbegin(), commands.rend(),
+                                         [](const auto& c) { return c == "X0" || c == "X1"; });
+    ASSERT_NE(lastSwitch, commands.rend());
+    EXPECT_EQ(*lastSwitch, "X0") << "the controller ends switched off";
 }
 
 } // namespace

@@ -229,6 +229,7 @@ TEST_F(PanelTest, DuringARunTheFileCarriesTheValues) {
 
     window->stop(); // ends the run, then the window itself switches the control off
     ASSERT_TRUE(waitForCommand("X0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->steps_running(); }, 30000));
     const auto commands = receivedCommands(sim);
     EXPECT_EQ(count(commands, "P900"), 1);
     EXPECT_EQ(count(commands, "T30000"), 2) << "the window sent nothing during the run";

@@ -5,8 +5,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <unistd.h>
 
 #include "../e2e/measurementCsv.h"
@@ -73,8 +78,8 @@ protected:
         ui().cBox_Source->setCurrentIndex(int(SourceType::serial));
         ui().pButton_Start->click();
         ASSERT_TRUE(window->acquisition_running());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return ui().infostatus->text().endsWith("Monitoring"); }, 120000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui().infostatus->text().endsWith("Monitoring"); },
+                                    120000));
     }
     // The window still runs its update pipeline: a few more ticks come.
     bool keepsTicking() {
@@ -82,8 +87,24 @@ protected:
         return QTest::qWaitFor([&] { return updates >= seen + 3; }, 30000);
     }
     int fileRows() { return measurementRows(Constants::csv_export_path.c_str()).size(); }
+    static std::string controlFile() {
+        std::ifstream in("Velmora/config.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The switch commands the instrument received from the index `from` on.
+    std::vector<std::string> switchesSince(std::size_t from) {
+        const auto all = receivedCommands(sim);
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i] == "X0" || all[i] == "X1")
+                out.push_back(all[i]);
+        return out;
+    }
     void stopAndCheck() {
         ui().pButton_Stop->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->steps_running(); }, 30000));
         EXPECT_FALSE(window->acquisition_running());
         EXPECT_TRUE(ui().pButton_Start->isEnabled());
         EXPECT_FALSE(ui().pButton_Stop->isEnabled());
@@ -144,4 +165,65 @@ TEST_F(WindowUnderFaults, ControllerErrorIsShownAndAKilledChildLeavesAWorkingWin
     EXPECT_EQ(fileRows(), before) << "the file stays as the child left it";
 
     newRunWorksOnceTheInstrumentIsBack();
+}
+
+// The reset the error state offers, during the run: the control file carries off, on, off two
+// seconds apart and then the defaults, the acquisition forwards each switch to the instrument
+// in that order, and the plots keep updating in the pauses while Stop and the reset are held.
+TEST_F(WindowUnderFaults, TecResetDuringARunSwitchesOffOnOffWithItsPauses) {
+    replug({"--fault", "status-minus-one@20+"});
+    startMonitoring();
+    ui().pButton_Tswitch_ON->click();
+    ui().doubleSpinBox_Temperature->setValue(30);
+    ui().pButton_Temperature_Set->click();
+    const std::string on = "30000\n50\n500\n50\n300\n0\n1\n";
+    const std::string off = "30000\n50\n500\n50\n300\n0\n0\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controlFile() == on; }, 30000))
+        << "the acquisition sent the set point and cleared the pending flag";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui().pButton_TEC_Reset->isEnabled(); }, 60000));
+    closeOpenBoxes();
+    const std::size_t before = receivedCommands(sim).size();
+
+    // Every change of the control file with its time, and whether the controls stayed held.
+    std::vector<std::pair<std::string, qint64>> changes;
+    bool heldThroughout = true;
+    QElapsedTimer clock;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const std::string now = controlFile();
+        if (now.empty() || (!changes.empty() && changes.back().first == now))
+            return;
+        changes.emplace_back(now, clock.elapsed());
+        if (window->steps_running())
+            heldThroughout = heldThroughout && !ui().pButton_Stop->isEnabled() &&
+                             !ui().pButton_TEC_Reset->isEnabled() &&
+                             !ui().pButton_Tswitch_ON->isEnabled();
+    });
+    const int ticksBefore = updates;
+    clock.start();
+    ui().pButton_TEC_Reset->click();
+    ASSERT_TRUE(window->steps_running());
+    sampler.start(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->steps_running(); }, 30000));
+    const int ticksDuring = updates - ticksBefore;
+    sampler.stop();
+
+    ASSERT_EQ(changes.size(), 4u);
+    const std::string defaults = "25000\n50\n500\n50\n300\n0\n0\n";
+    EXPECT_EQ(changes[0].first, off);
+    EXPECT_EQ(changes[1].first, on);
+    EXPECT_EQ(changes[2].first, off);
+    EXPECT_EQ(changes[3].first, defaults);
+    EXPECT_GE(changes[1].second - changes[0].second, 1900) << "2 s off";
+    EXPECT_GE(changes[2].second - changes[1].second, 1900) << "2 s on";
+    EXPECT_GE(changes[3].second - changes[2].second, 450) << "0.5 s before the defaults";
+    EXPECT_TRUE(heldThroughout);
+    EXPECT_GE(ticksDuring, 2) << "the plots kept updating during the reset";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switchesSince(before).size() >= 3; }, 30000));
+    EXPECT_EQ(switchesSince(before), (std::vector<std::string>{"X0", "X1", "X0"}));
+    EXPECT_TRUE(ui().pButton_Stop->isEnabled());
+    EXPECT_FALSE(ui().pButton_PID_Set->isEnabled()) << "the control ends switched off";
+    EXPECT_EQ(ui().doubleSpinBox_Temperature->value(), 25.0);
+    stopAndCheck();
 }

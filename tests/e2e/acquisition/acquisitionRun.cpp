@@ -68,6 +68,7 @@ bool AcquisitionRun::wait_for_end(int ms) {
 void AcquisitionRun::stop() {
     process->stop();
     child->terminate();
+    process->after_end();
     server->pump();
 }
 
