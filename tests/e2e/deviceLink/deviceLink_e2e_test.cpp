@@ -171,6 +171,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 SweepCaller::multiscan,
                                 SweepStatus::ok,
                                 {}},
+                      // Missing points would be read as 0 dB: a failed read, not zeros.
+                      FaultCase{"fewer_lines",
+                                "fewer-lines",
+                                SweepCaller::single,
+                                SweepStatus::short_reply,
+                                {"Info: short reply: 17998 of 18001 data lines"}},
+                      FaultCase{"one_line_fewer_multiscan",
+                                "fewer-lines=1",
+                                SweepCaller::multiscan,
+                                SweepStatus::short_reply,
+                                {"Info: short reply: 18000 of 18001 data lines, overtone = 2"}},
                       FaultCase{"cr_lf", "crlf", SweepCaller::single, SweepStatus::ok, {}},
                       FaultCase{
                           "extra_fields", "extra-fields", SweepCaller::single, SweepStatus::ok, {}},
@@ -181,21 +192,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"WARNING: MTD415T Temperature control error:  No Sensor detected",
                                  "WARNING: MTD415T Temperature control error:  TEC mispoled"}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(SimTest, FewerLinesLeaveTrailingSlotsAtZero) {
-    start({"--fault", "fewer-lines@1"});
-    LinkSession link(sim.devicePath());
-    ASSERT_TRUE(link.port.open());
-    const SweepReadResult r = link.sweep();
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.data_lines, Constants::argument_default_samples - 3);
-    EXPECT_NE(r.magnitude[Constants::argument_default_samples - 4], 0.0);
-    for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(r.magnitude[Constants::argument_default_samples - i], 0.0);
-        EXPECT_EQ(r.phase[Constants::argument_default_samples - i], 0.0);
-    }
-    expect_good_sweep(link.sweep());
-}
 
 TEST_F(SimTest, ControlStatusMinusOneIsDecoded) {
     start({"--fault", "status-minus-one@1"});
