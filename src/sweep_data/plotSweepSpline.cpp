@@ -71,7 +71,8 @@ SweepFigureWindow::SweepFigureWindow(const SweepSpline::Figure& figure) : QMainW
         auto* cell = new QCPLayoutGrid;
         grid->addElement(n / 2, n % 2, cell);
         auto* rect = new QCPAxisRect(canvas);
-        if (n < 5) {
+        // Overtones the calibration did not find get an empty panel, like the sixth.
+        if (n < 5 && figure.overtones[std::size_t(n)].shown) {
             auto* title = new QCPTextElement(canvas, QString::fromLatin1(kTitles[n]),
                                              QFont(font().family(), 10, QFont::Bold));
             cell->addElement(0, 0, title);

@@ -10,8 +10,9 @@ class NavigationToolbar;
 class QCustomPlot;
 class QCPAxisRect;
 
-// A figure window of the sweep tool: 3 x 2 panels, the five overtones and an empty sixth,
-// with the figure toolbar. It frees itself when closed; any number can be open at once.
+// A figure window of the sweep tool: 3 x 2 panels, the calibrated overtones from the
+// fundamental up and empty panels after them, with the figure toolbar. It frees itself when closed;
+// any number can be open at once.
 class SweepFigureWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -19,7 +20,7 @@ public:
 
     QCustomPlot* canvas = nullptr;
     NavigationToolbar* toolbar = nullptr;
-    std::array<QCPAxisRect*, 6> panels{}; // row by row; the sixth has its axes hidden
+    std::array<QCPAxisRect*, 6> panels{}; // row by row; empty panels have their axes hidden
 };
 
 namespace plot_sweep_spline {

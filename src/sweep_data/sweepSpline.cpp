@@ -1,5 +1,6 @@
 #include "sweep_data/sweepSpline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -29,11 +30,26 @@ const std::array<Setting, 5> kSettings = {{
     {Constants::SG_window_size5_9th_overtone, Constants::Spline_factor5_9th_overtone},
 }};
 
-std::string index_list(const std::array<Overtone, 5>& overtones, std::size_t Overtone::*field) {
+std::string index_list(const Figure& fig, std::size_t Overtone::*field) {
     std::string text = "[";
-    for (std::size_t n = 0; n < overtones.size(); ++n)
-        text += (n ? ", " : "") + std::to_string(overtones[n].*field);
+    for (std::size_t n = 0; n < fig.count; ++n)
+        text += (n ? ", " : "") + std::to_string(fig.overtones[n].*field);
     return text + "]";
+}
+
+// Tracked resonances move by kHz; a sweep a megahertz away belongs to another crystal.
+constexpr double kPeakTolerance = 1e6;
+
+Status near_its_peak(const Overtone& o, double peak) {
+    if (o.F.empty() ||
+        (peak >= o.F.front() - kPeakTolerance && peak <= o.F.back() + kPeakTolerance))
+        return Status::success();
+    return Status::failure("The sweep file " + o.file + " (" + NumberText::shortest(o.F.front()) +
+                           " to " + NumberText::shortest(o.F.back()) +
+                           " Hz) is not around its calibrated peak at " +
+                           NumberText::shortest(peak) +
+                           " Hz: it is left over from an earlier measurement. Run a multiscan "
+                           "measurement first.");
 }
 
 Status load_sweep(Overtone& o) {
@@ -100,12 +116,6 @@ std::size_t get_right_index(const std::vector<double>& P, double peak, std::size
 
 Result<Figure> compute() {
     Figure fig;
-    for (int n = 0; n < 5; ++n) {
-        fig.overtones[n].file = sweep_file(n);
-        if (const Status loaded = load_sweep(fig.overtones[n]); !loaded)
-            return Result<Figure>::failure(loaded.error());
-    }
-
     const auto peaks = InstrumentFiles::load_frequencies_file();
     if (!peaks)
         return Result<Figure>::failure(peaks.error());
@@ -113,6 +123,18 @@ Result<Figure> compute() {
         InstrumentFiles::calibration_path_for(*peaks, Constants::cvs_peakfrequencies_path);
     if (!path)
         return Result<Figure>::failure(path.error());
+    fig.count = std::min(peaks->size(), fig.overtones.size());
+    for (std::size_t n = 0; n < fig.overtones.size(); ++n)
+        fig.overtones[n].file = sweep_file(int(n));
+    for (std::size_t n = 0; n < fig.count; ++n) {
+        Overtone& o = fig.overtones[n];
+        o.shown = true;
+        if (const Status loaded = load_sweep(o); !loaded)
+            return Result<Figure>::failure(loaded.error());
+        if (const Status near = near_its_peak(o, (*peaks)[n]); !near)
+            return Result<Figure>::failure(near.error());
+    }
+
     fig.calibration_file = *path;
     const auto calibration = InstrumentFiles::read_calibration_sweep(*path);
     if (!calibration)
@@ -121,7 +143,7 @@ Result<Figure> compute() {
     try {
         const auto coeffs =
             analysis::baseline_coeffs(calibration->frequency, calibration->magnitude);
-        for (int n = 0; n < 5; ++n) {
+        for (std::size_t n = 0; n < fig.count; ++n) {
             Overtone& o = fig.overtones[n];
             const std::size_t size = o.F.size();
             if (size < std::size_t(kSettings[n].window) || o.F.back() - o.F.front() < 1)
@@ -146,15 +168,21 @@ Result<Figure> compute() {
         return Result<Figure>::failure(std::string("The sweeps cannot be analysed: ") + e.what());
     }
 
-    for (Overtone& o : fig.overtones)
+    for (std::size_t n = 0; n < fig.count; ++n) {
+        Overtone& o = fig.overtones[n];
         o.left = get_left_index(o.P, o.P[o.p], o.p, fig.console);
-    fig.console.push_back(index_list(fig.overtones, &Overtone::left));
-    for (Overtone& o : fig.overtones)
+    }
+    fig.console.push_back(index_list(fig, &Overtone::left));
+    for (std::size_t n = 0; n < fig.count; ++n) {
+        Overtone& o = fig.overtones[n];
         o.right = get_right_index(o.P, o.P[o.p], o.p, fig.console);
-    fig.console.push_back(index_list(fig.overtones, &Overtone::right));
-    for (const Overtone& o : fig.overtones)
+    }
+    fig.console.push_back(index_list(fig, &Overtone::right));
+    for (std::size_t n = 0; n < fig.count; ++n) {
+        const Overtone& o = fig.overtones[n];
         fig.console.push_back(NumberText::shortest(o.G[o.left]) + " " +
                               NumberText::shortest(o.P[o.left]));
+    }
     return fig;
 }
 

@@ -14,6 +14,8 @@ namespace SweepSpline {
 
 struct Overtone {
     std::string file;
+    // False for an overtone the calibration did not find: its file is neither read nor shown.
+    bool shown = false;
     std::vector<double> F;   // sweep frequencies, Hz
     std::vector<double> A_b; // amplitude minus the calibration baseline, dB
     std::vector<double> G;   // 1 Hz grid from F[0], the last sweep frequency excluded
@@ -23,6 +25,8 @@ struct Overtone {
 
 struct Figure {
     std::array<Overtone, 5> overtones;
+    // The calibrated overtones, fundamental up: the first `count` entries are shown.
+    std::size_t count = 0;
     std::string calibration_file;
     // The console lines in the order the tool prints them.
     std::vector<std::string> console;
@@ -40,10 +44,13 @@ std::size_t get_left_index(const std::vector<double>& P, double peak, std::size_
 std::size_t get_right_index(const std::vector<double>& P, double peak, std::size_t p,
                             std::vector<std::string>& console);
 
-// Reads the five sweep files, the peak file and the calibration file it selects (paths
-// relative to the working directory) and computes every panel. A missing or unreadable
-// file, a peak list of no known crystal, a sweep too short for the filter or whose
-// frequencies do not increase, or values that are not numbers is an error naming the file.
+// Reads the peak file, the sweep file of every calibrated overtone and the calibration file
+// the peaks select (paths relative to the working directory) and computes their panels. The
+// sweep files of overtones beyond the calibrated ones are not read: they may be missing, or
+// left over from a crystal with more overtones. A missing or unreadable file, a peak list of
+// no known crystal, a sweep too short for the filter, whose frequencies do not increase,
+// that lies away from its calibrated peak (left over from another crystal), or values that
+// are not numbers is an error naming the file.
 Result<Figure> compute();
 
 } // namespace SweepSpline

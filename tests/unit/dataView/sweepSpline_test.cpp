@@ -100,16 +100,46 @@ TEST_F(SweepToolFiles, PeaksThresholdPointsGridsAndConsoleLines) {
         EXPECT_EQ(fig->console[7 + n].rfind(frequencies[n], 0), 0u) << fig->console[7 + n];
 }
 
-TEST_F(SweepToolFiles, TheBaselineFollowsTheCrystalTheFiltersStayThoseOf5MHz) {
+// A 10 MHz crystal has three calibrated overtones. The 7th and 9th files of an earlier 5 MHz
+// run are stale (here: 7.txt missing, 9.txt at 45 MHz) and must neither stop nor join the
+// figure.
+TEST_F(SweepToolFiles, TenMegahertzShowsItsThreeOvertonesWithTheirBaseline) {
     SweepFixtures::write_peaks({10e6, 30e6, 50e6});
+    const auto bump = [](int k) { return -1e-5 * double(k - 500) * double(k - 500); };
+    for (int n = 0; n < 3; ++n)
+        SweepFixtures::write_sweep(n, 10e6 * (2 * n + 1) - 500, 1001, bump);
+    ASSERT_TRUE(QFile::remove("Velmora/sweep_data/7.txt"));
+
     const auto fig = SweepSpline::compute();
     ASSERT_TRUE(fig) << fig.error();
     EXPECT_EQ(fig->calibration_file, Constants::csv_calibration_path10);
-    // The 10 MHz calibration sits at 1 dB: every corrected point is 1 dB lower.
-    const auto& flat = fig->overtones[3];
-    for (std::size_t r = 0; r < flat.A_b.size(); r += 100)
-        EXPECT_NEAR(flat.A_b[r], -1.0, 1e-6);
-    EXPECT_EQ(fig->overtones[0].p, 500u);
+    EXPECT_EQ(fig->count, 3u);
+    for (int n = 0; n < 5; ++n) {
+        const auto& o = fig->overtones[n];
+        EXPECT_EQ(o.shown, n < 3) << n;
+        if (n >= 3) {
+            EXPECT_TRUE(o.F.empty() && o.G.empty()) << "stale file read: " << o.file;
+            continue;
+        }
+        EXPECT_EQ(o.p, 500u) << n;
+        EXPECT_NEAR(o.G[o.p], 10e6 * (2 * n + 1), 1) << n;
+        // The 10 MHz calibration sits at 1 dB: every corrected point is 1 dB lower.
+        EXPECT_NEAR(o.A_b[500], -1.0, 1e-6) << n;
+    }
+    // The filters stay those of 5 MHz: the same threshold points as the 5 MHz fundamental.
+    EXPECT_EQ(fig->overtones[0].left, 326u);
+    ASSERT_EQ(fig->console.size(), 5u);
+    EXPECT_EQ(fig->console[0], "[326, 326, 326]");
+    EXPECT_EQ(fig->console[1], "[674, 674, 674]");
+}
+
+TEST_F(SweepToolFiles, ASweepAwayFromItsCalibratedPeakIsLeftOver) {
+    // Calibrated for 10 MHz, but no multiscan since: 1.txt still holds the 5 MHz fundamental.
+    SweepFixtures::write_peaks({10e6, 30e6, 50e6});
+    const auto fig = SweepSpline::compute();
+    ASSERT_FALSE(fig);
+    EXPECT_NE(fig.error().find("Velmora/sweep_data/1.txt"), std::string::npos) << fig.error();
+    EXPECT_NE(fig.error().find("earlier measurement"), std::string::npos) << fig.error();
 }
 
 TEST_F(SweepToolFiles, FilesItCannotUseAreNamed) {
