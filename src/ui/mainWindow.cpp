@@ -287,6 +287,8 @@ void MainWindow::begin_run(std::unique_ptr<Worker> worker) {
     _timer_plot->start(Constants::plot_update_ms);
     _enable_ui(false);
     _autorange_F = _autorange_D = true;
+    // A view the user held in the last run shows nothing of this one.
+    _plots.follow->follow_all();
     if (source == SourceType::calibration) {
         ui.pButton_Clear->setEnabled(false);
         ui.pButton_Reference->setEnabled(false);

@@ -36,7 +36,11 @@ void MainWindow::_draw_multiscan() {
     const std::vector<double> peaks = load_frequencies_file();
     const int N = _overtones_number_all;
 
+    // The single sweep and phase of an earlier calibration or single measurement would keep
+    // their 1 to 51 MHz span in the auto-range and squash the overtones' offsets.
     _plots.amplitude->data()->clear();
+    if (!_plots.phase->data()->isEmpty())
+        _plots.phase->data()->clear();
     for (int i = 0; i < 5; ++i) {
         QCPGraph* sweep = _sweep_multi[std::size_t(i)];
         const std::vector<double>& amplitude = _worker->get_A_values_buffer(i);

@@ -1,8 +1,14 @@
 #include "ui/mainWindow_new_ui.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMetaObject>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "common/dataFiles.h"
 
@@ -24,6 +30,12 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     if (MainWindow->objectName().isEmpty())
         MainWindow->setObjectName(QStringLiteral("MainWindow"));
     MainWindow->resize(1200, 819);
+    // A laptop screen has less height than that: start within its free area (title bar aside).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int available = screen->availableGeometry().height() - 40;
+        if (available < 819)
+            MainWindow->resize(1200, std::max(available, 480));
+    }
     MainWindow->setMinimumSize(QSize(1200, 0));
     MainWindow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     QIcon icon;
@@ -40,32 +52,42 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     setupControlGrid();
     setupIndicatorGrids();
     setupSamplingGrid();
-    gridLayout_2->addLayout(gridLayout, 0, 0);
-    gridLayout_2->addLayout(gridLayout_F, 1, 0);
-    gridLayout_2->addLayout(gridLayout_3, 2, 0);
-    gridLayout_2->addLayout(gridLayout_5, 3, 0);
-    // The left column has some thirty rows: tighter rows keep the window within a laptop's
-    // screen height.
+    // Rows 0 to 6 of the left column scroll; the status lines below them stay in sight.
+    scrollArea_left = make<ColumnScrollArea>(centralwidget, "scrollArea_left");
+    scrollAreaWidgetContents = make<QWidget>(scrollArea_left, "scrollAreaWidgetContents");
+    gridLayout_left = new QGridLayout(scrollAreaWidgetContents);
+    gridLayout_left->setObjectName(QStringLiteral("gridLayout_left"));
+    gridLayout_left->setContentsMargins(0, 0, 0, 0);
+    gridLayout_left->addLayout(gridLayout, 0, 0);
+    gridLayout_left->addLayout(gridLayout_F, 1, 0);
+    gridLayout_left->addLayout(gridLayout_3, 2, 0);
+    gridLayout_left->addLayout(gridLayout_5, 3, 0);
+    // The left column has some thirty rows: tighter rows show more of it at once.
     for (QGridLayout* column :
-         {gridLayout_2, gridLayout, gridLayout_F, gridLayout_3, gridLayout_5}) {
+         {gridLayout_2, gridLayout_left, gridLayout, gridLayout_F, gridLayout_3, gridLayout_5}) {
         column->setHorizontalSpacing(6);
         column->setVerticalSpacing(2);
     }
 
     label = make<QLabel>(centralwidget, "label");
-    gridLayout_2->addWidget(label, 4, 0);
+    gridLayout_left->addWidget(label, 4, 0);
     logData_btn = make<QPushButton>(centralwidget, "logData_btn");
-    gridLayout_2->addWidget(logData_btn, 5, 0);
+    gridLayout_left->addWidget(logData_btn, 5, 0);
     rawData_btn = make<QPushButton>(centralwidget, "rawData_btn");
-    gridLayout_2->addWidget(rawData_btn, 6, 0);
+    gridLayout_left->addWidget(rawData_btn, 6, 0);
+    // Spare height stays below the rows instead of spreading them apart.
+    gridLayout_left->setRowStretch(7, 1);
+    scrollArea_left->setWidget(scrollAreaWidgetContents);
+    gridLayout_2->addWidget(scrollArea_left, 0, 0, 7, 1);
 
     verticalLayout = new QVBoxLayout();
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    infobar = make<QLabel>(centralwidget, "infobar");
-    infostatus = make<QLabel>(centralwidget, "infostatus");
-    for (QLabel* status : {infobar, infostatus}) {
+    infobar = make<StatusLabel>(centralwidget, "infobar");
+    infostatus = make<StatusLabel>(centralwidget, "infostatus");
+    for (QLabel* status : {static_cast<QLabel*>(infobar), static_cast<QLabel*>(infostatus)}) {
         status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         status->setMinimumWidth(300);
+        status->setWordWrap(true);
         verticalLayout->addWidget(status);
     }
     gridLayout_2->addLayout(verticalLayout, 7, 0);
@@ -80,6 +102,41 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
 
     retranslateUi(MainWindow);
     QMetaObject::connectSlotsByName(MainWindow);
+}
+
+QSize StatusLabel::sizeHint() const {
+    // The width the layout gives a fixed label is its hint: the minimum width, with the
+    // height of the text wrapped to it.
+    const int width = std::max(minimumWidth(), 1);
+    return QSize(width, std::max(heightForWidth(width), QLabel::sizeHint().height()));
+}
+
+ColumnScrollArea::ColumnScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The plots take the spare width, as they did beside the unscrolled column.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+QSize ColumnScrollArea::sizeHint() const {
+    if (!widget())
+        return QScrollArea::sizeHint();
+    const QSize rows = widget()->sizeHint();
+    return QSize(rows.width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
+                 rows.height() + 2 * frameWidth());
+}
+
+QSize ColumnScrollArea::minimumSizeHint() const {
+    // As wide as the rows, but as short as a few of them: the rest scrolls.
+    return QSize(sizeHint().width(), std::min(sizeHint().height(), 120));
+}
+
+bool ColumnScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    // Rows that grow (a combo box filled later) widen the column with them.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void Ui_MainWindow::setupPlotAreas() {

@@ -13,11 +13,35 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "ui/plotArea.h"
+
+// A status line: a long text wraps within the line's width instead of being cut off.
+class StatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The hint already holds the wrapped height; layouts asking for a height per width would
+    // size the fixed line by the width of its column instead.
+    bool hasHeightForWidth() const override { return false; }
+};
+
+// The control column: scrolls vertically when the window is shorter than its rows, and is
+// always as wide as its rows need, so nothing in it is cut off at the side.
+class ColumnScrollArea : public QScrollArea {
+public:
+    explicit ColumnScrollArea(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 // The main window's widget tree, without behaviour. Every member is named like the
 // object name of its widget; the controller reaches the widgets only through them.
@@ -25,6 +49,11 @@ class Ui_MainWindow {
 public:
     QWidget* centralwidget;
     QGridLayout* gridLayout_2;
+    // The left column's rows above the status lines, in a scroll area that keeps the window
+    // within a laptop screen: gridLayout_left holds them in the central grid's rows 0 to 6.
+    ColumnScrollArea* scrollArea_left;
+    QWidget* scrollAreaWidgetContents;
+    QGridLayout* gridLayout_left;
 
     // Control grid: port, source, speed, temperature and PID panel.
     QGridLayout* gridLayout;
@@ -101,8 +130,8 @@ public:
     QPushButton* logData_btn;
     QPushButton* rawData_btn;
     QVBoxLayout* verticalLayout;
-    QLabel* infobar;
-    QLabel* infostatus;
+    StatusLabel* infobar;
+    StatusLabel* infostatus;
 
     // Plot areas: frequency, dissipation, then sweep and temperature side by side.
     QVBoxLayout* verticalLayout_3;

@@ -42,6 +42,12 @@ double newest(const std::vector<double>& history) {
     return history.empty() ? std::nan("") : history.front();
 }
 
+double newest_number(const std::vector<double>& history) {
+    const auto v =
+        std::find_if(history.begin(), history.end(), [](double x) { return !std::isnan(x); });
+    return v != history.end() ? *v : std::nan("");
+}
+
 } // namespace
 
 QString MainWindow::indicator_text(double value, int decimals) {
@@ -62,6 +68,8 @@ void MainWindow::_update_plot() {
     if (!_worker)
         return;
     _worker->consume_all();
+    // The ranges set below are the program's, not the user's zoom.
+    const ViewFollow::Quiet quiet(*_plots.follow);
     setIfChanged(ui.time_indicator, QString::number(_worker->get_time_elapsed()));
 
     switch (_worker->source()) {
@@ -262,6 +270,8 @@ void MainWindow::_draw_temperature() {
 void MainWindow::_set_vertical_range(QCPAxisRect* plot, double low, double high) {
     if (!std::isfinite(low) || !std::isfinite(high) || !(low < high))
         return;
+    if (!_plots.follow->follows(plot))
+        return;
     plot->axis(QCPAxis::atLeft)->setRange(low, high);
     if (plot == _plt2)
         _autorange_F = false;
@@ -270,6 +280,8 @@ void MainWindow::_set_vertical_range(QCPAxisRect* plot, double low, double high)
 }
 
 void MainWindow::_autorange(QCPAxisRect* plot, bool vertical) {
+    if (!_plots.follow->follows(plot))
+        return;
     QCPAxis* x = plot->axis(QCPAxis::atBottom);
     x->rescale(true);
     // Time labels are whole seconds: a shorter span would label every tick alike.
@@ -323,24 +335,33 @@ void MainWindow::reference() {
         const std::vector<double> F = _worker->get_d1_buffer();
         if (std::isnan(newest(F)))
             return;
-        const std::vector<double> D = _worker->get_d2_buffer();
-        const auto d = std::find_if(D.begin(), D.end(), [](double v) { return !std::isnan(v); });
         _reference_value_frequency = F.front();
-        _reference_value_dissipation = d != D.end() ? *d : std::nan("");
+        _reference_value_dissipation = newest_number(_worker->get_d2_buffer());
         _reference_flag = true;
         std::cout << " Reference set!     \r" << std::flush;
         break;
     }
-    case SourceType::multiscan:
+    case SourceType::multiscan: {
+        // As in a single measurement, a reference needs numbers: during the warm-up, or before
+        // every overtone has a result, it would be NaN and blank that overtone's curves.
+        std::array<double, 5> F{}, D{};
+        for (int i = 0; i < _overtones_number_all; ++i) {
+            const auto k = std::size_t(i);
+            F[k] = newest_number(_worker->get_F_values_buffer(i));
+            D[k] = newest_number(_worker->get_D_values_buffer(i));
+            if (std::isnan(F[k]))
+                return;
+        }
+        if (_overtones_number_all <= 0)
+            return;
         std::cout << " Reference set!     \r" << std::flush;
         _reference_flag = true;
         for (int i = 0; i < _overtones_number_all; ++i) {
-            _reference_value_frequency_array[std::size_t(i)] =
-                newest(_worker->get_F_values_buffer(i));
-            _reference_value_dissipation_array[std::size_t(i)] =
-                newest(_worker->get_D_values_buffer(i));
+            _reference_value_frequency_array[std::size_t(i)] = F[std::size_t(i)];
+            _reference_value_dissipation_array[std::size_t(i)] = D[std::size_t(i)];
         }
         break;
+    }
     case SourceType::calibration:
         break;
     }

@@ -1,5 +1,9 @@
 #include "ui/plotSetup.h"
 
+#include <QFontMetrics>
+#include <QTimer>
+
+#include <algorithm>
 #include <memory>
 
 #include "core/constants.h"
@@ -49,6 +53,22 @@ void showLegendWhileFilled(QCustomPlot* area) {
     QObject::connect(area, &QCustomPlot::beforeReplot, area->legend,
                      [area] { area->legend->setVisible(area->legend->itemCount() > 0); });
     area->legend->setVisible(false);
+}
+
+// A vertical label is centred on its plot and may reach over the margin into the title row,
+// but past the area's top edge it is cut ("(Hz"): the plot keeps the height that leaves the
+// label whole, and the area's minimum size includes it.
+void fitVerticalLabels(QCPAxisRect* rect, QCPLayoutElement* title, int rowSpacing) {
+    int length = 0;
+    for (QCPAxis* axis : rect->axes(QCPAxis::atLeft | QCPAxis::atRight))
+        if (axis->visible() && !axis->label().isEmpty())
+            length =
+                std::max(length, QFontMetrics(axis->labelFont()).horizontalAdvance(axis->label()));
+    const int above =
+        title->minimumOuterSizeHint().height() + rowSpacing + rect->minimumMargins().top();
+    const int needed = length - 2 * above + 4;
+    if (needed > rect->minimumSize().height())
+        rect->setMinimumSize(rect->minimumSize().width(), needed);
 }
 
 void linkTimeAxes(QCustomPlot* a, QCPAxis* ax, QCustomPlot* b, QCPAxis* bx) {
@@ -139,5 +159,79 @@ PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
     showLegendWhileFilled(pltD);
 
     linkTimeAxes(pltB, frequencyX, pltD, dissipationX);
+
+    for (QCPAxisRect* rect : {plots.sweep, plots.temperature, plots.frequency, plots.dissipation}) {
+        QCPLayoutGrid* layout = rect->parentPlot()->plotLayout();
+        fitVerticalLabels(rect, layout->element(0, 0), layout->rowSpacing());
+    }
+
+    plots.follow = new ViewFollow(pltB);
+    for (QCustomPlot* area : {plt, pltB, pltD})
+        plots.follow->watch(area);
+    plots.follow->group(plots.frequency, plots.dissipation);
     return plots;
+}
+
+void ViewFollow::watch(QCustomPlot* area) {
+    for (QCPAxisRect* rect : area->axisRects()) {
+        _rects.push_back(rect);
+        for (QCPAxis* axis : rect->axes())
+            connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this, rect] {
+                if ((_pressed || _wheel) && _quiet == 0)
+                    hold(rect);
+            });
+    }
+    // A range that changes between press and release, or during a wheel event, was moved by
+    // the user; the plot's own drag and zoom run right after these signals.
+    connect(area, &QCustomPlot::mousePress, this, [this] { _pressed = true; });
+    connect(area, &QCustomPlot::mouseRelease, this, [this] { _pressed = false; });
+    connect(area, &QCustomPlot::mouseWheel, this, [this] {
+        _wheel = true;
+        QTimer::singleShot(0, this, [this] { _wheel = false; });
+    });
+    connect(area, &QCustomPlot::mouseDoubleClick, this, [this, area](QMouseEvent* event) {
+        if (QCPAxisRect* rect = area->axisRectAt(event->pos())) {
+            follow(rect);
+            return;
+        }
+        for (QCPAxisRect* rect : area->axisRects())
+            follow(rect);
+    });
+}
+
+void ViewFollow::group(QCPAxisRect* a, QCPAxisRect* b) {
+    _groups.emplace_back(a, b);
+}
+
+QCPAxisRect* ViewFollow::partner(const QCPAxisRect* rect) const {
+    for (const auto& [a, b] : _groups) {
+        if (a == rect)
+            return b;
+        if (b == rect)
+            return a;
+    }
+    return nullptr;
+}
+
+void ViewFollow::hold(QCPAxisRect* rect) {
+    _held.insert(rect);
+    if (QCPAxisRect* other = partner(rect))
+        _held.insert(other);
+}
+
+void ViewFollow::follow(QCPAxisRect* rect) {
+    const Quiet quiet(*this);
+    for (QCPAxisRect* r : {rect, partner(rect)}) {
+        if (!r)
+            continue;
+        _held.remove(r);
+        for (QCPAxis* axis : r->axes())
+            if (axis->visible())
+                axis->rescale(true);
+        r->parentPlot()->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void ViewFollow::follow_all() {
+    _held.clear();
 }

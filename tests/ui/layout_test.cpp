@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +54,9 @@ TEST_F(LayoutTest, EveryMemberIsTheWidgetOfItsObjectName) {
     } rows[] = {
         {"centralwidget", ui.centralwidget, "QWidget"},
         {"gridLayout_2", ui.gridLayout_2, "QGridLayout"},
+        {"scrollArea_left", ui.scrollArea_left, "QScrollArea"},
+        {"scrollAreaWidgetContents", ui.scrollAreaWidgetContents, "QWidget"},
+        {"gridLayout_left", ui.gridLayout_left, "QGridLayout"},
         {"gridLayout", ui.gridLayout, "QGridLayout"},
         {"l1", ui.l1, "QLabel"},
         {"cBox_Port", ui.cBox_Port, "QComboBox"},
@@ -321,13 +325,15 @@ TEST_F(LayoutTest, GridPositions) {
         QObject* item;
         Cell cell;
     } rows[] = {
-        {ui.gridLayout_2, ui.gridLayout, {0, 0, 1, 1}},
-        {ui.gridLayout_2, ui.gridLayout_F, {1, 0, 1, 1}},
-        {ui.gridLayout_2, ui.gridLayout_3, {2, 0, 1, 1}},
-        {ui.gridLayout_2, ui.gridLayout_5, {3, 0, 1, 1}},
-        {ui.gridLayout_2, ui.label, {4, 0, 1, 1}},
-        {ui.gridLayout_2, ui.logData_btn, {5, 0, 1, 1}},
-        {ui.gridLayout_2, ui.rawData_btn, {6, 0, 1, 1}},
+        // Rows 0 to 6 of the left column scroll together beside the plots.
+        {ui.gridLayout_2, ui.scrollArea_left, {0, 0, 7, 1}},
+        {ui.gridLayout_left, ui.gridLayout, {0, 0, 1, 1}},
+        {ui.gridLayout_left, ui.gridLayout_F, {1, 0, 1, 1}},
+        {ui.gridLayout_left, ui.gridLayout_3, {2, 0, 1, 1}},
+        {ui.gridLayout_left, ui.gridLayout_5, {3, 0, 1, 1}},
+        {ui.gridLayout_left, ui.label, {4, 0, 1, 1}},
+        {ui.gridLayout_left, ui.logData_btn, {5, 0, 1, 1}},
+        {ui.gridLayout_left, ui.rawData_btn, {6, 0, 1, 1}},
         {ui.gridLayout_2, ui.verticalLayout, {7, 0, 1, 1}},
         {ui.gridLayout_2, ui.verticalLayout_3, {0, 1, 7, 1}},
         {ui.gridLayout_2, ui.horizontalLayout, {7, 1, 1, 1}},
@@ -374,6 +380,8 @@ TEST_F(LayoutTest, GridPositions) {
     EXPECT_EQ(order(ui.horizontalLayout_2),
               (QList<QWidget*>{ui.radioBtn_F0, ui.radioBtn_F3, ui.radioBtn_F5, ui.radioBtn_F7,
                                ui.radioBtn_F9}));
+    EXPECT_EQ(ui.scrollArea_left->widget(), ui.scrollAreaWidgetContents);
+    EXPECT_EQ(ui.scrollAreaWidgetContents->layout(), ui.gridLayout_left);
     EXPECT_EQ(ui.gridLayout->sizeConstraint(), QLayout::SetMinAndMaxSize);
     EXPECT_EQ(ui.gridLayout_F->sizeConstraint(), QLayout::SetFixedSize);
     EXPECT_EQ(ui.gridLayout_3->sizeConstraint(), QLayout::SetFixedSize);
@@ -440,6 +448,76 @@ TEST_F(LayoutTest, LongPortPathLeavesTheButtonRowReadable) {
     for (QPushButton* b : {ui.pButton_Start, ui.pButton_Stop, ui.pButton_Reference,
                            ui.pButton_Reference_Not, ui.pButton_Clear})
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+}
+
+// The whole window, with the controller's lists filled, on a 1366 x 768 laptop screen: it can
+// be made short enough, the left column scrolls instead of being cut off at the side, and the
+// plots stay tall enough for their vertical axis labels.
+TEST(LayoutOnALaptop, TheWindowFitsAndNothingIsCutOff) {
+    MainWindow window;
+    Ui_MainWindow& ui = window.ui;
+    window.show();
+    EXPECT_LE(window.minimumSizeHint().height(), 700);
+    EXPECT_LE(window.minimumHeight(), 700);
+    window.resize(1366, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.height(), 700);
+
+    ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+    QCoreApplication::processEvents();
+    QWidget* rows = ui.scrollAreaWidgetContents;
+    EXPECT_GE(rows->width(), rows->minimumSizeHint().width()) << "cut off at the side";
+    EXPECT_GE(ui.scrollArea_left->viewport()->width(), rows->minimumSizeHint().width());
+    EXPECT_GT(rows->height(), ui.scrollArea_left->viewport()->height()) << "the column scrolls";
+    ui.scrollArea_left->ensureWidgetVisible(ui.rawData_btn);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui.scrollArea_left->viewport()->rect().contains(ui.rawData_btn->mapTo(
+        ui.scrollArea_left->viewport(), ui.rawData_btn->rect().bottomRight())));
+    for (QWidget* shown : std::initializer_list<QWidget*>{ui.infobar, ui.infostatus,
+                                                          ui.pButton_Start, ui.progressBar}) {
+        EXPECT_TRUE(window.rect().contains(QRect(shown->mapTo(&window, QPoint()), shown->size())))
+            << shown->objectName().toStdString();
+    }
+
+    // Even at the smallest height, each vertical label, centred on its plot, stays inside its
+    // area: nothing of "Resonance Frequency (Hz)" is cut.
+    window.resize(1366, window.minimumSizeHint().height());
+    QCoreApplication::processEvents();
+    for (PlotArea* area : {ui.plt, ui.pltB, ui.pltD}) {
+        area->replot();
+        for (QCPAxisRect* rect : area->axisRects())
+            for (QCPAxis* axis : rect->axes(QCPAxis::atLeft | QCPAxis::atRight)) {
+                if (!axis->visible() || axis->label().isEmpty())
+                    continue;
+                const int length = QFontMetrics(axis->labelFont()).horizontalAdvance(axis->label());
+                const double centre = rect->rect().center().y();
+                EXPECT_GE(centre - length / 2.0, 0) << axis->label().toStdString();
+                EXPECT_LE(centre + length / 2.0, area->height()) << axis->label().toStdString();
+            }
+    }
+}
+
+// The longest warnings of the status line wrap within it: every word is on screen.
+TEST(LayoutOnALaptop, LongWarningsWrapInTheInfobar) {
+    MainWindow window;
+    Ui_MainWindow& ui = window.ui;
+    window.show();
+    window.resize(1366, 700);
+    const QString longest =
+        "<font color=#0000ff> Infobar </font><font color=#ff0000>Calibration Warning: empty "
+        "buffer/ValueError! Please, repeat the Calibration after disconnecting/reconnecting "
+        "Device!</font>";
+    ui.infobar->setText(longest);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.infobar->text(), longest) << "the full text stays";
+    EXPECT_TRUE(ui.infobar->wordWrap());
+    const int line = ui.infobar->fontMetrics().lineSpacing();
+    EXPECT_GE(ui.infobar->height(), ui.infobar->heightForWidth(ui.infobar->width()));
+    EXPECT_GE(ui.infobar->height(), 2 * line) << "wrapped onto several lines";
+    EXPECT_GE(ui.infobar->width(), 300);
+    EXPECT_TRUE(
+        window.rect().contains(QRect(ui.infobar->mapTo(&window, QPoint()), ui.infobar->size())));
+    EXPECT_LE(window.minimumSizeHint().height(), 700);
 }
 
 // Replaces every source text of the "MainWindow" context, so a test sees which texts
