@@ -151,8 +151,10 @@ void CalibrationProcess::run() {
                 // The three files belong together: a failed write leaves all as they were.
                 const Status saved = InstrumentFiles::write_calibration(found, calibration_path,
                                                                         axis, magnitude, phase);
-                if (!saved)
+                if (!saved) {
+                    console("Warning: " + saved.error());
                     throw std::runtime_error(saved.error());
+                }
                 console("Peak frequencies for " + _speed +
                         " saved in: " + Constants::cvs_peakfrequencies_path);
                 console("Calibration for " + _speed + " saved in: " + calibration_path);

@@ -90,3 +90,22 @@ TEST(Calibration, FailedSectionsEndTheCalibration) {
         EXPECT_FALSE(FileManager::file_exists("Velmora/PeakFrequencies.txt"));
     }
 }
+
+// The calibration sweep cannot be stored (something that is not a file sits in its place):
+// the calibration fails its peak step and the earlier peak list and tracking file stay, so
+// the peaks always belong to the stored calibration sweep.
+TEST(Calibration, UnstorableSweepKeepsTheEarlierPeakFiles) {
+    AcquisitionRun run({"--crystal", "5"});
+    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    const std::vector<double> earlier = {4999000.0, 14997000.0};
+    ASSERT_TRUE(InstrumentFiles::write_frequencies_file(earlier, "Velmora/PeakFrequencies.txt"));
+    ASSERT_TRUE(InstrumentFiles::restore_frequencies_RT());
+    ASSERT_TRUE(FileManager::create_dir("Velmora/Calibration_5MHz.txt/in-the-way"));
+    const std::string peaks_before = run.read_file("Velmora/PeakFrequencies.txt");
+
+    ASSERT_TRUE(run.start(SourceType::calibration, "@5MHz_QCM"));
+    ASSERT_TRUE(run.wait_for_end());
+    EXPECT_EQ(result_of(run), (std::vector<double>{0, 1}));
+    EXPECT_EQ(run.read_file("Velmora/PeakFrequencies.txt"), peaks_before);
+    EXPECT_EQ(run.read_file("Velmora/PeakFrequenciesRT.txt"), peaks_before);
+}

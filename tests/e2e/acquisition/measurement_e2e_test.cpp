@@ -169,3 +169,34 @@ TEST(Multiscan, OvertonesFillTheMultiscanChannelsAndTimeOutsEndTheCycle) {
         }
     }
 }
+
+// A short reply in the middle of a cycle fails that sweep only: its record carries the read
+// error, the cycle goes on with the next overtone, and the averages stay on the resonances.
+TEST(Multiscan, ShortReplyFailsItsSweepAndTheCycleGoesOn) {
+    // Cycle c, overtone j is sweep #11 + 3c + j: here cycle 11, overtone 1.
+    AcquisitionRun run({"--crystal", "10", "--fault", "fewer-lines=1@45"});
+    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
+    const auto peaks = InstrumentFiles::load_frequencies_file();
+    ASSERT_TRUE(peaks);
+    ASSERT_TRUE(run.start(SourceType::multiscan, "whatever"));
+    std::vector<Element> raw;
+    ASSERT_TRUE(run.wait_until(
+        [&] { return run.server->pending(ChannelId::queue6) >= std::size_t(3 * 13); }, 240000));
+    run.stop();
+    const auto recs = records(run, raw);
+    ASSERT_GE(recs.size(), std::size_t(3 * 13));
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        EXPECT_EQ(recs[i].overtone, double(i % 3)) << "record " << i;
+        EXPECT_EQ(recs[i].k, double(i / 3)) << "record " << i;
+        EXPECT_EQ(recs[i].read_error, i == 3 * 11 + 1 ? 1.0 : 0.0) << "record " << i;
+    }
+    const auto f_multi = run.take_all(ChannelId::queue_F_multi);
+    ASSERT_FALSE(f_multi.empty());
+    // An overtone not yet averaged in the first cycle of averages keeps 0.
+    for (const auto& e : f_multi)
+        for (int j = 0; j < 3; ++j)
+            if (e[1][std::size_t(j)] != 0.0 || &e == &f_multi.back()) {
+                EXPECT_NEAR(e[1][std::size_t(j)], (*peaks)[std::size_t(j)], 500.0);
+            }
+}
