@@ -336,6 +336,16 @@ TEST_F(PreparedRun, ZoomAndPanHoldUntilADoubleClick) {
         bool found = false;
         const QCPRange values = data.valueRange(found);
         EXPECT_DOUBLE_EQ(frequency->axis(QCPAxis::atLeft)->range().upper, values.upper + 100);
+
+        // A button held down without moving is no pan: the ticks meanwhile still follow.
+        QTest::mousePress(ui.pltB, Qt::LeftButton, Qt::NoModifier, centreOf(frequency));
+        const QCPRange before = frequency->axis(QCPAxis::atBottom)->range();
+        for (int i = 0; i < 5; ++i)
+            sweep();
+        QTest::mouseRelease(ui.pltB, Qt::LeftButton, Qt::NoModifier, centreOf(frequency));
+        EXPECT_GT(frequency->axis(QCPAxis::atBottom)->range().upper, before.upper);
+        sweep();
+        EXPECT_GE(frequency->axis(QCPAxis::atBottom)->range().upper, (data.constEnd() - 1)->key);
     }
 }
 
