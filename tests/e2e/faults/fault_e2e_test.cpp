@@ -105,8 +105,7 @@ TEST(FaultRuns, ReplyFaultsAreShownLeaveWholeRowsAndTheRunGoesOn) {
         {"no-end-mark@13+", 15, "Info: timeout on serial read", "[read error]"},
         {"garbage@13+", 24, "Info: exception at serial port read process", "[read error]"},
         {"too-long@13+", 18, "Info: exceed read buffer length", "[read error]"},
-        // Missing points of a reply are zeros of a valid sweep: nothing to tell.
-        {"fewer-lines@13+", 18, nullptr, nullptr},
+        {"fewer-lines@13+", 18, "Info: short reply: 17998 of 18001 data lines", "[read error]"},
         {"status-minus-one@13+", 20, nullptr, "[TEC error: reset the controller]"},
         {"error-bits=8200@13+", 18,
          "WARNING: MTD415T Temperature control error:  Cycling time too small", nullptr},
