@@ -84,6 +84,7 @@ void MultiscanProcess::run() {
 
     console("Buffering and processing early raw data...");
     double control_status = 0;
+    bool sweep_file_failure_logged = false;
     int k = 0;
     while (!_exit.is_set()) {
         const auto plans =
@@ -115,7 +116,10 @@ void MultiscanProcess::run() {
                     2 * j + 1, sweep_folder, frequency, sweep.magnitude, sweep.phase);
                 if (!saved) {
                     console("Warning: " + saved.error());
-                    Logger::w("", saved.error());
+                    // Once per run: a folder that cannot be written fails every sweep.
+                    if (!sweep_file_failure_logged)
+                        Logger::w("", saved.error());
+                    sweep_file_failure_logged = true;
                 }
                 temperature_value = sweep.status_line.temperature;
                 control_status = sweep.status_line.control_status;
