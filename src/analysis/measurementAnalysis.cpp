@@ -1,6 +1,5 @@
 #include "analysis/measurementAnalysis.h"
 
-#include <cmath>
 #include <stdexcept>
 
 #include "analysis/analysisErrors.h"
@@ -20,12 +19,11 @@ ElaborateOutcome report(const std::string& message) {
     return {false, message};
 }
 
-// The averaging window's mean, only once every slot holds a number: a window still short
-// of results (failed warm-up sweeps) has no mean yet.
+// The averaging window's mean, only once it holds `environment` results: a window still
+// short of them after failed warm-up sweeps has places never written and no mean yet.
 std::optional<double> window_mean(const RingBuffer& buffer) {
-    for (double v : buffer.get_all())
-        if (std::isnan(v))
-            return std::nullopt;
+    if (!buffer.is_full())
+        return std::nullopt;
     return smoothed_mean(buffer);
 }
 
