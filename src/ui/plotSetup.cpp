@@ -174,7 +174,6 @@ PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
 
 void ViewFollow::watch(QCustomPlot* area) {
     for (QCPAxisRect* rect : area->axisRects()) {
-        _rects.push_back(rect);
         for (QCPAxis* axis : rect->axes())
             connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this, rect] {
                 if ((_pressed || _wheel) && _quiet == 0)

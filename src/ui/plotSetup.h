@@ -43,7 +43,6 @@ private:
 
     QSet<const QCPAxisRect*> _held;
     std::vector<std::pair<QCPAxisRect*, QCPAxisRect*>> _groups;
-    std::vector<QCPAxisRect*> _rects;
     bool _pressed = false;
     bool _wheel = false;
     int _quiet = 0;
