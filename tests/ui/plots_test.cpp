@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "ui/mainWindow.h"
 #include "ui/plotAxes.h"
@@ -171,6 +177,76 @@ TEST_F(PlotSetupTest, LegendsShowOnlyWhileTheyHaveEntries) {
     EXPECT_FALSE(plots.legendF->visible());
     // Sweep and temperature curves never enter a legend.
     EXPECT_EQ(plots.sweep->parentPlot()->legend->itemCount(), 0);
+}
+
+// The three areas laid out and drawn, so that gestures land on real plot rectangles.
+class ViewFollowTest : public ::testing::Test {
+protected:
+    ViewFollowTest() {
+        auto* column = new QVBoxLayout(&host);
+        for (QCustomPlot* area : {plt, pltB, pltD})
+            column->addWidget(area);
+        plots = configurePlots(plt, pltB, pltD);
+        for (QCPAxisRect* rect :
+             {plots.sweep, plots.temperature, plots.frequency, plots.dissipation})
+            rect->axis(QCPAxis::atBottom)->setRange(0, 100);
+        host.resize(1000, 900);
+        host.show();
+        for (QCustomPlot* area : {plt, pltB, pltD})
+            area->replot();
+    }
+    std::vector<QCPAxisRect*> held() const {
+        std::vector<QCPAxisRect*> out;
+        for (QCPAxisRect* rect :
+             {plots.sweep, plots.temperature, plots.frequency, plots.dissipation})
+            if (!plots.follow->follows(rect))
+                out.push_back(rect);
+        return out;
+    }
+    static void wheel(QCustomPlot* area, QCPAxisRect* rect) {
+        const QPoint at = rect->rect().center();
+        QWheelEvent event(at, area->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area, &event);
+    }
+
+    QWidget host;
+    QCustomPlot* plt = new QCustomPlot;
+    QCustomPlot* pltB = new QCustomPlot;
+    QCustomPlot* pltD = new QCustomPlot;
+    PlotSet plots;
+};
+
+// A gesture holds the plot it moved and, for the linked time plots, its partner; never the
+// other plot of the same area, and never a range the program sets.
+TEST_F(ViewFollowTest, AGestureHoldsThePlotsItMovedUntilADoubleClick) {
+    plots.frequency->axis(QCPAxis::atBottom)->setRange(5, 50);
+    plots.sweep->axis(QCPAxis::atLeft)->setRange(-3, 3);
+    EXPECT_TRUE(held().empty()) << "set by the program";
+
+    const struct {
+        const char* what;
+        QCustomPlot* area;
+        QCPAxisRect* rect;
+        std::vector<QCPAxisRect*> held;
+    } gestures[] = {
+        {"sweep", plt, plots.sweep, {plots.sweep}},
+        {"temperature", plt, plots.temperature, {plots.temperature}},
+        {"frequency", pltB, plots.frequency, {plots.frequency, plots.dissipation}},
+        {"dissipation", pltD, plots.dissipation, {plots.frequency, plots.dissipation}},
+    };
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(g.what);
+        {
+            const ViewFollow::Quiet quiet(*plots.follow);
+            wheel(g.area, g.rect); // stands for a tick's own ranges set during a gesture
+        }
+        EXPECT_TRUE(held().empty());
+        wheel(g.area, g.rect);
+        EXPECT_EQ(held(), g.held);
+        QTest::mouseDClick(g.area, Qt::LeftButton, Qt::NoModifier, g.rect->rect().center());
+        EXPECT_TRUE(held().empty());
+    }
 }
 
 TEST(MainWindowPlots, TheWindowsAreasAreConfigured) {
