@@ -201,7 +201,15 @@ void MainWindow::_status_calibration() {
     if (ends) {
         _timer_plot->stop();
         _enable_ui(true);
-        _worker->stop();
+        // A child still closing its port is given its second in the event loop, as on Stop.
+        if (const int wait_ms = _worker->begin_stop())
+            _run_steps({[wait_ms] { return wait_ms; },
+                        [this] {
+                            _worker->finish_stop();
+                            return 0;
+                        }});
+        else
+            _worker->finish_stop();
     }
 }
 

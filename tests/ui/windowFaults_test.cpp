@@ -188,8 +188,7 @@ TEST_F(WindowUnderFaults, TecResetDuringARunSwitchesOffOnOffWithItsPauses) {
     std::vector<std::pair<std::string, qint64>> changes;
     bool heldThroughout = true;
     QElapsedTimer clock;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
+    const auto sample = [&] {
         const std::string now = controlFile();
         if (now.empty() || (!changes.empty() && changes.back().first == now))
             return;
@@ -198,7 +197,9 @@ TEST_F(WindowUnderFaults, TecResetDuringARunSwitchesOffOnOffWithItsPauses) {
             heldThroughout = heldThroughout && !ui().pButton_Stop->isEnabled() &&
                              !ui().pButton_TEC_Reset->isEnabled() &&
                              !ui().pButton_Tswitch_ON->isEnabled();
-    });
+    };
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, sample);
     const int ticksBefore = updates;
     clock.start();
     ui().pButton_TEC_Reset->click();
@@ -207,6 +208,7 @@ TEST_F(WindowUnderFaults, TecResetDuringARunSwitchesOffOnOffWithItsPauses) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->steps_running(); }, 30000));
     const int ticksDuring = updates - ticksBefore;
     sampler.stop();
+    sample(); // the last step and the end of the sequence can fall between two samples
 
     ASSERT_EQ(changes.size(), 4u);
     const std::string defaults = "25000\n50\n500\n50\n300\n0\n0\n";
