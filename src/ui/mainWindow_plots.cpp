@@ -298,9 +298,15 @@ void MainWindow::_autorange(QCPAxisRect* plot, bool vertical) {
         x->setRange(x->range().lower, x->range().lower + kMinTimeSpan);
     if (!vertical)
         return;
-    plot->axis(QCPAxis::atLeft)->rescale(true);
-    if (plot == _plt0)
-        _plt1->rescale(true);
+    for (QCPAxis* y : {plot->axis(QCPAxis::atLeft), plot == _plt0 ? _plt1 : nullptr}) {
+        if (!y)
+            continue;
+        y->rescale(true);
+        // A little room above and below: the lowest and highest curves (the fundamental and
+        // the 9th of a multiscan) would otherwise lie on the axis lines and vanish there.
+        const QCPRange r = y->range();
+        y->setRange(r.lower - 0.03 * r.size(), r.upper + 0.03 * r.size());
+    }
 }
 
 void MainWindow::_replot_changed() {

@@ -252,6 +252,26 @@ TEST_F(PreparedRun, MultiscanReferenceTakesNumbersOnly) {
     }
 }
 
+// Followed, the frequency and dissipation plots leave room around their curves: the lowest
+// (the fundamental) and the highest (the 9th) must not lie on the axis lines, where they vanish.
+TEST_F(PreparedRun, MultiscanCurvesLieInsideTheirPlots) {
+    Worker& worker = begin(SourceType::multiscan);
+    for (int k = 11; k < 14; ++k) {
+        cycle(worker, k, shifted(k), 2e-4 + k * 1e-6);
+        tick();
+    }
+    for (QCustomPlot* plot : {window->ui.pltB, window->ui.pltD}) {
+        const QCPRange range = plot->graph(0)->valueAxis()->range();
+        for (int i = 0; i < 5; ++i) {
+            bool found = false;
+            const QCPRange values = plot->graph(i)->getValueRange(found);
+            ASSERT_TRUE(found) << i;
+            EXPECT_GT(values.lower, range.lower) << i;
+            EXPECT_LT(values.upper, range.upper) << i;
+        }
+    }
+}
+
 QPoint centreOf(QCPAxisRect* rect) {
     return rect->rect().center();
 }
