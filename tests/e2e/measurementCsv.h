@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QRegularExpression>
 
-// The data rows of the one measurement file in folder, read as a user's program would:
-// every row ends with CRLF, has six fields, numbers or nan from the third on, and the
-// relative time never goes back. Each broken rule fails the calling test.
-inline QList<QByteArray> measurementRows(const QString& folder) {
-    const auto names = QDir(folder).entryList({"*.csv"});
+// The whole text of the one file in folder that matches pattern; a missing, second or
+// unreadable file, or a last row cut short, fails the calling test.
+inline QByteArray oneMeasurementFile(const QString& folder, const QString& pattern) {
+    const auto names = QDir(folder).entryList({pattern});
     if (names.size() != 1) {
-        ADD_FAILURE() << names.size() << " CSV files in " << folder.toStdString();
+        ADD_FAILURE() << names.size() << " " << pattern.toStdString() << " files in "
+                      << folder.toStdString();
         return {};
     }
     QFile f(folder + "/" + names.front());
@@ -20,6 +20,14 @@ inline QList<QByteArray> measurementRows(const QString& folder) {
         return {};
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.endsWith("\r\n")) << "the last row is complete";
+    return text;
+}
+
+// The data rows of the one measurement file in folder, read as a user's program would:
+// every row ends with CRLF, has six fields, numbers or nan from the third on, and the
+// relative time never goes back. Each broken rule fails the calling test.
+inline QList<QByteArray> measurementRows(const QString& folder) {
+    const QByteArray text = oneMeasurementFile(folder, "*.csv");
     QList<QByteArray> lines = text.split('\n');
     lines.removeLast();
     static const QRegularExpression number(R"(^(-?\d+(\.\d+)?(e[-+]\d\d+)?|nan)$)");

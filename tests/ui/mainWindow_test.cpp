@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "boxDriver.h"
+#include "childProcesses.h"
 #include "common/fileManager.h"
 #include "core/constants.h"
 #include "data_view/dataViewWindow.h"
@@ -72,18 +73,6 @@ std::string fileText(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// Processes this test program started and has not reaped, except the simulator: the
-// acquisition children.
-QList<pid_t> childrenExcept(pid_t sim) {
-    QFile f(QString("/proc/%1/task/%1/children").arg(::getpid()));
-    QList<pid_t> out;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& id : f.readAll().split(' '))
-            if (const pid_t pid = pid_t(id.trimmed().toLongLong()); pid > 0 && pid != sim)
-                out << pid;
-    return out;
 }
 
 const std::string kPeaks = "Velmora/PeakFrequencies.txt";
@@ -413,7 +402,7 @@ TEST_F(WindowWithSim, StopEndsTheChildBeforeTheTrackingFileIsPutBack) {
     ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
     ui.pButton_Start->click();
     ASSERT_TRUE(waitUntil([&] { return fileText(kTracking) != peaks; })) << "tracking moved";
-    const QList<pid_t> children = childrenExcept(sim.pid());
+    const QList<pid_t> children = acquisitionChildren(sim.pid());
     ASSERT_EQ(children.size(), 1);
 
     // Sampled all through Stop: the file equal to the peaks while the child still exists
@@ -421,7 +410,7 @@ TEST_F(WindowWithSim, StopEndsTheChildBeforeTheTrackingFileIsPutBack) {
     bool restoredWhileChildAlive = false;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (fileText(kTracking) == peaks && !childrenExcept(sim.pid()).isEmpty())
+        if (fileText(kTracking) == peaks && !acquisitionChildren(sim.pid()).isEmpty())
             restoredWhileChildAlive = true;
     });
     sampler.start(2);
@@ -437,7 +426,7 @@ TEST_F(WindowWithSim, StopEndsTheChildBeforeTheTrackingFileIsPutBack) {
     sampler.stop();
 
     EXPECT_FALSE(restoredWhileChildAlive);
-    EXPECT_TRUE(childrenExcept(sim.pid()).isEmpty());
+    EXPECT_TRUE(acquisitionChildren(sim.pid()).isEmpty());
     EXPECT_EQ(fileText(kTracking), peaks);
     EXPECT_EQ(fileText("Velmora/config.txt"), kDefaultControl);
     EXPECT_TRUE(ui.pButton_Start->isEnabled());
@@ -483,7 +472,7 @@ TEST_F(WindowWithSim, ClosingDuringARunStopsItAndEndsTheProgramWithViewersOpen) 
     EXPECT_FALSE(window->window_pro->isVisible());
     EXPECT_TRUE(!figure || !figure->isVisible());
     EXPECT_FALSE(window->acquisition_running());
-    EXPECT_TRUE(childrenExcept(sim.pid()).isEmpty());
+    EXPECT_TRUE(acquisitionChildren(sim.pid()).isEmpty());
     EXPECT_EQ(fileText("Velmora/config.txt"), kDefaultControl);
     EXPECT_EQ(fileText(kTracking), fileText(kPeaks));
     const auto commands = receivedCommands(sim);

@@ -16,6 +16,7 @@
 
 #include "../e2e/measurementCsv.h"
 #include "boxDriver.h"
+#include "childProcesses.h"
 #include "common/fileManager.h"
 #include "core/constants.h"
 #include "ui/mainWindow.h"
@@ -26,17 +27,6 @@
 // keeps every row written before the fault, and Start works again once the instrument is back.
 
 namespace {
-
-// Processes started by this test program, except the simulator: the acquisition children.
-QList<pid_t> acquisitionChildren(pid_t sim) {
-    QFile f(QString("/proc/%1/task/%1/children").arg(::getpid()));
-    QList<pid_t> out;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& id : f.readAll().split(' '))
-            if (const pid_t pid = pid_t(id.trimmed().toLongLong()); pid > 0 && pid != sim)
-                out << pid;
-    return out;
-}
 
 class WindowUnderFaults : public ::testing::Test {
 protected:

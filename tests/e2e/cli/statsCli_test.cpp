@@ -5,10 +5,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <array>
-
 #include "common/fileStorage.h"
 #include "core/constants.h"
+#include "dataView/csvFixtures.h"
 
 // velmora-cli stats on files written by the logging code: its arguments, its exit status
 // and what it prints.
@@ -26,23 +25,11 @@ protected:
         old = QDir::currentPath();
         QDir::setCurrent(dir.path());
         QDir().mkpath(QString::fromStdString(Constants::csv_export_path));
-        // Every-sample 5 MHz rows at 0.5 s, 1.5 s, ... 5.5 s; overtone n moves by
-        // (n + 1) * {0, 2, 1, 4, 3, 6} Hz and (n + 1) * r ppm. The 3rd overtone has no value
-        // in row 2: its two fields are empty.
-        const double f[] = {0, 2, 1, 4, 3, 6};
-        for (int r = 0; r < 6; ++r) {
-            std::array<double, 5> F{}, D{};
-            for (int n = 0; n < 5; ++n) {
-                F[n] = 5000000.0 * (2 * n + 1) + (n + 1) * f[r];
-                D[n] = 1e-5 + (n + 1) * r * 1e-6;
-            }
-            if (r == 2)
-                F[1] = D[1] = 0;
-            ASSERT_TRUE(FileStorage::CSVsave_Multi("run_multi_", Constants::csv_export_path,
-                                                   0.5 + r, 25.0, F, D));
+        CsvFixtures::every_sample_5MHz("run_multi_", 2);
+        // The fundamental's values alone, as a single measurement's file.
+        for (int r = 0; r < 6; ++r)
             ASSERT_TRUE(FileStorage::CSVsave("run_fundamental", Constants::csv_export_path, r, 25.0,
-                                             F[0], D[0]));
-        }
+                                             5000000.0, 1e-5));
     }
     void TearDown() override { QDir::setCurrent(old); }
 

@@ -197,16 +197,7 @@ namespace {
 
 // The multiscan file's data rows split into fields; CRLF checked.
 QList<QList<QByteArray>> multiscan_rows(const QString& folder) {
-    const auto names = QDir(folder).entryList({"*_multi_.csv"});
-    if (names.size() != 1) {
-        ADD_FAILURE() << names.size() << " multiscan files in " << folder.toStdString();
-        return {};
-    }
-    QFile f(folder + "/" + names.front());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = f.readAll();
-    EXPECT_TRUE(text.endsWith("\r\n")) << "the last row is complete";
+    const QByteArray text = oneMeasurementFile(folder, "*_multi_.csv");
     QList<QList<QByteArray>> rows;
     for (const QByteArray& line : text.split('\n').mid(1)) {
         if (line.isEmpty())
@@ -270,9 +261,10 @@ TEST(FaultRuns, GarbledMiddleOvertoneLeavesEveryFieldUnderItsHeaderAndNoRowRepea
         }
         if (f[6].isEmpty() && !f[8].isEmpty())
             ++gaps;
-        if (r > 0)
+        if (r > 0) {
             EXPECT_NE(f.mid(3).join(','), rows[r - 1].mid(3).join(','))
                 << "a repeated row: " << row.constData();
+        }
     }
     EXPECT_GE(gaps, 1) << "the garbled 3rd overtone left its fields empty in a row";
 }

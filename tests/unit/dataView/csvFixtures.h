@@ -16,7 +16,9 @@ inline const double nan = std::nan("");
 
 // Every-sample 5 MHz run: six rows at 0.5 s, 1.5 s, ... 5.5 s. Overtone n has the frequency
 // shifts (n + 1) * {0, 2, 1, 4, 3, 6} Hz and the dissipation shifts (n + 1) * {0 .. 5} ppm.
-inline std::string every_sample_5MHz() {
+// With a gap row, the 3rd overtone (series 1) has no value in that row, as after one garbled
+// reply: the writer leaves that pair's two fields empty.
+inline std::string every_sample_5MHz(const std::string& name = "every_multi_", int gap_row = -1) {
     const double f[] = {0, 2, 1, 4, 3, 6};
     for (int r = 0; r < 6; ++r) {
         std::array<double, 5> F{}, D{};
@@ -24,26 +26,15 @@ inline std::string every_sample_5MHz() {
             F[n] = 5000000.0 * (2 * n + 1) + (n + 1) * f[r];
             D[n] = 1e-5 + (n + 1) * r * 1e-6;
         }
-        FileStorage::CSVsave_Multi("every_multi_", Constants::csv_export_path, 0.5 + r, 25.1, F, D);
+        if (r == gap_row)
+            F[1] = D[1] = 0;
+        FileStorage::CSVsave_Multi(name, Constants::csv_export_path, 0.5 + r, 25.1, F, D);
     }
-    return Constants::csv_export_path + "/every_multi_.csv";
+    return Constants::csv_export_path + "/" + name + ".csv";
 }
 
-// The every-sample 5 MHz run whose 3rd overtone (series 1) has no value in row 2, as after
-// one garbled reply: the writer leaves that pair's two fields empty.
 inline std::string gap_in_middle_5MHz() {
-    const double f[] = {0, 2, 1, 4, 3, 6};
-    for (int r = 0; r < 6; ++r) {
-        std::array<double, 5> F{}, D{};
-        for (int n = 0; n < 5; ++n) {
-            F[n] = 5000000.0 * (2 * n + 1) + (n + 1) * f[r];
-            D[n] = 1e-5 + (n + 1) * r * 1e-6;
-        }
-        if (r == 2)
-            F[1] = D[1] = 0;
-        FileStorage::CSVsave_Multi("gap_multi_", Constants::csv_export_path, 0.5 + r, 25.1, F, D);
-    }
-    return Constants::csv_export_path + "/gap_multi_.csv";
+    return every_sample_5MHz("gap_multi_", 2);
 }
 
 // Every-sample 10 MHz run: no 7th and 9th overtone, so each row lacks their four fields.
