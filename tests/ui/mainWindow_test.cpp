@@ -208,7 +208,7 @@ class WindowWithSim : public WindowTest {
 protected:
     void SetUp() override {
         previous = QDir::currentPath();
-        ASSERT_TRUE(sim.start({"--crystal", "5"}, SimHarness::withLink())) << sim.error();
+        ASSERT_TRUE(sim.start(simArguments, SimHarness::withLink())) << sim.error();
         enter(sim.workDir(), sim.linkGlob());
     }
 
@@ -229,10 +229,18 @@ protected:
         QString status, style;
         bool stopEnabled;
     } firstCalibrationTick;
+    std::vector<std::string> simArguments = {"--crystal", "5"};
     SimHarness::SimProcess sim;
 };
 
-TEST_F(WindowWithSim, CalibrationEndsByItselfAndListsThePeaks) {
+// Replies streamed at 20 us a point: a calibration takes about two seconds, so its first
+// tick comes while it runs. Unpaced, the whole calibration can end before that tick.
+class WindowWithPacedSim : public WindowWithSim {
+protected:
+    WindowWithPacedSim() { simArguments = {"--crystal", "5", "--point-time-us", "20"}; }
+};
+
+TEST_F(WindowWithPacedSim, CalibrationEndsByItselfAndListsThePeaks) {
     Ui_MainWindow& ui = window->ui;
     calibrate();
     EXPECT_EQ(firstCalibrationTick.status,
