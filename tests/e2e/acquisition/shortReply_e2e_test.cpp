@@ -126,9 +126,10 @@ TEST(ShortReplies, MeasurementKeepsTheLoggedResonance) {
         const char* fault;
         int until;
         int missing;
+        bool lasting;
     } cases[] = {
-        {"fewer-lines=3@23-25", 40, 3},
-        {"fewer-lines=1@23+", 30, 1},
+        {"fewer-lines=3@23-25", 40, 3, false},
+        {"fewer-lines=1@23+", 30, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -138,7 +139,10 @@ TEST(ShortReplies, MeasurementKeepsTheLoggedResonance) {
         const QByteArray line =
             "Info: short reply: " + QByteArray::number(18001 - c.missing) + " of 18001 data lines";
         EXPECT_TRUE(desk.out.contains(line)) << desk.out.constData();
-        EXPECT_TRUE(desk.out.contains("[read error]")) << desk.out.constData();
+        // The status line shows the latest sweep at each tick: a short burst of failed
+        // sweeps can fall between two ticks, lasting ones cannot.
+        if (c.lasting)
+            EXPECT_TRUE(desk.out.contains("[read error]")) << desk.out.constData();
         EXPECT_TRUE(desk.log().contains(",INFO,[] " + line)) << desk.log().constData();
 
         const auto rows = measurementRows(desk.dir.path() + "/logged_data");
