@@ -141,8 +141,9 @@ TEST(ShortReplies, MeasurementKeepsTheLoggedResonance) {
         EXPECT_TRUE(desk.out.contains(line)) << desk.out.constData();
         // The status line shows the latest sweep at each tick: a short burst of failed
         // sweeps can fall between two ticks, lasting ones cannot.
-        if (c.lasting)
+        if (c.lasting) {
             EXPECT_TRUE(desk.out.contains("[read error]")) << desk.out.constData();
+        }
         EXPECT_TRUE(desk.log().contains(",INFO,[] " + line)) << desk.log().constData();
 
         const auto rows = measurementRows(desk.dir.path() + "/logged_data");
