@@ -210,16 +210,20 @@ QList<QList<QByteArray>> multiscan_rows(const QString& folder) {
 
 } // namespace
 
-// A garbled reply of the 3rd overtone in the first averaged cycle leaves that overtone
-// without a value for a cycle. Every-sample rows keep every value under its own header (the
-// missing pair is two empty fields) and carry one row per fundamental result: no row
-// repeats the one before it with a new time.
+// Garbled replies of the 3rd overtone in the first three averaged cycles leave that overtone
+// without a value for three cycles, while the 5th already has one. Every-sample rows keep every
+// value under its own header (the missing pair is two empty fields) and carry one row per
+// fundamental result: no row repeats the one before it with a new time.
 TEST(FaultRuns, GarbledMiddleOvertoneLeavesEveryFieldUnderItsHeaderAndNoRowRepeats) {
     Bench bench;
     ASSERT_TRUE(bench.calibrate("5"));
     bench.clear_logs();
     // Five sweeps a cycle: cycle 10, the first averaged one, sweeps the 3rd overtone 52nd.
-    ASSERT_TRUE(bench.plug({"--crystal", "5", "--fault", "garbage@52"})) << bench.sim->error();
+    // Three cycles in a row, so that rows written while it has no value cannot all be missed
+    // however the results fall into the drain ticks.
+    ASSERT_TRUE(bench.plug({"--crystal", "5", "--fault", "garbage@52", "--fault", "garbage@57",
+                            "--fault", "garbage@62"}))
+        << bench.sim->error();
     std::unique_ptr<QProcess> run(
         bench.start({"acquire", "--source", "multiscan", "--port", bench.port(), "--speed", "x",
                      "--sampling-time", "-1"}));
