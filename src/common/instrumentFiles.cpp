@@ -59,9 +59,17 @@ Result<std::vector<double>> load_frequencies_file_RT(const std::string& path) {
     return load_frequencies_file(path);
 }
 
+namespace {
+
+// A peak file holds every peak twice on its row, in exponent form.
+std::string peak_file_text(const std::vector<double>& peaks) {
+    return NumberTableText::exponent_rows({&peaks, &peaks});
+}
+
+} // namespace
+
 Status write_frequencies_file(const std::vector<double>& peaks, const std::string& path) {
-    return NumberTableText::write_atomically(path,
-                                             NumberTableText::exponent_rows({&peaks, &peaks}));
+    return NumberTableText::write_atomically(path, peak_file_text(peaks));
 }
 
 Status set_frequencies_RT(int overtone, double frequency, const std::string& path) {
@@ -161,7 +169,7 @@ Status write_calibration(const std::vector<double>& peaks, const std::string& ca
     if (frequency.size() != magnitude.size() || frequency.size() != phase.size())
         return Status::failure("Cannot write the file " + calibration_path +
                                ": its three columns differ in length");
-    const std::string peak_rows = NumberTableText::exponent_rows({&peaks, &peaks});
+    const std::string peak_rows = peak_file_text(peaks);
     return replace_together(
         {{peaks_path, peak_rows},
          {rt_path, peak_rows},

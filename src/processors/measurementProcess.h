@@ -4,8 +4,7 @@
 
 // What the single-measurement and multiscan processes share: the peak selection made by
 // `open`, the stop and, once the child has ended, the calibrated peaks put back into the
-// tracking file, and the start of `run` (baseline of
-// the stored calibration, the port).
+// tracking file, and the start of `run` (baseline of the stored calibration, the port).
 class MeasurementProcess : public AcquisitionProcess {
 public:
     using AcquisitionProcess::AcquisitionProcess;

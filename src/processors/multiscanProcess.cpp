@@ -110,7 +110,7 @@ void MultiscanProcess::run() {
             if (sweep.ok()) {
                 // A short reply is a failed read, so every point of a stored sweep arrived.
                 std::vector<double> frequency(std::size_t(samples), 0.0);
-                for (int i = 0; i < sweep.data_lines && i < samples; ++i)
+                for (int i = 0; i < samples; ++i)
                     frequency[std::size_t(i)] = plan.start + double(i) * plan.step;
                 const Status saved = FileStorage::TXT_sweeps_save(
                     2 * j + 1, sweep_folder, frequency, sweep.magnitude, sweep.phase);

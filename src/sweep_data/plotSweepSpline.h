@@ -11,8 +11,8 @@ class QCustomPlot;
 class QCPAxisRect;
 
 // A figure window of the sweep tool: 3 x 2 panels, the calibrated overtones from the
-// fundamental up and empty panels after them, with the figure toolbar. It frees itself when closed;
-// any number can be open at once.
+// fundamental up and empty panels after them, with the figure toolbar. It frees itself when
+// closed; any number can be open at once.
 class SweepFigureWindow : public QMainWindow {
     Q_OBJECT
 public:

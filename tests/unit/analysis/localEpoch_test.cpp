@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <string>
-
+#include "../scopedTimeZone.h"
 #include "analysis/localEpoch.h"
 
 using namespace analysis;
@@ -20,8 +17,7 @@ TEST(LocalEpoch, DaysFromCivil) {
 #ifndef _WIN32
 // The local wall clock counted as if it were UTC: the zone's offset is added to the epoch.
 TEST(LocalEpoch, CountsTheLocalWallClockAsUtc) {
-    const char* saved = std::getenv("TZ");
-    const std::string old = saved ? saved : "";
+    ScopedTimeZone zone("UTC0");
     using namespace std::chrono;
     const system_clock::time_point t{microseconds(1700000000123456LL)};
     const struct {
@@ -29,21 +25,14 @@ TEST(LocalEpoch, CountsTheLocalWallClockAsUtc) {
         long long offset_s;
     } zones[] = {{"UTC0", 0}, {"CET-1", 3600}, {"EST5", -18000}, {"IST-5:30", 19800}};
     for (const auto& z : zones) {
-        setenv("TZ", z.tz, 1);
-        tzset();
+        zone.set(z.tz);
         EXPECT_EQ(local_epoch_microseconds(t), 1700000000123456LL + z.offset_s * 1000000LL) << z.tz;
     }
-    if (saved)
-        setenv("TZ", old.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 // Summer and winter time of zones with daylight saving time, north and south.
 TEST(LocalEpoch, DaylightSavingTimeCounts) {
-    const char* saved = std::getenv("TZ");
-    const std::string old = saved ? saved : "";
+    ScopedTimeZone zone("UTC0");
     using namespace std::chrono;
     const struct {
         const char* tz;
@@ -57,17 +46,11 @@ TEST(LocalEpoch, DaylightSavingTimeCounts) {
         {"EST5EDT,M3.2.0,M11.1.0", 1720000000, -14400},
     };
     for (const auto& c : cases) {
-        setenv("TZ", c.tz, 1);
-        tzset();
+        zone.set(c.tz);
         const system_clock::time_point t{seconds(c.utc_s) + microseconds(250)};
         EXPECT_EQ(local_epoch_microseconds(t), (c.utc_s + c.offset_s) * 1000000LL + 250)
             << c.tz << " " << c.utc_s;
     }
-    if (saved)
-        setenv("TZ", old.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../scopedTimeZone.h"
 #include "../tempDir.h"
 #include "analysis/localEpoch.h"
 #include "common/fileManager.h"
@@ -187,18 +188,10 @@ TEST_F(WorkerLogging, UnwritableRowsAreReportedOnceAndRetried) {
 // The run clock and the child's result stamps are one local-epoch clock, daylight saving
 // time included (here a zone whose summer time is in force in December).
 TEST(WorkerClock, RunClockIsTheChildsLocalEpochClock) {
-    const char* saved = std::getenv("TZ");
-    const std::string old = saved ? saved : "";
-    setenv("TZ", "AEST-10AEDT,M10.1.0,M4.1.0/3", 1);
-    tzset();
+    const ScopedTimeZone zone("AEST-10AEDT,M10.1.0,M4.1.0/3");
     const double child = double(analysis::local_epoch_microseconds());
     const double run = Worker::Clock::system().local_epoch_us();
     EXPECT_NEAR(run, child, 1e6);
-    if (saved)
-        setenv("TZ", old.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 #endif
 
