@@ -41,10 +41,10 @@ std::string problems(Worker& worker) {
         return "  [acquisition stopped]";
     if (worker.source() == SourceType::calibration)
         return {};
-    const auto status = worker.get_ser_error();
-    const bool left = status[0].value_or(0) == 1, right = status[1].value_or(0) == 1;
+    const run::MeasurementStatus& status = worker.measurement_status();
+    const bool left = status.left_cutoff_missing, right = status.right_cutoff_missing;
     std::string text;
-    if (status[3].value_or(0) == 1)
+    if (status.read_error)
         text += "  [read error]";
     if (left && right)
         text += "  [no cut-off frequencies]";
@@ -59,13 +59,13 @@ std::string problems(Worker& worker) {
 
 // One line that tells how the run goes: source, counter, latest results.
 std::string status_line(Worker& worker) {
-    const auto status = worker.get_ser_error();
-    const double k = status[2].value_or(0);
+    const run::MeasurementStatus& status = worker.measurement_status();
+    const double k = status.counter;
     std::string line;
     switch (worker.source()) {
     case SourceType::calibration:
-        line = "calibration: section " + number(k + 1) + "/" +
-               std::to_string(Constants::calib_sections);
+        line = "calibration: section " + std::to_string(worker.calibration_progress().section + 1) +
+               "/" + std::to_string(Constants::calib_sections);
         break;
     case SourceType::serial:
         line = "single " + worker.overtone_name() + ": sweep " + number(k) + "  F " +
@@ -73,8 +73,9 @@ std::string status_line(Worker& worker) {
                "  T " + number(worker.get_d3_buffer()[0]) + " C";
         break;
     case SourceType::multiscan:
-        line = "multiscan: cycle " + number(k) + " overtone " + number(status[4].value_or(0)) +
-               "  F0 " + number(worker.get_F_values_buffer(0)[0]) + " Hz  D0 " +
+        line = "multiscan: cycle " + number(k) + " overtone " +
+               number(status.overtone.value_or(0)) + "  F0 " +
+               number(worker.get_F_values_buffer(0)[0]) + " Hz  D0 " +
                number(worker.get_D_values_buffer(0)[0]) + "  T " +
                number(worker.get_d3_buffer()[0]) + " C";
         break;
@@ -176,12 +177,10 @@ int acquire(const QStringList& args) {
     QObject::connect(&timer, &QTimer::timeout, [&] {
         worker.consume_all();
         if (worker.source() == SourceType::calibration) {
-            const double acquisition = worker.get_t3_buffer()[0];
-            if (!std::isnan(acquisition)) {
-                const double peaks = worker.get_d3_buffer()[0];
-                std::cout << " Calibration result: [" << number(acquisition) << ", "
-                          << number(peaks) << "]" << std::endl;
-                finish(acquisition == 0 && peaks == 0 ? 0 : 1);
+            if (const auto& outcome = worker.calibration_outcome()) {
+                std::cout << " Calibration result: [" << int(outcome->acquisition_failed) << ", "
+                          << int(outcome->peaks_failed) << "]" << std::endl;
+                finish(!outcome->acquisition_failed && !outcome->peaks_failed ? 0 : 1);
                 return;
             }
             if (!worker.is_running()) {

@@ -181,7 +181,7 @@ void Worker::reset_buffers(int samples) {
     _data1_buffer.assign(std::size_t(samples), 0.0);
     _data2_buffer.assign(std::size_t(samples), 0.0);
     _d1_store = _d2_store = _d3_store = _t1_store = _t2_store = _t3_store = 0;
-    _ser_error1 = _ser_error2 = _ser_err_usb = 0;
+    _status.left_cutoff_missing = _status.right_cutoff_missing = _status.read_error = false;
     const std::size_t n = Constants::ring_buffer_samples;
     for (RingBuffer* b :
          {&_d1_buffer, &_d2_buffer, &_d3_buffer, &_t1_buffer, &_t2_buffer, &_t3_buffer})
@@ -257,34 +257,75 @@ void Worker::consume_all() {
 }
 
 void Worker::_queue_data1(const Element& e) {
-    _data1_buffer = e.at(0);
+    take(ChannelId::queue1, e);
 }
 void Worker::_queue_data2(const Element& e) {
-    _data2_buffer = e.at(0);
+    take(ChannelId::queue2, e);
 }
-
 void Worker::_queue_data3(const Element& e) {
-    _t1_store = e.at(0).at(0);
-    _d1_store = e.at(0).at(1);
-    _t1_buffer.append(_t1_store);
-    _d1_buffer.append(_d1_store);
+    take(ChannelId::queue3, e);
 }
-
 void Worker::_queue_data4(const Element& e) {
-    _t2_store = e.at(0).at(0);
-    _d2_store = e.at(0).at(1);
-    _t2_buffer.append(_t2_store);
-    _d2_buffer.append(_d2_store);
+    take(ChannelId::queue4, e);
+}
+void Worker::_queue_data5(const Element& e) {
+    take(ChannelId::queue5, e);
+}
+void Worker::_queue_data6(const Element& e) {
+    take(ChannelId::queue6, e);
+}
+void Worker::_queue_data_F_multi(const Element& e) {
+    take(ChannelId::queue_F_multi, e);
+}
+void Worker::_queue_data_D_multi(const Element& e) {
+    take(ChannelId::queue_D_multi, e);
+}
+void Worker::_queue_data_A_multi(const Element& e) {
+    take(ChannelId::queue_A_multi, e);
 }
 
-void Worker::_queue_data5(const Element& e) {
-    _t3_store = e.at(0).at(0);
-    _d3_store = e.at(0).at(1);
-    _t3_buffer.append(_t3_store);
-    _d3_buffer.append(_d3_store);
-    ++_results_received;
-    start_run_clock(_d3_store);
-    store_data();
+void Worker::take(ChannelId channel, const Element& element) {
+    const auto kind =
+        _source == SourceType::calibration ? run::RunKind::calibration : run::RunKind::measurement;
+    if (const auto message = run::decode(channel, element, kind))
+        receive(*message);
+}
+
+void Worker::receive(const run::Message& message) {
+    std::visit([this](const auto& m) { on(m); }, message);
+}
+
+void Worker::on(const run::SweepMagnitude& m) {
+    _data1_buffer = m.values;
+}
+void Worker::on(const run::SweepPhase& m) {
+    _data2_buffer = m.values;
+}
+
+void Worker::on(const run::StampedValue& m) {
+    switch (m.quantity) {
+    case run::Quantity::frequency:
+        _t1_store = m.stamp;
+        _d1_store = m.value;
+        _t1_buffer.append(_t1_store);
+        _d1_buffer.append(_d1_store);
+        break;
+    case run::Quantity::dissipation:
+        _t2_store = m.stamp;
+        _d2_store = m.value;
+        _t2_buffer.append(_t2_store);
+        _d2_buffer.append(_d2_store);
+        break;
+    case run::Quantity::temperature:
+        _t3_store = m.stamp;
+        _d3_store = m.value;
+        _t3_buffer.append(_t3_store);
+        _d3_buffer.append(_d3_store);
+        ++_results_received;
+        start_run_clock(_d3_store);
+        store_data();
+        break;
+    }
 }
 
 void Worker::start_run_clock(double value) {
@@ -299,36 +340,41 @@ void Worker::start_run_clock(double value) {
     _flag = false;
 }
 
-void Worker::_queue_data6(const Element& e) {
-    const StatusRecord r = status_record(e);
-    _ser_error1 = r[0];
-    _ser_error2 = r[1];
-    _control_k = r[2];
-    _ser_err_usb = r[3];
-    _overtone_number = r[4];
-    _TEC_status = r[5];
+void Worker::on(const run::MeasurementStatus& m) {
+    _status = m;
+    _TEC_status = m.controller_status;
 }
 
-void Worker::_queue_data_F_multi(const Element& e) {
-    for (int i = 0; i < kOvertones; ++i) {
-        _F_store[i] = e.at(1).at(std::size_t(i));
-        _time_store[i] = e.at(0).at(std::size_t(i));
-        _F_multi_buffer[i].append(_F_store[i]);
-        _time_buffer[i].append(_time_store[i]);
-    }
+void Worker::on(const run::CalibrationProgress& m) {
+    _calibration_progress = m;
+    _TEC_status.reset();
 }
 
-void Worker::_queue_data_D_multi(const Element& e) {
-    for (int i = 0; i < kOvertones; ++i) {
-        _D_store[i] = e.at(1).at(std::size_t(i));
-        _D_multi_buffer[i].append(_D_store[i]);
-    }
+void Worker::on(const run::CalibrationOutcome& m) {
+    _calibration_outcome = m;
 }
 
-void Worker::_queue_data_A_multi(const Element& e) {
+void Worker::on(const run::OvertoneValues& m) {
+    const bool frequency = m.quantity == run::Quantity::frequency;
     for (std::size_t i = 0; i < kOvertones; ++i) {
-        _F_Sweep_multi_buffer[i] = e.at(i);
-        _A_multi_buffer[i] = e.at(i + kOvertones);
+        if (frequency) {
+            _F_store[i] = m.values[i];
+            _time_store[i] = m.stamps[i];
+            _F_multi_buffer[i].append(_F_store[i]);
+            _time_buffer[i].append(_time_store[i]);
+        } else {
+            _D_store[i] = m.values[i];
+            _D_multi_buffer[i].append(_D_store[i]);
+        }
+    }
+}
+
+void Worker::on(const run::OvertoneCurves& m) {
+    if (m.phase)
+        return; // the window draws the amplitude sweeps only
+    for (std::size_t i = 0; i < kOvertones; ++i) {
+        _F_Sweep_multi_buffer[i] = m.axes[i];
+        _A_multi_buffer[i] = m.curves[i];
     }
 }
 
@@ -367,7 +413,7 @@ void Worker::store_multi() {
         return;
     }
     // Each result of an overtone counts once in its average, and a 0 (no result yet) never.
-    if (const auto o = _overtone_number; o && *o >= 0 && *o < kOvertones) {
+    if (const auto o = _status.overtone; o && *o >= 0 && *o < kOvertones) {
         const std::size_t i = std::size_t(*o);
         if (_time_store[i] > _averaged_stamp[i] && _F_store[i] != 0.0) {
             _F_store_buffer[i].append(_F_store[i]);
@@ -402,10 +448,6 @@ void Worker::report_csv(const Status& written) {
         written.error() + "; the measurement goes on and the next row is tried again";
     console("Warning: " + text);
     Logger::e("", text);
-}
-
-std::array<std::optional<double>, 5> Worker::get_ser_error() const {
-    return {_ser_error1, _ser_error2, _control_k, _ser_err_usb, _overtone_number};
 }
 
 std::vector<double> Worker::get_F_values_buffer(int idx) const {

@@ -11,6 +11,7 @@
 #include "core/constants.h"
 #include "core/ringBuffer.h"
 #include "processors/channels/channelFrames.h"
+#include "processors/channels/runMessages.h"
 
 class AcquisitionLauncher;
 class AcquisitionProcess;
@@ -67,7 +68,10 @@ public:
     void consume_queue_A_multi();
     void consume_all();
 
-    // The handlers of one element each; the drains call them in arrival order.
+    // One record of the run, as the drains hand them over in arrival order.
+    void receive(const run::Message& message);
+    // The handlers of one element each, read as the record of its channel; the drains call
+    // them in arrival order. An element without the record's shape is skipped.
     void _queue_data1(const Element& e);
     void _queue_data2(const Element& e);
     void _queue_data3(const Element& e);
@@ -86,9 +90,15 @@ public:
     std::vector<double> get_d2_buffer() const { return _d2_buffer.get_all(); }
     std::vector<double> get_d3_buffer() const { return _d3_buffer.get_all(); }
     std::vector<double> get_t3_buffer() const { return _t3_buffer.get_all(); }
-    // _ser_error1, _ser_error2, _control_k, _ser_err_usb, _overtone_number; a slot the
-    // source leaves absent is empty.
-    std::array<std::optional<double>, 5> get_ser_error() const;
+    // The latest status of a measurement and of a calibration, and its final result once it
+    // arrived.
+    const run::MeasurementStatus& measurement_status() const { return _status; }
+    const run::CalibrationProgress& calibration_progress() const { return _calibration_progress; }
+    const std::optional<run::CalibrationOutcome>& calibration_outcome() const {
+        return _calibration_outcome;
+    }
+    // The temperature controller's latest status; absent once a calibration reports, since a
+    // calibration's records do not carry it.
     std::optional<double> get_TEC_status() const { return _TEC_status; }
     std::vector<double> get_F_values_buffer(int idx = 0) const;
     std::vector<double> get_D_values_buffer(int idx = 0) const;
@@ -119,6 +129,15 @@ public:
 
 private:
     template <class Handler> void drain(ChannelId channel, Handler handler);
+    void take(ChannelId channel, const Element& element);
+    void on(const run::SweepMagnitude& m);
+    void on(const run::SweepPhase& m);
+    void on(const run::StampedValue& m);
+    void on(const run::MeasurementStatus& m);
+    void on(const run::CalibrationProgress& m);
+    void on(const run::CalibrationOutcome& m);
+    void on(const run::OvertoneValues& m);
+    void on(const run::OvertoneCurves& m);
     void start_run_clock(double value);
     void store_single();
     void store_multi();
@@ -156,8 +175,10 @@ private:
     std::array<std::vector<double>, kOvertones> _A_multi_buffer, _F_Sweep_multi_buffer;
 
     // Status of the latest record
-    std::optional<double> _ser_error1 = 0, _ser_error2 = 0, _control_k = 0, _ser_err_usb = 0,
-                          _overtone_number = 0, _TEC_status = 0;
+    run::MeasurementStatus _status{false, false, 0, false, 0, 0};
+    run::CalibrationProgress _calibration_progress;
+    std::optional<run::CalibrationOutcome> _calibration_outcome;
+    std::optional<double> _TEC_status = 0;
 
     // Logging
     std::string _csv_filename;

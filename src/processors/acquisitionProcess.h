@@ -8,15 +8,17 @@
 #include "processors/deviceLink.h"
 #include "processors/exitEvent.h"
 
-class ParserProcess;
+namespace run {
+class Sink;
+}
 
 // What the three acquisition processes share: the port settings made by `open`, the exit
-// event and the producer's handle on the channels. The object is built and opened in the
+// event and where the run's records go. The object is built and opened in the
 // window's process; `run` executes in the acquisition child on a copy built from the same
 // port and selection; `stop` executes in the window's process.
 class AcquisitionProcess {
 public:
-    explicit AcquisitionProcess(ParserProcess* parser = nullptr) : _parser(parser) {}
+    explicit AcquisitionProcess(run::Sink* sink = nullptr) : _sink(sink) {}
     virtual ~AcquisitionProcess() = default;
 
     // Applies the link settings, takes the selection, prints what the source prints, and
@@ -37,7 +39,7 @@ public:
     virtual void after_end() {}
 
     void set_exit_event(ExitEvent event) { _exit = std::move(event); }
-    void set_parser(ParserProcess* parser) { _parser = parser; }
+    void set_sink(run::Sink* sink) { _sink = sink; }
     const LinkSettings& link_settings() const { return _link; }
 
     static std::vector<std::string> get_ports() { return DeviceLink::get_ports(); }
@@ -48,7 +50,7 @@ public:
 protected:
     void apply_link_settings(const std::string& port, double timeout, double writeTimeout);
 
-    ParserProcess* _parser;
+    run::Sink* _sink;
     ExitEvent _exit;
     LinkSettings _link;
 };

@@ -7,7 +7,7 @@
 #include "common/logger.h"
 #include "common/numberText.h"
 #include "common/switcher.h"
-#include "processors/channels/parserProcess.h"
+#include "processors/channels/runMessages.h"
 #include "processors/linkCommands.h"
 #include "processors/serialPortTransport.h"
 #include "processors/sweepReader.h"
@@ -105,10 +105,9 @@ void CalibrationProcess::run() {
             port.close();
             _exit.set();
         }
-        _parser->add1(magnitude);
-        _parser->add2(phase);
-        _parser->add6(
-            {acquisition_flag, peak_flag, peak_flag, double(k), std::nullopt, std::nullopt});
+        _sink->send(run::SweepMagnitude{magnitude});
+        _sink->send(run::SweepPhase{phase});
+        _sink->send(run::CalibrationProgress{acquisition_flag != 0, peak_flag != 0, k});
         ++k;
         if (k == Constants::calib_sections) {
             _exit.set();
@@ -127,8 +126,8 @@ void CalibrationProcess::run() {
             console("Baseline Correction Process Started");
             const auto corrected =
                 analysis::calibration_baseline_correction(axis, magnitude, phase);
-            _parser->add1(corrected.magnitude);
-            _parser->add2(corrected.phase);
+            _sink->send(run::SweepMagnitude{corrected.magnitude});
+            _sink->send(run::SweepPhase{corrected.phase});
             console("Baseline Correction Process Completed");
         } catch (const std::exception& e) {
             console("WARNING: baseline correction failed: " + std::string(e.what()));
@@ -174,6 +173,6 @@ void CalibrationProcess::run() {
     }
     if (acquisition_flag == 0 && peak_flag == 0)
         console("Calibration success for baseline correction!");
-    _parser->add5(acquisition_flag, peak_flag);
+    _sink->send(run::CalibrationOutcome{acquisition_flag != 0, peak_flag != 0});
     port.close();
 }

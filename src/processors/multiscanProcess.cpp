@@ -8,7 +8,7 @@
 #include "common/logger.h"
 #include "common/switcher.h"
 #include "processors/channelResultSink.h"
-#include "processors/channels/parserProcess.h"
+#include "processors/channels/runMessages.h"
 #include "processors/linkCommands.h"
 #include "processors/serialPortTransport.h"
 #include "processors/sweepReader.h"
@@ -78,7 +78,7 @@ void MultiscanProcess::run() {
     ConsoleLinkReport report;
     SweepReader reader(port, clock, report);
     TemperatureStep temperature(port, clock, TemperaturePauses::multiscan());
-    ChannelResultSink sink(*_parser);
+    ChannelResultSink sink(*_sink);
     analysis::MultiscanAnalysis analysis(sink);
     const std::string sweep_folder = Constants::paths().sweep_data_path;
 
@@ -125,8 +125,8 @@ void MultiscanProcess::run() {
                 control_status = sweep.status_line.control_status;
             }
             if (timed_out) {
-                _parser->add6({double(left_flag), double(right_flag), double(k), 1.0, double(j),
-                               control_status});
+                _sink->send(
+                    run::MeasurementStatus{left_flag, right_flag, k, true, j, control_status});
                 left_flag = right_flag = read_error = false;
                 break; // the rest of this cycle is not swept
             }
@@ -153,8 +153,8 @@ void MultiscanProcess::run() {
                 right_flag = analysis.right_flag();
                 analysis.clear_flags();
             }
-            _parser->add6({double(left_flag), double(right_flag), double(k), double(read_error),
-                           double(j), control_status});
+            _sink->send(
+                run::MeasurementStatus{left_flag, right_flag, k, read_error, j, control_status});
             left_flag = right_flag = read_error = false;
             if (_exit.is_set())
                 break;

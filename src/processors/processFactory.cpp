@@ -9,15 +9,14 @@
 #include "processors/multiscanProcess.h"
 #include "processors/serialProcess.h"
 
-std::unique_ptr<AcquisitionProcess> make_acquisition_process(SourceType source,
-                                                             ParserProcess* parser) {
+std::unique_ptr<AcquisitionProcess> make_acquisition_process(SourceType source, run::Sink* sink) {
     switch (source) {
     case SourceType::calibration:
-        return std::make_unique<CalibrationProcess>(parser);
+        return std::make_unique<CalibrationProcess>(sink);
     case SourceType::serial:
-        return std::make_unique<SerialProcess>(parser);
+        return std::make_unique<SerialProcess>(sink);
     case SourceType::multiscan:
-        return std::make_unique<MultiscanProcess>(parser);
+        return std::make_unique<MultiscanProcess>(sink);
     }
     return nullptr;
 }

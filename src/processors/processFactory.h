@@ -7,7 +7,7 @@
 
 // The acquisition process object of a source.
 std::unique_ptr<AcquisitionProcess> make_acquisition_process(SourceType source,
-                                                             ParserProcess* parser = nullptr);
+                                                             run::Sink* sink = nullptr);
 
 // The child's side of a run: builds the process object of the configuration, connects
 // to the Worker's channels and runs the loop. Returns the child's exit status.

@@ -6,7 +6,7 @@
 #include "common/instrumentFiles.h"
 #include "common/logger.h"
 #include "processors/channelResultSink.h"
-#include "processors/channels/parserProcess.h"
+#include "processors/channels/runMessages.h"
 #include "processors/linkCommands.h"
 #include "processors/serialPortTransport.h"
 #include "processors/sweepReader.h"
@@ -54,7 +54,7 @@ void SerialProcess::run() {
     ConsoleLinkReport report;
     SweepReader reader(port, clock, report);
     TemperatureStep temperature(port, clock, TemperaturePauses::single());
-    ChannelResultSink sink(*_parser);
+    ChannelResultSink sink(*_sink);
     analysis::SingleMeasurementAnalysis analysis(sink);
 
     const int samples = Constants::argument_default_samples;
@@ -103,8 +103,8 @@ void SerialProcess::run() {
             right_flag = analysis.right_flag();
             analysis.clear_flags();
         }
-        _parser->add6({double(left_flag), double(right_flag), double(k), double(read_error),
-                       std::nullopt, control_status});
+        _sink->send(run::MeasurementStatus{left_flag, right_flag, k, read_error, std::nullopt,
+                                           control_status});
         left_flag = right_flag = read_error = false;
         ++k;
     }

@@ -9,11 +9,11 @@
 // The multiscan stages of the update pipeline: warm-up status and the per-overtone drawing.
 
 void MainWindow::_status_multiscan() {
-    const auto status = _worker->get_ser_error();
-    _ser_error1 = int(status[0].value_or(0));
-    _ser_error2 = int(status[1].value_or(0));
-    _ser_control = int(status[2].value_or(0));
-    _ser_err_usb = int(status[3].value_or(0));
+    const run::MeasurementStatus& status = _worker->measurement_status();
+    _ser_error1 = status.left_cutoff_missing;
+    _ser_error2 = status.right_cutoff_missing;
+    _ser_control = status.counter;
+    _ser_err_usb = status.read_error;
     _update_TEC_status(_worker->get_TEC_status());
 
     const char* prefix = "<font color=#000000> Program Status </font>";

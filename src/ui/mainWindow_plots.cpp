@@ -100,11 +100,11 @@ void MainWindow::_set_status(const QString& word, const QString& bar_colour,
 
 void MainWindow::_status_single() {
     const std::vector<double> F = _worker->get_d1_buffer();
-    const auto status = _worker->get_ser_error();
-    _ser_error1 = int(status[0].value_or(0));
-    _ser_error2 = int(status[1].value_or(0));
-    _ser_control = int(status[2].value_or(0));
-    _ser_err_usb = int(status[3].value_or(0));
+    const run::MeasurementStatus& status = _worker->measurement_status();
+    _ser_error1 = status.left_cutoff_missing;
+    _ser_error2 = status.right_cutoff_missing;
+    _ser_control = status.counter;
+    _ser_err_usb = status.read_error;
     _update_TEC_status(_worker->get_TEC_status());
 
     if (_ser_control <= Constants::environment)
@@ -146,40 +146,22 @@ void MainWindow::_status_calibration() {
     QString colour = QStringLiteral("#000000");
     const char* style = kStyleYellow;
 
-    const auto status = _worker->get_ser_error();
-    const double E = status[0].value_or(0);
-    _ser_control = int(status[3].value_or(0));
+    const run::CalibrationProgress& progress = _worker->calibration_progress();
+    const bool E = progress.acquisition_failed;
+    _ser_control = progress.section;
     _update_TEC_status(_worker->get_TEC_status());
     if (_ser_control < Constants::calib_sections)
         _completed = double(_ser_control) / Constants::calib_sections * 100;
 
-    const double R1 = newest(_worker->get_t3_buffer());
-    const double R2 = newest(_worker->get_d3_buffer());
+    const auto& outcome = _worker->calibration_outcome();
+    const bool R1 = outcome && outcome->acquisition_failed;
+    const bool R2 = outcome && outcome->peaks_failed;
     const QString warning = QStringLiteral("Calibration Warning");
     const QString generic = QStringLiteral("Calibration Warning: ValueError or generic error "
                                            "during signal acquisition. Please, repeat the "
                                            "Calibration");
     bool ends = true;
-    if (E == 1 && R1 == 1) {
-        word = warning;
-        text = QStringLiteral("Calibration Warning: empty buffer/ValueError! Please, repeat the "
-                              "Calibration after disconnecting/reconnecting Device!");
-    } else if (E == 0 && R1 == 0 && R2 == 0) {
-        word = QStringLiteral("Calibration Success");
-        text = QStringLiteral("Calibration Success for baseline correction!");
-    } else if (E == 0 && R1 == 1) {
-        word = warning;
-        text = generic;
-    } else if (E == 0 && R2 == 1) {
-        word = warning;
-        text = QStringLiteral("Calibration Warning: unable to identify fundamental peak or apply "
-                              "peak detection algorithm. Please, repeat the Calibration!");
-    } else if (!std::isnan(R1)) {
-        // A final result that fits no outcome above would otherwise leave the window
-        // running with Stop disabled for good.
-        word = warning;
-        text = generic;
-    } else {
+    if (!outcome) {
         ends = false;
         // The child gone twice in a row without a result: it will not come any more.
         _calibration_silent_ticks = _worker->is_running() ? 0 : _calibration_silent_ticks + 1;
@@ -189,6 +171,25 @@ void MainWindow::_status_calibration() {
             text = QStringLiteral("Calibration Warning: the calibration ended without a "
                                   "result. Please, repeat the Calibration");
         }
+    } else if (E && R1) {
+        word = warning;
+        text = QStringLiteral("Calibration Warning: empty buffer/ValueError! Please, repeat the "
+                              "Calibration after disconnecting/reconnecting Device!");
+    } else if (!E && !R1 && !R2) {
+        word = QStringLiteral("Calibration Success");
+        text = QStringLiteral("Calibration Success for baseline correction!");
+    } else if (!E && R1) {
+        word = warning;
+        text = generic;
+    } else if (!E && R2) {
+        word = warning;
+        text = QStringLiteral("Calibration Warning: unable to identify fundamental peak or apply "
+                              "peak detection algorithm. Please, repeat the Calibration!");
+    } else {
+        // A final result that fits no outcome above would otherwise leave the window
+        // running with Stop disabled for good.
+        word = warning;
+        text = generic;
     }
     if (ends && word != QLatin1String("Calibration Success"))
         colour = QStringLiteral("#ff0000");

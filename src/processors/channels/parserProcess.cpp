@@ -4,25 +4,6 @@
 
 #include <chrono>
 
-namespace {
-
-Element pair_element(const std::array<double, 5>& a, const std::array<double, 5>& b) {
-    return {std::vector<double>(a.begin(), a.end()), std::vector<double>(b.begin(), b.end())};
-}
-
-Element curves_element(const std::array<std::vector<double>, 5>& axes,
-                       const std::array<std::vector<double>, 5>& curves) {
-    Element e;
-    e.reserve(10);
-    for (const auto& axis : axes)
-        e.push_back(axis);
-    for (const auto& curve : curves)
-        e.push_back(curve);
-    return e;
-}
-
-} // namespace
-
 ParserProcess::ParserProcess() = default;
 
 ParserProcess::~ParserProcess() {
@@ -113,39 +94,44 @@ void ParserProcess::put(ChannelId channel, const Element& element) {
     _changed.notify_all();
 }
 
+void ParserProcess::send(const run::Message& message) {
+    const run::Encoded encoded = run::encode(message);
+    put(encoded.channel, encoded.element);
+}
+
 void ParserProcess::add1(const std::vector<double>& amplitude) {
-    put(ChannelId::queue1, {amplitude});
+    send(run::SweepMagnitude{amplitude});
 }
 void ParserProcess::add2(const std::vector<double>& phase) {
-    put(ChannelId::queue2, {phase});
+    send(run::SweepPhase{phase});
 }
 void ParserProcess::add3(double timestamp, double value) {
-    put(ChannelId::queue3, {{timestamp, value}});
+    send(run::StampedValue{run::Quantity::frequency, timestamp, value});
 }
 void ParserProcess::add4(double timestamp, double value) {
-    put(ChannelId::queue4, {{timestamp, value}});
+    send(run::StampedValue{run::Quantity::dissipation, timestamp, value});
 }
 void ParserProcess::add5(double first, double second) {
-    put(ChannelId::queue5, {{first, second}});
+    send(run::StampedValue{run::Quantity::temperature, first, second});
 }
 void ParserProcess::add6(const StatusRecord& record) {
     put(ChannelId::queue6, status_element(record));
 }
 void ParserProcess::add_F_multi(const std::array<double, 5>& timestamps,
                                 const std::array<double, 5>& values) {
-    put(ChannelId::queue_F_multi, pair_element(timestamps, values));
+    send(run::OvertoneValues{run::Quantity::frequency, timestamps, values});
 }
 void ParserProcess::add_D_multi(const std::array<double, 5>& timestamps,
                                 const std::array<double, 5>& values) {
-    put(ChannelId::queue_D_multi, pair_element(timestamps, values));
+    send(run::OvertoneValues{run::Quantity::dissipation, timestamps, values});
 }
 void ParserProcess::add_A_multi(const std::array<std::vector<double>, 5>& axes,
                                 const std::array<std::vector<double>, 5>& curves) {
-    put(ChannelId::queue_A_multi, curves_element(axes, curves));
+    send(run::OvertoneCurves{false, axes, curves});
 }
 void ParserProcess::add_P_multi(const std::array<std::vector<double>, 5>& axes,
                                 const std::array<std::vector<double>, 5>& curves) {
-    put(ChannelId::queue_P_multi, curves_element(axes, curves));
+    send(run::OvertoneCurves{true, axes, curves});
 }
 
 void ParserProcess::flush_all(int timeout_ms) {

@@ -13,29 +13,34 @@
 #include <vector>
 
 #include "processors/channels/channelFrames.h"
+#include "processors/channels/runMessages.h"
 
 // The producer's handle on the ten channels, used inside the acquisition process. Every
 // put copies its values into a frame and returns at once; a sender thread hands the frames
 // to the Worker's socket while the acquisition loop sleeps, sweeps and analyses. A put waits
 // only when the Worker has stopped reading and more than kMaxBacklog bytes are queued.
-class ParserProcess {
+class ParserProcess : public run::Sink {
 public:
     static constexpr std::size_t kMaxBacklog = 64u * 1024u * 1024u;
 
     ParserProcess();
-    ~ParserProcess();
+    ~ParserProcess() override;
     ParserProcess(const ParserProcess&) = delete;
     ParserProcess& operator=(const ParserProcess&) = delete;
 
     // Connects to the Worker's channel server; false with a reason when that fails.
     bool connect_to(const QString& server_name, QString* error = nullptr);
 
+    // Queues the record's frame.
+    void send(const run::Message& message) override;
+
+    // The channels by name, for the tests and tools that speak them directly.
     void add1(const std::vector<double>& amplitude);
     void add2(const std::vector<double>& phase);
     void add3(double timestamp, double value);
     void add4(double timestamp, double value);
     void add5(double first, double second);
-    void add6(const StatusRecord& record);
+    void add6(const StatusRecord& record); // a status record as it is, slot by slot
     void add_F_multi(const std::array<double, 5>& timestamps, const std::array<double, 5>& values);
     void add_D_multi(const std::array<double, 5>& timestamps, const std::array<double, 5>& values);
     void add_A_multi(const std::array<std::vector<double>, 5>& axes,
