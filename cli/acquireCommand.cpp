@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -16,7 +15,7 @@
 #include "common/logger.h"
 #include "common/numberText.h"
 #include "common/shutdownSignals.h"
-#include "core/worker.h"
+#include "control/runController.h"
 #include "processors/directCommands.h"
 
 namespace {
@@ -34,61 +33,44 @@ std::string number(double v) {
     return std::isnan(v) ? "nan" : NumberText::shortest(v);
 }
 
-// What went wrong in the latest sweep and with the run, as short words after the values;
-// the console lines above the status tell the details (which time-out, which register bit).
-std::string problems(Worker& worker) {
-    if (!worker.is_running())
-        return "  [acquisition stopped]";
-    if (worker.source() == SourceType::calibration)
-        return {};
-    const run::MeasurementStatus& status = worker.measurement_status();
-    const bool left = status.left_cutoff_missing, right = status.right_cutoff_missing;
-    std::string text;
-    if (status.read_error)
-        text += "  [read error]";
-    if (left && right)
-        text += "  [no cut-off frequencies]";
-    else if (left)
-        text += "  [no lower cut-off]";
-    else if (right)
-        text += "  [no upper cut-off]";
-    if (worker.get_TEC_status().value_or(0) == Constants::STATUS_CONTROL_ACTIVE_LOW_CURRENT_NULL)
-        text += "  [TEC error: reset the controller]";
-    return text;
-}
-
-// One line that tells how the run goes: source, counter, latest results.
-std::string status_line(Worker& worker) {
-    const run::MeasurementStatus& status = worker.measurement_status();
-    const double k = status.counter;
+// One line that tells how the run goes: source, counter, latest results, and what went wrong.
+std::string status_line(const RunSnapshot& run, const RunStatusView& view) {
+    const auto newest = [](const std::vector<double>& history) {
+        return history.empty() ? std::nan("") : history.front();
+    };
     std::string line;
-    switch (worker.source()) {
+    switch (run.source) {
     case SourceType::calibration:
-        line = "calibration: section " + std::to_string(worker.calibration_progress().section + 1) +
-               "/" + std::to_string(Constants::calib_sections);
+        line = "calibration: section " + std::to_string(run.calibration.section + 1) + "/" +
+               std::to_string(Constants::calib_sections);
         break;
     case SourceType::serial:
-        line = "single " + worker.overtone_name() + ": sweep " + number(k) + "  F " +
-               number(worker.get_d1_buffer()[0]) + " Hz  D " + number(worker.get_d2_buffer()[0]) +
-               "  T " + number(worker.get_d3_buffer()[0]) + " C";
+        line = "single " + run.overtone_name + ": sweep " + std::to_string(run.status.counter) +
+               "  F " + number(newest(run.single.frequency)) + " Hz  D " +
+               number(newest(run.single.dissipation)) + "  T " + number(newest(run.temperature)) +
+               " C";
         break;
     case SourceType::multiscan:
-        line = "multiscan: cycle " + number(k) + " overtone " +
-               number(status.overtone.value_or(0)) + "  F0 " +
-               number(worker.get_F_values_buffer(0)[0]) + " Hz  D0 " +
-               number(worker.get_D_values_buffer(0)[0]) + "  T " +
-               number(worker.get_d3_buffer()[0]) + " C";
+        line = "multiscan: cycle " + std::to_string(run.status.counter) + " overtone " +
+               std::to_string(run.status.overtone.value_or(0)) + "  F0 " +
+               number(newest(run.overtones[0].frequency)) + " Hz  D0 " +
+               number(newest(run.overtones[0].dissipation)) + "  T " +
+               number(newest(run.temperature)) + " C";
         break;
     }
-    return line + problems(worker);
+    return line + view.cli_words;
 }
 
-// What the window's Stop does after the Worker stopped: control off, defaults back.
-void restore_idle_state(const std::string& port) {
-    if (!DirectCommands::send_control(LinkSettings::for_port(port), false))
-        console("Warning: the temperature control could not be switched off");
-    if (const Status s = InstrumentFiles::write_config(TemperatureSettings{}); !s)
-        console("Warning: " + s.error());
+// Stop's temperature steps without a panel: control off, default settings written.
+RunController::StopSteps idle_state_steps(const std::string& port) {
+    return {[port] {
+                if (!DirectCommands::send_control(LinkSettings::for_port(port), false))
+                    console("Warning: the temperature control could not be switched off");
+            },
+            [] {
+                if (const Status s = InstrumentFiles::write_config(TemperatureSettings{}); !s)
+                    console("Warning: " + s.error());
+            }};
 }
 
 } // namespace
@@ -139,12 +121,15 @@ int acquire(const QStringList& args) {
     InstrumentFiles::write_config(TemperatureSettings{});
 
     const std::string port = options["--port"].toStdString();
-    Worker worker(port, options["--speed"].toStdString(), source->second, sampling);
-    if (!worker.start()) {
-        if (worker.start_error().empty())
+    const bool calibration = source->second == SourceType::calibration;
+    RunController run;
+    const auto started =
+        run.start({source->second, port, options["--speed"].toStdString(), sampling});
+    if (!started) {
+        if (started.error().port_not_listed)
             std::fprintf(stderr, "velmora-cli acquire: port %s is not available\n", port.c_str());
         else
-            std::fprintf(stderr, "velmora-cli acquire: %s\n", worker.start_error().c_str());
+            std::fprintf(stderr, "velmora-cli acquire: %s\n", started.error().reason.c_str());
         Logger::close();
         return 2;
     }
@@ -155,6 +140,8 @@ int acquire(const QStringList& args) {
     QElapsedTimer clock;
     clock.start();
     qint64 last_print = -1000;
+    // The run ends once: a calibration's child ends by itself after its result; any other run
+    // goes through Stop's steps.
     auto finish = [&](int status) {
         if (finished)
             return;
@@ -162,45 +149,44 @@ int acquire(const QStringList& args) {
         exit_status = status;
         if (tty)
             std::cout << std::endl;
-        worker.stop();
-        if (source->second != SourceType::calibration) {
-            restore_idle_state(port);
-            std::cout << "velmora-cli acquire: " << worker.results_received()
-                      << " results received, " << worker.rows_written() << " rows written"
-                      << std::endl;
-        }
-        QCoreApplication::exit(exit_status);
+        run.stop(calibration ? RunController::StopSteps{} : idle_state_steps(port));
     };
-
-    QTimer timer;
-    timer.setInterval(Constants::plot_update_ms);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        worker.consume_all();
-        if (worker.source() == SourceType::calibration) {
-            if (const auto& outcome = worker.calibration_outcome()) {
-                std::cout << " Calibration result: [" << int(outcome->acquisition_failed) << ", "
-                          << int(outcome->peaks_failed) << "]" << std::endl;
-                finish(!outcome->acquisition_failed && !outcome->peaks_failed ? 0 : 1);
-                return;
-            }
-            if (!worker.is_running()) {
-                console("Warning: the calibration ended without a result");
-                finish(1);
-                return;
-            }
-        }
-        if (tty) {
-            std::cout << "\r" << status_line(worker) << "\033[K" << std::flush;
-        } else if (clock.elapsed() - last_print >= 1000) {
-            last_print = clock.elapsed();
-            std::cout << status_line(worker) << std::endl;
-        }
-        if (duration > 0 && clock.elapsed() >= duration * 1000)
-            finish(0);
+    QObject::connect(&run, &RunController::stop_finished, [&] {
+        if (!calibration)
+            std::cout << "velmora-cli acquire: " << run.worker().results_received()
+                      << " results received, " << run.worker().rows_written() << " rows written"
+                      << std::endl;
+        QCoreApplication::exit(exit_status);
     });
+    QObject::connect(&run, &RunController::calibration_finished,
+                     [&] { QCoreApplication::exit(exit_status); });
+    QObject::connect(
+        &run, &RunController::updated, [&](const RunSnapshot& snapshot, const RunStatusView& view) {
+            if (finished)
+                return;
+            if (view.calibration_ends) {
+                finished = true;
+                if (const auto& outcome = snapshot.calibration_outcome) {
+                    std::cout << " Calibration result: [" << int(outcome->acquisition_failed)
+                              << ", " << int(outcome->peaks_failed) << "]" << std::endl;
+                    exit_status = !outcome->acquisition_failed && !outcome->peaks_failed ? 0 : 1;
+                } else {
+                    console("Warning: the calibration ended without a result");
+                    exit_status = 1;
+                }
+                return;
+            }
+            if (tty) {
+                std::cout << "\r" << status_line(snapshot, view) << "\033[K" << std::flush;
+            } else if (clock.elapsed() - last_print >= 1000) {
+                last_print = clock.elapsed();
+                std::cout << status_line(snapshot, view) << std::endl;
+            }
+            if (duration > 0 && clock.elapsed() >= duration * 1000)
+                finish(0);
+        });
     ShutdownSignals signals_;
     QObject::connect(&signals_, &ShutdownSignals::requested, [&] { finish(0); });
-    timer.start();
     QCoreApplication::exec();
     Logger::close();
     return exit_status;

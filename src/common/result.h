@@ -40,3 +40,20 @@ private:
     explicit Status(std::string why) : _error(std::move(why)) {}
     std::string _error;
 };
+
+// The outcome of an operation that yields nothing but may fail in ways the caller tells
+// apart: the error is a value of the caller's type (a kind and words, for instance).
+template <class E> class Outcome {
+public:
+    static Outcome success() { return Outcome(); }
+    static Outcome failure(E why) { return Outcome(std::move(why)); }
+
+    bool ok() const { return !_error.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const E& error() const { return *_error; } // only on failure
+
+private:
+    Outcome() = default;
+    explicit Outcome(E why) : _error(std::move(why)) {}
+    std::optional<E> _error;
+};

@@ -61,8 +61,10 @@ Worker::Worker(std::optional<std::string> port, std::optional<std::string> speed
 
 Worker::~Worker() = default;
 
-bool Worker::start() {
-    _start_error.clear();
+Outcome<Worker::StartFailure> Worker::start() {
+    const auto fail = [](std::string reason) {
+        return Outcome<StartFailure>::failure({false, std::move(reason)});
+    };
     const bool calibration = _source == SourceType::calibration;
     _samples =
         calibration ? Constants::calibration_default_samples : Constants::argument_default_samples;
@@ -73,10 +75,10 @@ bool Worker::start() {
     _channels = std::make_unique<ChannelServer>();
     QString listen_error;
     if (!_channels->listen(&listen_error)) {
-        _start_error = "the data channels cannot be opened: " + listen_error.toStdString();
-        console("Warning: " + _start_error);
-        Logger::e("", _start_error);
-        return false;
+        const std::string why = "the data channels cannot be opened: " + listen_error.toStdString();
+        console("Warning: " + why);
+        Logger::e("", why);
+        return fail(why);
     }
     _acquisition_process = make_acquisition_process(_source);
     ChannelServer* channels = _channels.get();
@@ -87,13 +89,12 @@ bool Worker::start() {
     if (!_acquisition_process->open(port, speed)) {
         console("Warning: port is not available");
         Logger::i("", "Warning: Port is not available");
-        return false;
+        return Outcome<StartFailure>::failure({true, {}});
     }
     if (const auto why = _acquisition_process->readiness()) {
-        _start_error = *why;
         console("Warning: " + *why);
         Logger::w("", *why);
-        return false;
+        return fail(*why);
     }
 
     if (_source == SourceType::multiscan) {
@@ -132,13 +133,14 @@ bool Worker::start() {
     _launcher = std::make_unique<AcquisitionLauncher>(QString::fromStdString(_acquisition_program));
     QString launch_error;
     if (!_launcher->start(config, &launch_error)) {
-        _start_error = "the acquisition process cannot be started: " + launch_error.toStdString();
-        console("Warning: " + _start_error);
-        Logger::e("", _start_error);
-        return false;
+        const std::string why =
+            "the acquisition process cannot be started: " + launch_error.toStdString();
+        console("Warning: " + why);
+        Logger::e("", why);
+        return fail(why);
     }
     _csv_filename = CsvRows::run_stamp(CsvRows::local_now());
-    return true;
+    return Outcome<StartFailure>::success();
 }
 
 void Worker::stop() {

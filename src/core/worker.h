@@ -37,9 +37,13 @@ public:
            Clock clock = Clock::system());
     ~Worker();
 
-    // True when the run is running; false when the port is not listed or the run cannot
-    // begin (then start_error() says why).
-    bool start();
+    // Why a run did not begin: the port is not listed now, or another reason in words.
+    struct StartFailure {
+        bool port_not_listed = false;
+        std::string reason; // empty when the port is not listed
+    };
+    // Begins the run: on success the acquisition child is running.
+    Outcome<StartFailure> start();
     // Ends the run and returns when it has ended: begin_stop, the wait it asks for, then
     // finish_stop.
     void stop();
@@ -52,7 +56,6 @@ public:
     // The second half: once the child is gone, puts the tracking file back and says so.
     void finish_stop();
     bool is_running() const;
-    const std::string& start_error() const { return _start_error; }
 
     void reset_buffers(int samples);
 
@@ -156,7 +159,6 @@ private:
     std::unique_ptr<AcquisitionLauncher> _launcher;
     bool _after_end_done = false;
     std::string _acquisition_program;
-    std::string _start_error;
 
     // Sweep
     int _samples = 0;

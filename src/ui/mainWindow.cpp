@@ -18,6 +18,7 @@
 #endif
 
 #include "common/logger.h"
+#include "control/runController.h"
 #include "core/worker.h"
 #include "data_view/dataViewWindow.h"
 #include "ui/plotAxes.h"
@@ -51,7 +52,7 @@ void clear_console() {
 
 MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _samples(samples) {
     ui.setupUi(this);
-    _worker = std::make_unique<Worker>();
+    _run = new RunController(this);
 
     // The lists are filled before any handler is connected, so filling them triggers nothing.
     for (const std::string& name : Constants::app_sources)
@@ -64,10 +65,11 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     ui.cBox_sampling_time->setCurrentIndex(Constants::SAMPLING_TIME_LIST_DEFAULT_INDEX);
 
     _configure_plot();
-    _timer_plot = new QTimer(this);
-    _timer_plot->setObjectName(QStringLiteral("_timer_plot"));
-    // Wired once here: every timeout runs the pipeline once, however many runs follow.
-    connect(_timer_plot, &QTimer::timeout, this, &MainWindow::_update_plot);
+    // Wired once here: every tick of the run is drawn, however many runs follow.
+    connect(_run, &RunController::updated, this,
+            [this](const RunSnapshot&, const RunStatusView& view) { _show_run(view); });
+    connect(_run, &RunController::calibration_finished, this, [this] { _steps_ended(); });
+    connect(_run, &RunController::stop_finished, this, [this] { _steps_ended(); });
     _connect_events();
 
     _source_changed(int(SourceType::calibration));
@@ -105,7 +107,11 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
 MainWindow::~MainWindow() = default;
 
 bool MainWindow::acquisition_running() const {
-    return _worker && _worker->is_running();
+    return _run->running();
+}
+
+bool MainWindow::steps_running() const {
+    return _steps.running() || _run->stopping();
 }
 
 void MainWindow::_configure_plot() {
@@ -215,14 +221,14 @@ void MainWindow::start() {
     Logger::i("", "Clicked START");
 
     const QString port = ui.cBox_Port->currentText();
-    _worker =
-        std::make_unique<Worker>(port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
-                                 _current_source(), _get_sampling_time());
-    if (!_worker->start()) {
+    const auto started =
+        _run->start({_current_source(), port.toStdString(),
+                     ui.cBox_Speed->currentText().toStdString(), _get_sampling_time()});
+    if (!started) {
         // A reason from the worker (no calibration yet, no channels, no child) says more
         // than the port message would.
-        if (!_worker->start_error().empty()) {
-            PopUp::warning(this, q(Constants::app_title), "Warning: " + q(_worker->start_error()));
+        if (!started.error().port_not_listed) {
+            PopUp::warning(this, q(Constants::app_title), "Warning: " + q(started.error().reason));
             return;
         }
         console("Warning: port is not available!");
@@ -231,19 +237,20 @@ void MainWindow::start() {
                        QStringLiteral("Warning: Selected Port [%1] is not available!").arg(port));
         return;
     }
-    begin_run(std::move(_worker));
+    _prepare_for_run();
 }
 
 void MainWindow::begin_run(std::unique_ptr<Worker> worker) {
-    _worker = std::move(worker);
+    _run->adopt(std::move(worker));
+    _prepare_for_run();
+}
+
+void MainWindow::_prepare_for_run() {
     _reference_flag = false;
     _reference_value_frequency = 0;
     _reference_value_dissipation = 0;
     _reference_value_frequency_array.fill(0);
     _reference_value_dissipation_array.fill(0);
-    _completed = 0;
-    _ser_control = _ser_error1 = _ser_error2 = _ser_err_usb = 0;
-    _calibration_silent_ticks = 0;
 
     // The curves of the previous run left its legends at Stop; now they go altogether.
     for (auto* curves : {&_curves_F, &_curves_D})
@@ -253,16 +260,17 @@ void MainWindow::begin_run(std::unique_ptr<Worker> worker) {
             curve = nullptr;
         }
 
-    const SourceType source = _worker->source();
+    const Worker& worker = _run->worker();
+    const SourceType source = worker.source();
     const auto speeds = Worker::get_source_speeds(int(source)).value_or(std::vector<std::string>{});
     if (source == SourceType::serial) {
-        _readFREQ = _worker->get_frequency_range().value_or(std::vector<double>{});
+        _readFREQ = worker.get_frequency_range().value_or(std::vector<double>{});
         _readFREQ_sorted = std::is_sorted(_readFREQ.begin(), _readFREQ.end());
         _overtones_number_all = int(speeds.size());
         // The overtone is the one whose calibrated peak the worker selected; the list
         // position decides only when the peak is not found (typed text).
         const std::vector<double> peaks = load_frequencies_file();
-        const auto found = std::find(peaks.begin(), peaks.end(), _worker->overtone_value());
+        const auto found = std::find(peaks.begin(), peaks.end(), worker.overtone_value());
         const int selected = found != peaks.end()
                                  ? int(found - peaks.begin())
                                  : _overtones_number_all - ui.cBox_Speed->currentIndex() - 1;
@@ -284,7 +292,6 @@ void MainWindow::begin_run(std::unique_ptr<Worker> worker) {
     ui.pltD->replot(QCustomPlot::rpQueuedReplot);
     ui.plt->replot(QCustomPlot::rpQueuedReplot);
 
-    _timer_plot->start(Constants::plot_update_ms);
     _enable_ui(false);
     _autorange_F = _autorange_D = true;
     // A view the user held in the last run shows nothing of this one.
@@ -320,35 +327,22 @@ void MainWindow::_remove_run_curves() {
 // The waits of Stop are spent in the event loop: the window repaints while the child ends and
 // the controller is switched off, and the held controls keep a second sequence from starting.
 void MainWindow::stop() {
-    if (_steps.running())
+    if (steps_running())
         return;
-    _run_steps({
-        [this] {
-            ui.infostatus->setStyleSheet(
-                QStringLiteral("background: white; padding: 1px; border: 1px solid #cccccc"));
-            ui.infostatus->setText(
-                QStringLiteral("<font color=#000000 > Program Status Stanby</font>"));
-            ui.infobar->setText(QStringLiteral("<font color=#0000ff > Infobar </font>"));
-            _set_enabled(ui.pButton_Tswitch_ON, true);
-            _set_enabled(ui.pButton_Tswitch_OFF, true);
+    _hold_controls();
+    ui.infostatus->setStyleSheet(
+        QStringLiteral("background: white; padding: 1px; border: 1px solid #cccccc"));
+    ui.infostatus->setText(QStringLiteral("<font color=#000000 > Program Status Stanby</font>"));
+    ui.infobar->setText(QStringLiteral("<font color=#0000ff > Infobar </font>"));
+    _set_enabled(ui.pButton_Tswitch_ON, true);
+    _set_enabled(ui.pButton_Tswitch_OFF, true);
 
-            _remove_run_curves();
-            ui.pltB->replot(QCustomPlot::rpQueuedReplot);
-            ui.pltD->replot(QCustomPlot::rpQueuedReplot);
-
-            _timer_plot->stop();
-            _enable_ui(true);
-            return _worker->begin_stop();
-        },
-        [this] {
-            _worker->finish_stop();
-            // The instrument's port is free again only once the child has gone.
-            return 1000;
-        },
-        [this] {
-            Temperature_Control_OFF();
-            return 500;
-        },
+    _remove_run_curves();
+    ui.pltB->replot(QCustomPlot::rpQueuedReplot);
+    ui.pltD->replot(QCustomPlot::rpQueuedReplot);
+    _enable_ui(true);
+    _run->stop({
+        [this] { Temperature_Control_OFF(); },
         [this] {
             _set_PID_T_default();
             ui.cBox_PID->setCurrentIndex(Constants::PID_Setting_default_index);
@@ -357,20 +351,21 @@ void MainWindow::stop() {
 
             clear();
             _set_enabled(ui.cBox_sampling_time, _current_source() == SourceType::multiscan);
-            return 0;
         },
     });
 }
 
 void MainWindow::_run_steps(std::vector<TimedSteps::Step> steps) {
     _hold_controls();
-    _steps.run(std::move(steps), [this] {
-        _release_controls();
-        emit steps_finished();
-        // A close that came during the sequence is carried out now that it has ended.
-        if (std::exchange(_close_after_steps, false))
-            QTimer::singleShot(0, this, [this] { close(); });
-    });
+    _steps.run(std::move(steps), [this] { _steps_ended(); });
+}
+
+void MainWindow::_steps_ended() {
+    _release_controls();
+    emit steps_finished();
+    // A close that came during the sequence is carried out now that it has ended.
+    if (std::exchange(_close_after_steps, false))
+        QTimer::singleShot(0, this, [this] { close(); });
 }
 
 // Every control that starts, stops or sends something; the plots and the viewers stay usable.
@@ -435,12 +430,12 @@ void MainWindow::_enable_ui(bool enabled) {
 // A run is stopped before the window goes: the close waits in the event loop for Stop's steps
 // (or a TEC reset's) and is carried out when they have ended.
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (_steps.running()) {
+    if (steps_running()) {
         _close_after_steps = true;
         event->ignore();
         return;
     }
-    if (_worker && _worker->is_running()) {
+    if (acquisition_running()) {
         const char* line = "Window closed without stopping the capture, application will stop...";
         console(line);
         Logger::i("", line);

@@ -7,15 +7,17 @@
 #include <optional>
 #include <vector>
 
+#include "control/runSnapshot.h"
+#include "control/runStatus.h"
+#include "control/timedSteps.h"
 #include "core/constants.h"
 #include "processors/deviceLink.h"
 #include "ui/mainWindow_new_ui.h"
 #include "ui/plotSetup.h"
-#include "ui/timedSteps.h"
 
 class DataViewWindow;
 class QCloseEvent;
-class QTimer;
+class RunController;
 class Worker;
 
 // The main window of the application. Its work is split by concern over a few files:
@@ -32,11 +34,12 @@ public:
 
     Ui_MainWindow ui;
 
-    // True while a Worker exists whose acquisition process is alive.
+    // True while the run's acquisition process is alive.
     bool acquisition_running() const;
-    // True while Stop, the close during a run or the TEC reset goes through its timed
-    // steps; the controls that could start another sequence are disabled meanwhile.
-    bool steps_running() const { return _steps.running(); }
+    // True while Stop, the close during a run, a calibration's end or the TEC reset goes
+    // through its timed steps; the controls that could start another sequence are disabled
+    // meanwhile.
+    bool steps_running() const;
 
     // Controller: source change, Start, Stop, enabling.
     void start();
@@ -48,7 +51,7 @@ public:
     // does after a successful Worker::start). Benchmarks hand in prepared workers here.
     void begin_run(std::unique_ptr<Worker> worker);
 
-    // Live plots and indicators
+    // Live plots and indicators: one tick of the run, drawn.
     void _update_plot();
     void clear();
     void reference();
@@ -109,6 +112,11 @@ private:
     void _help();
     // Timed sequences: the controls are held disabled from the first step until `done`.
     void _run_steps(std::vector<TimedSteps::Step> steps);
+    // After a sequence's last step: the controls come back, and a close that came meanwhile
+    // is carried out.
+    void _steps_ended();
+    // What Start and begin_run do once the run has begun.
+    void _prepare_for_run();
     void _hold_controls();
     void _release_controls();
     // Enables or disables a control; while the controls are held, the state is kept and
@@ -116,17 +124,16 @@ private:
     void _set_enabled(QWidget* widget, bool enabled);
     void _close_other_windows();
 
-    // Update pipeline stages (mainWindow_plots.cpp, mainWindow_multiscan.cpp).
-    void _status_single();
-    void _status_calibration();
-    void _status_multiscan();
-    void _draw_single();
-    void _draw_calibration();
-    void _draw_multiscan();
-    void _draw_temperature();
-    void _draw_sweep(const std::vector<double>& frequencies, bool sorted);
-    void _set_status(const QString& word, const QString& bar_colour, const QString& bar_text,
-                     const char* prefix);
+    // Update pipeline stages (mainWindow_plots.cpp, mainWindow_multiscan.cpp): one snapshot of
+    // the run and what it means, mapped to the widgets.
+    void _show_run(const RunStatusView& view);
+    void _show_status(const RunStatusView& view);
+    void _end_calibration();
+    void _draw_single(const RunSnapshot& run);
+    void _draw_calibration(const RunSnapshot& run);
+    void _draw_multiscan(const RunSnapshot& run);
+    void _draw_temperature(const RunSnapshot& run);
+    void _draw_sweep(const RunSnapshot& run, const std::vector<double>& frequencies, bool sorted);
     void _update_sample_size();
     void _set_vertical_range(QCPAxisRect* plot, double low, double high);
     void _autorange(QCPAxisRect* plot, bool vertical);
@@ -142,8 +149,7 @@ private:
     void _run_firmware_updater();
 
     int _samples;
-    std::unique_ptr<Worker> _worker;
-    QTimer* _timer_plot = nullptr;
+    RunController* _run = nullptr;
 
     // The five plots (see PlotSet): sweep, phase axis, frequency, dissipation, temperature.
     QCPAxisRect* _plt0 = nullptr;
@@ -172,12 +178,6 @@ private:
     double _reference_value_dissipation = 0;
     std::array<double, 5> _reference_value_frequency_array{};
     std::array<double, 5> _reference_value_dissipation_array{};
-
-    // The last status record read from the worker, and the progress in per cent.
-    int _ser_error1 = 0, _ser_error2 = 0, _ser_control = 0, _ser_err_usb = 0;
-    double _completed = 0;
-    // Ticks in a row on which a calibration child was gone without a final result.
-    int _calibration_silent_ticks = 0;
 
     // The single measurement's sweep axis and overtone; the number of calibrated peaks.
     std::vector<double> _readFREQ;

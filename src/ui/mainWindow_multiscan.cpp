@@ -3,36 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/worker.h"
+#include "control/runSnapshot.h"
 #include "ui/mainWindow_curves.h"
 
-// The multiscan stages of the update pipeline: warm-up status and the per-overtone drawing.
+// The multiscan stage of the update pipeline: the per-overtone drawing.
 
-void MainWindow::_status_multiscan() {
-    const run::MeasurementStatus& status = _worker->measurement_status();
-    _ser_error1 = status.left_cutoff_missing;
-    _ser_error2 = status.right_cutoff_missing;
-    _ser_control = status.counter;
-    _ser_err_usb = status.read_error;
-    _update_TEC_status(_worker->get_TEC_status());
-
-    const char* prefix = "<font color=#000000> Program Status </font>";
-    if (_ser_control <= Constants::environment) {
-        _completed = _ser_control * 100.0 / Constants::environment;
-        _set_status(QStringLiteral("Processing"), QStringLiteral("#000000"),
-                    QStringLiteral("Please wait, processing early data..."), prefix);
-    }
-    ui.progressBar->setValue(int(_completed));
-    // The cycles of the warm-up are not kept: while the counter reads `environment` the
-    // histories start afresh.
-    if (_ser_control == Constants::environment) {
-        clear();
-        _set_status(QStringLiteral("Monitoring"), QStringLiteral("#000000"),
-                    QStringLiteral("Monitoring multiscan frequency and disspation "), prefix);
-    }
-}
-
-void MainWindow::_draw_multiscan() {
+void MainWindow::_draw_multiscan(const RunSnapshot& run) {
     const std::vector<double> peaks = load_frequencies_file();
     const int N = _overtones_number_all;
 
@@ -43,12 +19,12 @@ void MainWindow::_draw_multiscan() {
         _plots.phase->data()->clear();
     for (int i = 0; i < 5; ++i) {
         QCPGraph* sweep = _sweep_multi[std::size_t(i)];
-        const std::vector<double>& amplitude = _worker->get_A_values_buffer(i);
-        const bool drawn = _ser_control > Constants::environment && i < N &&
+        const std::vector<double>& amplitude = run.overtone_sweeps[std::size_t(i)].values;
+        const bool drawn = run.status.counter > Constants::environment && i < N &&
                            scan_selector[std::size_t(i)] && !amplitude.empty() &&
                            i < int(peaks.size());
         if (drawn) {
-            const std::vector<double>& frequencies = _worker->get_F_Sweep_values_buffer(i);
+            const std::vector<double>& frequencies = run.overtone_sweeps[std::size_t(i)].axis;
             Curves::set_sweep(sweep, frequencies, amplitude, peaks[std::size_t(i)],
                               std::is_sorted(frequencies.begin(), frequencies.end()));
         } else if (!sweep->data()->isEmpty()) {
@@ -70,8 +46,8 @@ void MainWindow::_draw_multiscan() {
                 _y_freq_max[k] = _y_freq_min[k] = _y_diss_max[k] = _y_diss_min[k] = 0;
             continue;
         }
-        std::vector<double> F = _worker->get_F_values_buffer(i);
-        std::vector<double> D = _worker->get_D_values_buffer(i);
+        std::vector<double> F = run.overtones[k].frequency;
+        std::vector<double> D = run.overtones[k].dissipation;
         if (_reference_flag) {
             for (double& f : F)
                 f -= _reference_value_frequency_array[k];
@@ -97,7 +73,7 @@ void MainWindow::_draw_multiscan() {
             _set_vertical_range(_plt2, low(_y_freq_min) - 100, high(_y_freq_max) + 100);
             _set_vertical_range(_pltD, low(_y_diss_min) - 0.000005, high(_y_diss_max) + 0.000005);
         }
-        const std::vector<double> t = _worker->get_time_values_buffer(i);
+        const std::vector<double>& t = run.overtones[k].time;
         if (_curves_F[k])
             Curves::set_history(_curves_F[k], t, F);
         if (_curves_D[k])
@@ -109,5 +85,5 @@ void MainWindow::_draw_multiscan() {
     _autorange(_pltD, _autorange_D);
     _dirty_pltB = _dirty_pltD = true;
 
-    _draw_temperature();
+    _draw_temperature(run);
 }

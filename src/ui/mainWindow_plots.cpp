@@ -11,7 +11,7 @@
 #include "common/instrumentFiles.h"
 #include "common/logger.h"
 #include "common/numberText.h"
-#include "core/worker.h"
+#include "control/runController.h"
 #include "data_view/dataViewWindow.h"
 #include "sweep_data/plotSweepSpline.h"
 #include "ui/mainWindow_curves.h"
@@ -65,167 +65,75 @@ std::vector<double> MainWindow::load_frequencies_file() {
 }
 
 void MainWindow::_update_plot() {
-    if (!_worker)
-        return;
-    _worker->consume_all();
+    _run->tick();
+}
+
+void MainWindow::_show_run(const RunStatusView& view) {
     // The ranges set below are the program's, not the user's zoom.
     const ViewFollow::Quiet quiet(*_plots.follow);
-    setIfChanged(ui.time_indicator, QString::number(_worker->get_time_elapsed()));
-
-    switch (_worker->source()) {
+    _show_status(view);
+    // The status may have cleared the histories: draw what the run holds now.
+    const RunSnapshot& run = _run->snapshot();
+    setIfChanged(ui.time_indicator, QString::number(run.time_elapsed));
+    switch (run.source) {
     case SourceType::serial:
-        _status_single();
-        _draw_single();
+        _draw_single(run);
         break;
     case SourceType::calibration:
-        _status_calibration();
-        _draw_calibration();
+        _draw_calibration(run);
         break;
     case SourceType::multiscan:
-        _status_multiscan();
-        _draw_multiscan();
+        _draw_multiscan(run);
         break;
     }
     _replot_changed();
     emit plot_updated();
+    if (view.calibration_ends)
+        _end_calibration();
 }
 
-void MainWindow::_set_status(const QString& word, const QString& bar_colour,
-                             const QString& bar_text, const char* prefix) {
-    setIfChanged(ui.infostatus, QLatin1String(prefix) + word);
-    setIfChanged(ui.infobar, QStringLiteral("<font color=#0000ff> Infobar </font><font "
-                                            "color=%1>%2</font>")
-                                 .arg(bar_colour, bar_text));
-}
-
-void MainWindow::_status_single() {
-    const std::vector<double> F = _worker->get_d1_buffer();
-    const run::MeasurementStatus& status = _worker->measurement_status();
-    _ser_error1 = status.left_cutoff_missing;
-    _ser_error2 = status.right_cutoff_missing;
-    _ser_control = status.counter;
-    _ser_err_usb = status.read_error;
-    _update_TEC_status(_worker->get_TEC_status());
-
-    if (_ser_control <= Constants::environment)
-        _completed = _ser_control * 100.0 / Constants::environment;
-
-    QString word, text, colour = QStringLiteral("#ff0000");
-    const char* style = kStyleRed;
-    const QString prefix = QStringLiteral("Warning: unable to apply half-power bandwidth method, ");
-    if (_ser_error1 == 1 && _ser_error2 == 1) {
-        word = QStringLiteral("Warning");
-        text = prefix + "lower and upper cut-off frequency not found";
-    } else if (_ser_error1 == 1) {
-        word = QStringLiteral("Warning");
-        text = prefix + "lower cut-off frequency (left side) not found";
-    } else if (_ser_error2 == 1) {
-        word = QStringLiteral("Warning");
-        text = prefix + "upper cut-off frequency (right side) not found";
-    } else if (std::isnan(newest(F))) {
-        word = QStringLiteral("Processing");
-        text = QStringLiteral("Please wait, processing early data...");
-        colour = QStringLiteral("#000000");
-        style = kStyleYellow;
-    } else {
-        word = QStringLiteral("Monitoring");
-        text = QStringLiteral("Monitoring!");
-        colour = QStringLiteral("#000000");
-        style = kStyleGreen;
+void MainWindow::_show_status(const RunStatusView& view) {
+    const SourceType source = _run->snapshot().source;
+    _update_TEC_status(_run->snapshot().controller_status);
+    if (source == SourceType::calibration)
+        ui.pButton_Stop->setEnabled(false);
+    const char* styles[] = {nullptr, kStyleRed, kStyleYellow, kStyleGreen};
+    if (const char* style = styles[int(view.style)])
+        styleIfChanged(ui.infostatus, QLatin1String(style));
+    if (view.texts) {
+        const char* prefix = source == SourceType::serial ? kSingleStatusPrefix : kStatusPrefix;
+        setIfChanged(ui.infostatus,
+                     QLatin1String(prefix) + QString::fromStdString(view.texts->word));
+        setIfChanged(ui.infobar,
+                     QStringLiteral("<font color=#0000ff> Infobar </font><font color=%1>%2</font>")
+                         .arg(QString::fromStdString(view.texts->bar_colour),
+                              QString::fromStdString(view.texts->bar_text)));
     }
-    styleIfChanged(ui.infostatus, QLatin1String(style));
-    _set_status(word, colour, text, kSingleStatusPrefix);
-    ui.progressBar->setValue(int(_completed));
+    ui.progressBar->setValue(view.progress_bar);
+    if (view.warmup_ends)
+        clear();
 }
 
-void MainWindow::_status_calibration() {
-    ui.pButton_Stop->setEnabled(false);
-    QString word = QStringLiteral("Calibration Processing");
-    QString text =
-        QStringLiteral("The operation might take just over a minute to complete... please wait...");
-    QString colour = QStringLiteral("#000000");
-    const char* style = kStyleYellow;
-
-    const run::CalibrationProgress& progress = _worker->calibration_progress();
-    const bool E = progress.acquisition_failed;
-    _ser_control = progress.section;
-    _update_TEC_status(_worker->get_TEC_status());
-    if (_ser_control < Constants::calib_sections)
-        _completed = double(_ser_control) / Constants::calib_sections * 100;
-
-    const auto& outcome = _worker->calibration_outcome();
-    const bool R1 = outcome && outcome->acquisition_failed;
-    const bool R2 = outcome && outcome->peaks_failed;
-    const QString warning = QStringLiteral("Calibration Warning");
-    const QString generic = QStringLiteral("Calibration Warning: ValueError or generic error "
-                                           "during signal acquisition. Please, repeat the "
-                                           "Calibration");
-    bool ends = true;
-    if (!outcome) {
-        ends = false;
-        // The child gone twice in a row without a result: it will not come any more.
-        _calibration_silent_ticks = _worker->is_running() ? 0 : _calibration_silent_ticks + 1;
-        if (_calibration_silent_ticks >= 2) {
-            ends = true;
-            word = warning;
-            text = QStringLiteral("Calibration Warning: the calibration ended without a "
-                                  "result. Please, repeat the Calibration");
-        }
-    } else if (E && R1) {
-        word = warning;
-        text = QStringLiteral("Calibration Warning: empty buffer/ValueError! Please, repeat the "
-                              "Calibration after disconnecting/reconnecting Device!");
-    } else if (!E && !R1 && !R2) {
-        word = QStringLiteral("Calibration Success");
-        text = QStringLiteral("Calibration Success for baseline correction!");
-    } else if (!E && R1) {
-        word = warning;
-        text = generic;
-    } else if (!E && R2) {
-        word = warning;
-        text = QStringLiteral("Calibration Warning: unable to identify fundamental peak or apply "
-                              "peak detection algorithm. Please, repeat the Calibration!");
-    } else {
-        // A final result that fits no outcome above would otherwise leave the window
-        // running with Stop disabled for good.
-        word = warning;
-        text = generic;
-    }
-    if (ends && word != QLatin1String("Calibration Success"))
-        colour = QStringLiteral("#ff0000");
-    if (ends)
-        style = word == QLatin1String("Calibration Success") ? kStyleGreen : kStyleRed;
-
-    styleIfChanged(ui.infostatus, QLatin1String(style));
-    _set_status(word, colour, text, kStatusPrefix);
-    ui.progressBar->setValue(int(_completed + 10));
-    if (ends) {
-        _timer_plot->stop();
-        _enable_ui(true);
-        // A child still closing its port is given its second in the event loop, as on Stop.
-        if (const int wait_ms = _worker->begin_stop())
-            _run_steps({[wait_ms] { return wait_ms; },
-                        [this] {
-                            _worker->finish_stop();
-                            return 0;
-                        }});
-        else
-            _worker->finish_stop();
-    }
+// The controller ends the calibration's child after this tick; the controls are held until it
+// has gone.
+void MainWindow::_end_calibration() {
+    _enable_ui(true);
+    _hold_controls();
 }
 
-void MainWindow::_draw_sweep(const std::vector<double>& frequencies, bool sorted) {
-    Curves::set_sweep(_plots.amplitude, frequencies, _worker->get_value1_buffer(), 0, sorted);
-    Curves::set_sweep(_plots.phase, frequencies, _worker->get_value2_buffer(), 0, sorted);
+void MainWindow::_draw_sweep(const RunSnapshot& run, const std::vector<double>& frequencies,
+                             bool sorted) {
+    Curves::set_sweep(_plots.amplitude, frequencies, run.sweep.values, 0, sorted);
+    Curves::set_sweep(_plots.phase, frequencies, run.sweep_phase, 0, sorted);
     _autorange(_plt0, true);
     _dirty_plt = true;
 }
 
-void MainWindow::_draw_single() {
-    _draw_sweep(_readFREQ, _readFREQ_sorted);
+void MainWindow::_draw_single(const RunSnapshot& run) {
+    _draw_sweep(run, _readFREQ, _readFREQ_sorted);
 
-    std::vector<double> F = _worker->get_d1_buffer();
-    std::vector<double> D = _worker->get_d2_buffer();
+    std::vector<double> F = run.single.frequency;
+    std::vector<double> D = run.single.dissipation;
     if (_reference_flag) {
         for (double& f : F)
             f -= _reference_value_frequency;
@@ -239,7 +147,7 @@ void MainWindow::_draw_single() {
         if (d.valid())
             _set_vertical_range(_pltD, d.min - 0.000001, d.max + 0.000001);
     }
-    const std::vector<double> t = _worker->get_t1_buffer();
+    const std::vector<double>& t = run.single.time;
     const auto s = std::size_t(_selected_overtone);
     if (_curves_F[s])
         Curves::set_history(_curves_F[s], t, F);
@@ -251,26 +159,26 @@ void MainWindow::_draw_single() {
 
     _update_indicator_F_single(_selected_overtone, F);
     _update_indicator_D_single(_selected_overtone, D);
-    _draw_temperature();
+    _draw_temperature(run);
 }
 
-void MainWindow::_draw_calibration() {
-    const std::size_t n = _worker->get_value1_buffer().size();
+void MainWindow::_draw_calibration(const RunSnapshot& run) {
+    const std::size_t n = run.sweep.values.size();
     const std::vector<double>& grid = Constants::calibration_readFREQ;
     if (grid.size() >= n) {
-        _draw_sweep(std::vector<double>(grid.begin(), grid.begin() + std::ptrdiff_t(n)), true);
+        _draw_sweep(run, std::vector<double>(grid.begin(), grid.begin() + std::ptrdiff_t(n)), true);
         return;
     }
     std::vector<double> frequencies(n);
     for (std::size_t i = 0; i < n; ++i)
         frequencies[i] =
             Constants::calibration_frequency_start + double(i) * Constants::calib_fStep;
-    _draw_sweep(frequencies, true);
+    _draw_sweep(run, frequencies, true);
 }
 
-void MainWindow::_draw_temperature() {
-    const std::vector<double> T = _worker->get_d3_buffer();
-    Curves::set_history(_plots.temperatureCurve, _worker->get_t3_buffer(), T);
+void MainWindow::_draw_temperature(const RunSnapshot& run) {
+    const std::vector<double>& T = run.temperature;
+    Curves::set_history(_plots.temperatureCurve, run.temperature_time, T);
     _autorange(_plt4, true);
     setIfChanged(ui.indicator_temperature, indicator_text(newest(T), 2));
     _dirty_plt = true;
@@ -345,13 +253,14 @@ void MainWindow::_update_indicator_D(int index, const std::vector<double>& histo
 }
 
 void MainWindow::reference() {
-    switch (_worker->source()) {
+    const RunSnapshot& run = _run->snapshot();
+    switch (run.source) {
     case SourceType::serial: {
-        const std::vector<double> F = _worker->get_d1_buffer();
+        const std::vector<double>& F = run.single.frequency;
         if (std::isnan(newest(F)))
             return;
         _reference_value_frequency = F.front();
-        _reference_value_dissipation = newest_number(_worker->get_d2_buffer());
+        _reference_value_dissipation = newest_number(run.single.dissipation);
         _reference_flag = true;
         std::cout << " Reference set!     \r" << std::flush;
         break;
@@ -362,8 +271,8 @@ void MainWindow::reference() {
         std::array<double, 5> F{}, D{};
         for (int i = 0; i < _overtones_number_all; ++i) {
             const auto k = std::size_t(i);
-            F[k] = newest_number(_worker->get_F_values_buffer(i));
-            D[k] = newest_number(_worker->get_D_values_buffer(i));
+            F[k] = newest_number(run.overtones[k].frequency);
+            D[k] = newest_number(run.overtones[k].dissipation);
             if (std::isnan(F[k]))
                 return;
         }
@@ -390,11 +299,11 @@ void MainWindow::reference_not() {
 }
 
 void MainWindow::_update_sample_size() {
-    _worker->reset_buffers(Constants::argument_default_samples);
+    _run->clear_histories();
 }
 
 void MainWindow::clear() {
-    if (std::isnan(newest(_worker->get_d1_buffer())))
+    if (std::isnan(newest(_run->snapshot().single.frequency)))
         return;
     std::cout << " All Plots Cleared!\r" << std::flush;
     _update_sample_size();

@@ -63,9 +63,9 @@ protected:
             Worker::Clock{[this] { return seconds; }, [this] { return seconds * 1e6; }});
         w->set_acquisition_program(std::string(VELMORA_BIN_DIR) + "/worker_producer");
         testing::internal::CaptureStdout();
-        const bool started = w->start();
+        const auto started = w->start();
         console = testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(started) << w->start_error() << console;
+        EXPECT_TRUE(started) << (started ? "" : started.error().reason) << console;
         return w;
     }
     void stop(Worker& w) {

@@ -1,0 +1,136 @@
+#include "control/runController.h"
+
+#include <utility>
+
+RunController::RunController(QObject* parent)
+    : QObject(parent), _worker(std::make_unique<Worker>()), _timer(new QTimer(this)) {
+    _timer->setObjectName(QStringLiteral("_timer_plot"));
+    _timer->setInterval(Constants::plot_update_ms);
+    // Wired once: every timeout runs one tick, however many runs follow.
+    connect(_timer, &QTimer::timeout, this, &RunController::tick);
+}
+
+RunController::~RunController() = default;
+
+Outcome<Worker::StartFailure> RunController::start(const Settings& settings) {
+    auto worker = std::make_unique<Worker>(settings.port, settings.speed, settings.source,
+                                           settings.sampling_time);
+    worker->set_acquisition_program(_program);
+    const auto started = worker->start();
+    // A failed start leaves a Worker without a run, as the window has always kept one.
+    if (!started) {
+        _worker = std::move(worker);
+        return started;
+    }
+    adopt(std::move(worker));
+    return started;
+}
+
+void RunController::adopt(std::unique_ptr<Worker> worker) {
+    _worker = std::move(worker);
+    _progress = 0;
+    _silent_ticks = 0;
+    take_snapshot();
+    _timer->start();
+}
+
+void RunController::tick() {
+    _worker->consume_all();
+    const bool calibration = _worker->source() == SourceType::calibration;
+    if (calibration) {
+        const int section = _worker->calibration_progress().section;
+        if (section < Constants::calib_sections)
+            _progress = double(section) / Constants::calib_sections * 100;
+        _silent_ticks =
+            _worker->calibration_outcome() || _worker->is_running() ? 0 : _silent_ticks + 1;
+    } else {
+        const int counter = _worker->measurement_status().counter;
+        if (counter <= Constants::environment)
+            _progress = counter * 100.0 / Constants::environment;
+    }
+    take_snapshot();
+    const RunStatusView view = describe_status(_snapshot);
+    emit updated(_snapshot, view);
+    if (calibration && view.calibration_ends)
+        end_calibration();
+}
+
+// A calibration ends by itself: its child, still closing its port, is given its second in the
+// event loop, as on Stop.
+void RunController::end_calibration() {
+    _timer->stop();
+    const int wait_ms = _worker->begin_stop();
+    if (wait_ms == 0) {
+        _worker->finish_stop();
+        emit calibration_finished();
+        return;
+    }
+    _steps.run({[wait_ms] { return wait_ms; },
+                [this] {
+                    _worker->finish_stop();
+                    return 0;
+                }},
+               [this] { emit calibration_finished(); });
+}
+
+void RunController::stop(StopSteps steps) {
+    if (_steps.running())
+        return;
+    _steps.run({
+                   [this] {
+                       _timer->stop();
+                       return _worker->begin_stop();
+                   },
+                   [this] {
+                       _worker->finish_stop();
+                       // The instrument's port is free again only once the child has gone.
+                       return kPortFreeMs;
+                   },
+                   [control_off = steps.control_off] {
+                       if (control_off)
+                           control_off();
+                       return kControlOffMs;
+                   },
+                   [defaults = steps.defaults] {
+                       if (defaults)
+                           defaults();
+                       return 0;
+                   },
+               },
+               [this] { emit stop_finished(); });
+}
+
+void RunController::clear_histories() {
+    _worker->reset_buffers(Constants::argument_default_samples);
+    take_snapshot();
+}
+
+void RunController::take_snapshot() {
+    const Worker& w = *_worker;
+    RunSnapshot& s = _snapshot;
+    s.source = w.source();
+    s.child_running = w.is_running();
+    s.time_elapsed = w.get_time_elapsed();
+    s.overtone_name = w.overtone_name();
+    s.overtone_value = w.overtone_value();
+    s.sweep.axis = w.get_frequency_range().value_or(std::vector<double>{});
+    s.sweep.values = w.get_value1_buffer();
+    s.sweep_phase = w.get_value2_buffer();
+    s.single = {w.get_t1_buffer(), w.get_d1_buffer(), w.get_d2_buffer()};
+    for (std::size_t i = 0; i < run::kOvertoneSlots; ++i) {
+        const int k = int(i);
+        s.overtones[i] = {w.get_time_values_buffer(k), w.get_F_values_buffer(k),
+                          w.get_D_values_buffer(k)};
+        s.overtone_sweeps[i] = {w.get_F_Sweep_values_buffer(k), w.get_A_values_buffer(k)};
+    }
+    s.temperature_time = w.get_t3_buffer();
+    s.temperature = w.get_d3_buffer();
+    s.status = w.measurement_status();
+    s.controller_status = w.get_TEC_status();
+    s.calibration = w.calibration_progress();
+    s.calibration_outcome = w.calibration_outcome();
+    s.calibration_silent_ticks = _silent_ticks;
+    s.progress = _progress;
+    s.results_received = w.results_received();
+    s.rows_written = w.rows_written();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "control/runSnapshot.h"
+#include "control/runStatus.h"
+#include "control/timedSteps.h"
+#include "core/worker.h"
+
+// One acquisition run as the window and the command line both see it: it owns the Worker and
+// the drain timer, starts and stops the run (Stop's ordered, timed steps spent in the event
+// loop), and publishes one snapshot per tick with what that snapshot means (RunStatusView).
+class RunController : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        SourceType source = SourceType::calibration;
+        std::string port;
+        std::string speed;
+        std::optional<int> sampling_time;
+    };
+    // Stop's steps once the child has gone: the temperature control switched off, then the
+    // default temperature settings written. The window adds its panel to each.
+    struct StopSteps {
+        std::function<void()> control_off;
+        std::function<void()> defaults;
+    };
+    // Pauses of Stop: the port needs a second after the child has gone, the controller half a
+    // second after the control went off.
+    static constexpr int kPortFreeMs = 1000;
+    static constexpr int kControlOffMs = 500;
+
+    explicit RunController(QObject* parent = nullptr);
+    ~RunController() override;
+
+    // Builds the run's Worker and starts it; on success the drain timer runs.
+    Outcome<Worker::StartFailure> start(const Settings& settings);
+    // Takes over a Worker whose run has begun, as start does after a successful start.
+    void adopt(std::unique_ptr<Worker> worker);
+    // Runs Stop's steps; ignored while a sequence runs. `stop_finished` follows the last.
+    void stop(StopSteps steps);
+    // Stop's steps are running, or a calibration's end.
+    bool stopping() const { return _steps.running(); }
+    // The acquisition child is alive.
+    bool running() const { return _worker->is_running(); }
+
+    // One tick of the drain timer: drains the channels, takes the snapshot and publishes it.
+    void tick();
+    // Empties the histories (Clear Plots) and takes the snapshot anew.
+    void clear_histories();
+    const RunSnapshot& snapshot() const { return _snapshot; }
+    const Worker& worker() const { return *_worker; }
+    Worker& worker() { return *_worker; }
+    // The timer that drives tick, every plot_update_ms while a run goes.
+    QTimer& drain_timer() { return *_timer; }
+
+    // The program the Worker starts as its acquisition child; empty: this very executable.
+    void set_acquisition_program(std::string program) { _program = std::move(program); }
+
+signals:
+    // After every tick.
+    void updated(const RunSnapshot& snapshot, const RunStatusView& view);
+    // Stop's last step has run.
+    void stop_finished();
+    // A calibration has ended by itself and its child is gone.
+    void calibration_finished();
+
+private:
+    void take_snapshot();
+    void end_calibration();
+
+    std::unique_ptr<Worker> _worker;
+    std::string _program;
+    QTimer* _timer; // a child, so the window's tests find it by name
+    TimedSteps _steps;
+    RunSnapshot _snapshot;
+    double _progress = 0;
+    int _silent_ticks = 0;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/constants.h"
+#include "processors/channels/runMessages.h"
+
+// One overtone's histories, newest first: result stamps (local-epoch microseconds),
+// frequency (Hz) and dissipation.
+struct OvertoneHistory {
+    std::vector<double> time;
+    std::vector<double> frequency;
+    std::vector<double> dissipation;
+};
+
+// A sweep curve and its frequency axis.
+struct SweepCurve {
+    std::vector<double> axis;
+    std::vector<double> values;
+};
+
+// Everything the window and the command line show of a run, taken once per tick.
+struct RunSnapshot {
+    SourceType source = SourceType::calibration;
+    bool child_running = false; // the acquisition child is alive
+    int time_elapsed = 0;       // seconds since the last logged multiscan row
+
+    // Single measurement: the tracked overtone's name ("fundamental", "3rd_overtone", ...),
+    // its calibrated peak, and the sweep axis.
+    std::string overtone_name;
+    double overtone_value = 0;
+
+    // The latest sweep of a single measurement or a calibration (axis empty in a calibration,
+    // whose axis is the calibration grid), and its phase.
+    SweepCurve sweep;
+    std::vector<double> sweep_phase;
+    // A single measurement's histories (time, frequency, dissipation).
+    OvertoneHistory single;
+    // A multiscan's histories and latest amplitude sweeps, by overtone index.
+    std::array<OvertoneHistory, run::kOvertoneSlots> overtones;
+    std::array<SweepCurve, run::kOvertoneSlots> overtone_sweeps;
+    // Temperature history, newest first.
+    std::vector<double> temperature_time;
+    std::vector<double> temperature;
+
+    // Latest status records; the controller's status is absent once a calibration reports.
+    run::MeasurementStatus status;
+    std::optional<double> controller_status;
+    run::CalibrationProgress calibration;
+    std::optional<run::CalibrationOutcome> calibration_outcome;
+    // Ticks in a row on which a calibration child was gone without its result.
+    int calibration_silent_ticks = 0;
+    // Warm-up or calibration progress in per cent; it keeps its last value once the warm-up
+    // is over.
+    double progress = 0;
+
+    // For a run summary: analysed results received and CSV rows written since start.
+    long results_received = 0;
+    long rows_written = 0;
+};

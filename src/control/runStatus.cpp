@@ -1,0 +1,134 @@
+#include "control/runStatus.h"
+
+#include <cmath>
+
+namespace {
+
+using Texts = RunStatusView::Texts;
+
+const char* const kBlack = "#000000";
+const char* const kRed = "#ff0000";
+
+double newest(const std::vector<double>& history) {
+    return history.empty() ? std::nan("") : history.front();
+}
+
+std::string cli_words(const RunSnapshot& s) {
+    if (!s.child_running)
+        return "  [acquisition stopped]";
+    if (s.source == SourceType::calibration)
+        return {};
+    std::string text;
+    if (s.status.read_error)
+        text += "  [read error]";
+    const bool left = s.status.left_cutoff_missing, right = s.status.right_cutoff_missing;
+    if (left && right)
+        text += "  [no cut-off frequencies]";
+    else if (left)
+        text += "  [no lower cut-off]";
+    else if (right)
+        text += "  [no upper cut-off]";
+    if (s.controller_status.value_or(0) == Constants::STATUS_CONTROL_ACTIVE_LOW_CURRENT_NULL)
+        text += "  [TEC error: reset the controller]";
+    return text;
+}
+
+void describe_single(const RunSnapshot& s, RunStatusView& view) {
+    const std::string prefix = "Warning: unable to apply half-power bandwidth method, ";
+    const bool left = s.status.left_cutoff_missing, right = s.status.right_cutoff_missing;
+    view.style = StatusStyle::red;
+    if (left && right) {
+        view.texts = Texts{"Warning", prefix + "lower and upper cut-off frequency not found", kRed};
+    } else if (left) {
+        view.texts =
+            Texts{"Warning", prefix + "lower cut-off frequency (left side) not found", kRed};
+    } else if (right) {
+        view.texts =
+            Texts{"Warning", prefix + "upper cut-off frequency (right side) not found", kRed};
+    } else if (std::isnan(newest(s.single.frequency))) {
+        view.texts = Texts{"Processing", "Please wait, processing early data...", kBlack};
+        view.style = StatusStyle::yellow;
+    } else {
+        view.texts = Texts{"Monitoring", "Monitoring!", kBlack};
+        view.style = StatusStyle::green;
+    }
+    view.progress_bar = int(s.progress);
+}
+
+void describe_calibration(const RunSnapshot& s, RunStatusView& view) {
+    const std::string warning = "Calibration Warning";
+    const std::string generic = "Calibration Warning: ValueError or generic error during signal "
+                                "acquisition. Please, repeat the Calibration";
+    view.progress_bar = int(s.progress + 10);
+    const auto& outcome = s.calibration_outcome;
+    if (!outcome) {
+        // The child gone twice in a row without a result: it will not come any more.
+        if (s.calibration_silent_ticks >= 2) {
+            view.calibration_ends = true;
+            view.texts = Texts{warning,
+                               "Calibration Warning: the calibration ended without a result. "
+                               "Please, repeat the Calibration",
+                               kRed};
+            view.style = StatusStyle::red;
+            return;
+        }
+        view.texts = Texts{
+            "Calibration Processing",
+            "The operation might take just over a minute to complete... please wait...", kBlack};
+        view.style = StatusStyle::yellow;
+        return;
+    }
+    view.calibration_ends = true;
+    view.style = StatusStyle::red;
+    const bool section_failed = s.calibration.acquisition_failed;
+    if (section_failed && outcome->acquisition_failed) {
+        view.texts = Texts{warning,
+                           "Calibration Warning: empty buffer/ValueError! Please, repeat the "
+                           "Calibration after disconnecting/reconnecting Device!",
+                           kRed};
+    } else if (!section_failed && !outcome->acquisition_failed && !outcome->peaks_failed) {
+        view.texts =
+            Texts{"Calibration Success", "Calibration Success for baseline correction!", kBlack};
+        view.style = StatusStyle::green;
+    } else if (!section_failed && outcome->peaks_failed && !outcome->acquisition_failed) {
+        view.texts = Texts{warning,
+                           "Calibration Warning: unable to identify fundamental peak or apply "
+                           "peak detection algorithm. Please, repeat the Calibration!",
+                           kRed};
+    } else {
+        // Any other result still ends the run, or Stop would stay disabled for good.
+        view.texts = Texts{warning, generic, kRed};
+    }
+}
+
+void describe_multiscan(const RunSnapshot& s, RunStatusView& view) {
+    const int counter = s.status.counter;
+    if (counter <= Constants::environment)
+        view.texts = Texts{"Processing", "Please wait, processing early data...", kBlack};
+    // The cycles of the warm-up are not kept: while the counter reads `environment` the
+    // histories start afresh.
+    if (counter == Constants::environment) {
+        view.warmup_ends = true;
+        view.texts = Texts{"Monitoring", "Monitoring multiscan frequency and disspation ", kBlack};
+    }
+    view.progress_bar = int(s.progress);
+}
+
+} // namespace
+
+RunStatusView describe_status(const RunSnapshot& snapshot) {
+    RunStatusView view;
+    switch (snapshot.source) {
+    case SourceType::serial:
+        describe_single(snapshot, view);
+        break;
+    case SourceType::calibration:
+        describe_calibration(snapshot, view);
+        break;
+    case SourceType::multiscan:
+        describe_multiscan(snapshot, view);
+        break;
+    }
+    view.cli_words = cli_words(snapshot);
+    return view;
+}
