@@ -80,6 +80,7 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     _enable_ui(true);
     _Temperature_PID_Setting_isEnabled(false);
 
+    _setup_version_checker();
     get_web_info(true);
 
     ui.label_Temperature_state->setStyleSheet(kTemperatureStateIdle);
