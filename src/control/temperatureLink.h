@@ -38,7 +38,8 @@ public:
     // The control file, or `panel` when it is missing or malformed.
     TemperatureSettings read_or(const TemperatureSettings& panel) const;
 
-    // The end of a command-line run: control off, then the default settings written.
+    // The end of a command-line run, once the run has let go of the port: control off, then
+    // the default settings written; each failure is a warning on the console.
     void restore_idle_state();
 
 private:
