@@ -16,7 +16,6 @@
 #include "common/numberText.h"
 #include "common/shutdownSignals.h"
 #include "control/runController.h"
-#include "processors/directCommands.h"
 
 namespace {
 
@@ -59,18 +58,6 @@ std::string status_line(const RunSnapshot& run, const RunStatusView& view) {
         break;
     }
     return line + view.cli_words;
-}
-
-// Stop's temperature steps without a panel: control off, default settings written.
-RunController::StopSteps idle_state_steps(const std::string& port) {
-    return {[port] {
-                if (!DirectCommands::send_control(LinkSettings::for_port(port), false))
-                    console("Warning: the temperature control could not be switched off");
-            },
-            [] {
-                if (const Status s = InstrumentFiles::write_config(TemperatureSettings{}); !s)
-                    console("Warning: " + s.error());
-            }};
 }
 
 } // namespace
@@ -149,7 +136,7 @@ int acquire(const QStringList& args) {
         exit_status = status;
         if (tty)
             std::cout << std::endl;
-        run.stop(calibration ? RunController::StopSteps{} : idle_state_steps(port));
+        run.stop(calibration ? RunController::StopSteps{} : RunController::idle_state_steps(port));
     };
     QObject::connect(&run, &RunController::stop_finished, [&] {
         if (!calibration)

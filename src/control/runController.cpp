@@ -1,6 +1,9 @@
 #include "control/runController.h"
 
+#include <memory>
 #include <utility>
+
+#include "control/temperatureLink.h"
 
 RunController::RunController(QObject* parent)
     : QObject(parent), _worker(std::make_unique<Worker>()), _timer(new QTimer(this)) {
@@ -133,4 +136,11 @@ void RunController::take_snapshot() {
     s.progress = _progress;
     s.results_received = w.results_received();
     s.rows_written = w.rows_written();
+}
+
+RunController::StopSteps RunController::idle_state_steps(const std::string& port) {
+    // The steps run after the child has gone, so the link is always idle here.
+    auto link = std::make_shared<TemperatureLink>([] { return false; });
+    link->set_port(port);
+    return {[link] { link->switch_off_after_run(); }, [link] { link->write_defaults(); }};
 }

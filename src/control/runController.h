@@ -36,6 +36,9 @@ public:
     // second after the control went off.
     static constexpr int kPortFreeMs = 1000;
     static constexpr int kControlOffMs = 500;
+    // Stop's temperature steps without a panel, through the port of the run: control off, then
+    // the default settings written (the command line's end of a run).
+    static StopSteps idle_state_steps(const std::string& port);
 
     explicit RunController(QObject* parent = nullptr);
     ~RunController() override;

@@ -82,7 +82,12 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     _enable_ui(true);
     _Temperature_PID_Setting_isEnabled(false);
 
+    _setup_version_checker();
     get_web_info(true);
+    // A first layout of the plot areas gives their axes tick labels, so the minimum size
+    // the window takes from them keeps every axis label whole.
+    for (PlotArea* area : {ui.plt, ui.pltB, ui.pltD})
+        area->replot();
 
     ui.label_Temperature_state->setStyleSheet(kTemperatureStateIdle);
     scan_selector.fill(false);

@@ -9,15 +9,17 @@
 
 #include "control/runSnapshot.h"
 #include "control/runStatus.h"
+#include "control/temperatureLink.h"
 #include "control/timedSteps.h"
 #include "core/constants.h"
-#include "processors/deviceLink.h"
 #include "ui/mainWindow_new_ui.h"
 #include "ui/plotSetup.h"
 
 class DataViewWindow;
 class QCloseEvent;
 class RunController;
+class VersionChecker;
+struct SoftwareCheck;
 class Worker;
 
 // The main window of the application. Its work is split by concern over a few files:
@@ -90,8 +92,9 @@ public:
 
     // Firmware and software version checks
     void get_firmware_version(bool autoMode);
+    // Starts the software check; its outcome comes later, as console lines and boxes.
     void get_web_info(bool autoMode);
-    bool internet_on();
+    VersionChecker* version_checker = nullptr;
 
 signals:
     // After every run of the update pipeline.
@@ -147,6 +150,8 @@ private:
     void _report_link_failure(const std::string& command);
     // Firmware and software version checks
     void _run_firmware_updater();
+    void _setup_version_checker();
+    void _show_software_check(const SoftwareCheck& check);
 
     int _samples;
     RunController* _run = nullptr;
@@ -189,7 +194,7 @@ private:
     std::array<double, 5> _y_freq_max{}, _y_freq_min{}, _y_diss_max{}, _y_diss_min{};
 
     // Temperature and PID panel
-    LinkSettings _my_serial; // the window's own link, set up anew before every use
+    TemperatureLink _temperature_link{[this] { return acquisition_running(); }};
     int _TEC_status = 0;
     int _old_value = 0;
 

@@ -2,15 +2,13 @@
 
 #include <cmath>
 
-#include "common/instrumentFiles.h"
 #include "common/logger.h"
 #include "common/numberText.h"
 #include "core/constants.h"
-#include "processors/directCommands.h"
 #include "ui/popUp.h"
 
-// The temperature and PID panel. Idle, the window's own link sends each command; during a
-// run the acquisition owns the port, and the control file carries the values to it.
+// The temperature and PID panel's widgets; what it sends and writes goes through the
+// window's TemperatureLink.
 
 namespace {
 
@@ -57,32 +55,15 @@ TemperatureSettings panel_settings(const Ui_MainWindow& ui, bool control_on) {
     return s;
 }
 
-// The control file as it is, or, when it is missing or malformed, the panel's values, so
-// the next write puts a whole seven-line file back.
-TemperatureSettings read_or_panel(const Ui_MainWindow& ui, bool control_on) {
-    const auto read = InstrumentFiles::read_config();
-    if (read)
-        return *read;
-    console("Warning: " + read.error() + "; it is written anew from the panel's values");
-    return panel_settings(ui, control_on);
-}
-
-void write_or_report(const TemperatureSettings& s) {
-    if (const Status st = InstrumentFiles::write_config(s); !st)
-        console("Warning: " + st.error());
-}
-
 } // namespace
 
 void MainWindow::Temperature_Control_ON() {
     ui.label_Temperature_state->setStyleSheet(LABEL_ON_STYLE);
     console("Temperature Control ON");
     _setup_link();
-    if (!acquisition_running() && !DirectCommands::send_control(_my_serial, true))
-        _report_link_failure("X1");
-    TemperatureSettings s = read_or_panel(ui, true);
-    s.control = 1;
-    write_or_report(s);
+    if (const Status sent = _temperature_link.send_control(true); !sent)
+        _report_link_failure(sent.error());
+    _temperature_link.write_control(true, panel_settings(ui, true));
     _Temperature_PID_Setting_isEnabled(true);
 }
 
@@ -91,11 +72,9 @@ void MainWindow::Temperature_Control_OFF() {
     ui.doubleSpinBox_Temperature->setValue(Constants::Temperature_Set_Value);
     console("Temperature Control OFF ");
     _setup_link();
-    if (!acquisition_running() && !DirectCommands::send_control(_my_serial, false))
-        _report_link_failure("X0");
-    TemperatureSettings s = read_or_panel(ui, false);
-    s.control = 0;
-    write_or_report(s);
+    if (const Status sent = _temperature_link.send_control(false); !sent)
+        _report_link_failure(sent.error());
+    _temperature_link.write_control(false, panel_settings(ui, false));
     _Temperature_PID_Setting_isEnabled(false);
 }
 
@@ -103,8 +82,8 @@ void MainWindow::temperatureSet() {
     const double millidegrees = _get_temperature();
     console("Set Temperature =  " + NumberText::shortest(millidegrees / 1000));
     _setup_link();
-    if (!acquisition_running() && !DirectCommands::send_set_point(_my_serial, millidegrees))
-        _report_link_failure("T" + NumberText::integer(millidegrees).value_or("?"));
+    if (const Status sent = _temperature_link.send_set_point(millidegrees); !sent)
+        _report_link_failure(sent.error());
 }
 
 void MainWindow::PID_Set() {
@@ -115,10 +94,8 @@ void MainWindow::PID_Set() {
         console("the worker is still running ");
         return;
     }
-    const double c = ui.spinBox_Cycling_Time->value(), p = ui.spinBox_P_Share->value(),
-                 i = ui.spinBox_I_Share->value(), d = ui.spinBox_D_Share->value();
-    if (!DirectCommands::send_pid(_my_serial, c, p, i, d))
-        _report_link_failure("C, P, I, D");
+    if (const Status sent = _temperature_link.send_pid(panel_settings(ui, true)); !sent)
+        _report_link_failure(sent.error());
 }
 
 void MainWindow::_PID_setting_changed(int index) {
@@ -162,7 +139,7 @@ void MainWindow::_TEC_Reset_button() {
 }
 
 void MainWindow::_set_PID_T_default() {
-    write_or_report(TemperatureSettings{});
+    _temperature_link.write_defaults();
     ui.doubleSpinBox_Temperature->setValue(Constants::Temperature_Set_Value);
     ui.spinBox_Cycling_Time->setValue(Constants::cycling_time_default);
     ui.spinBox_P_Share->setValue(Constants::P_share_default);
@@ -214,16 +191,9 @@ void MainWindow::_Temperature_PID_Setting_isEnabled(bool enabled) {
 double MainWindow::_get_temperature() {
     // Control on is what enables the panel, so the panel tells the flag when the file
     // cannot.
-    TemperatureSettings s = read_or_panel(ui, ui.pButton_PID_Set->isEnabledTo(this));
-    const TemperatureSettings panel = panel_settings(ui, s.control != 0);
-    s.set_point = panel.set_point;
-    s.cycling_time = panel.cycling_time;
-    s.p_share = panel.p_share;
-    s.i_share = panel.i_share;
-    s.d_share = panel.d_share;
-    s.pid_pending = 1;
-    write_or_report(s);
-    return s.set_point;
+    const TemperatureSettings panel = panel_settings(ui, ui.pButton_PID_Set->isEnabledTo(this));
+    _temperature_link.write_pending(panel);
+    return panel.set_point;
 }
 
 void MainWindow::_get_PID() {
@@ -231,13 +201,14 @@ void MainWindow::_get_PID() {
 }
 
 void MainWindow::_setup_link() {
-    _my_serial = LinkSettings::for_port(ui.cBox_Port->currentText().toStdString());
+    _temperature_link.set_port(ui.cBox_Port->currentText().toStdString());
 }
 
 void MainWindow::_report_link_failure(const std::string& command) {
-    console("Warning: " + command + " not sent: the port [" + _my_serial.port +
+    console("Warning: " + command + " not sent: the port [" + _temperature_link.port() +
             "] cannot be opened or written");
-    ui.infobar->setText(
-        "<font color=#ff0000 > Port [" + QString::fromStdString(_my_serial.port).toHtmlEscaped() +
-        "] not available: " + QString::fromStdString(command).toHtmlEscaped() + " not sent</font>");
+    ui.infobar->setText("<font color=#ff0000 > Port [" +
+                        QString::fromStdString(_temperature_link.port()).toHtmlEscaped() +
+                        "] not available: " + QString::fromStdString(command).toHtmlEscaped() +
+                        " not sent</font>");
 }

@@ -6,14 +6,13 @@
 #include "processors/directCommands.h"
 #include "ui/firmwareUpdater.h"
 #include "ui/popUp.h"
+#include "ui/versionChecker.h"
 #include "ui/versionPage.h"
 
-// The firmware and software version checks.
+// The firmware and software version checks. The firmware check is a short exchange on the
+// port; the software check runs in the VersionChecker and reports when it has ended.
 
 namespace {
-
-constexpr int CONNECTIVITY_TIMEOUT_MS = 2000;
-constexpr int PAGE_TIMEOUT_MS = 10000;
 
 const char* const FIRMWARE_TITLE = "FIRMWARE UPDATE";
 const char* const PORT_WARNING =
@@ -31,7 +30,6 @@ QString update_offer() {
 } // namespace
 
 void MainWindow::get_firmware_version(bool autoMode) {
-    _setup_link();
     if (acquisition_running()) {
         if (!autoMode)
             PopUp::warning_not_blocking(
@@ -40,7 +38,8 @@ void MainWindow::get_firmware_version(bool autoMode) {
         return;
     }
 
-    const DirectCommands::FirmwareAnswer answer = DirectCommands::query_firmware(_my_serial);
+    const DirectCommands::FirmwareAnswer answer = DirectCommands::query_firmware(
+        LinkSettings::for_port(ui.cBox_Port->currentText().toStdString()));
     if (!answer.ok) {
         console(PORT_WARNING);
         return;
@@ -82,48 +81,48 @@ void MainWindow::_run_firmware_updater() {
         console("Warning: Unable to start the firmware updater: " + st.error());
 }
 
-bool MainWindow::internet_on() {
-    return VersionPage::fetch(VersionEndpoints::from_environment().site, CONNECTIVITY_TIMEOUT_MS)
-        .ok();
+void MainWindow::_setup_version_checker() {
+    version_checker = new VersionChecker(this);
+    connect(version_checker, &VersionChecker::online, this,
+            [] { console("Checking your internet connection ONLINE "); });
+    connect(version_checker, &VersionChecker::software_checked, this,
+            &MainWindow::_show_software_check);
 }
 
 void MainWindow::get_web_info(bool autoMode) {
-    if (!internet_on()) {
+    version_checker->check_software(autoMode);
+}
+
+void MainWindow::_show_software_check(const SoftwareCheck& check) {
+    const VersionEndpoints& endpoints = check.endpoints;
+    const QString link = link_to(endpoints.info_page, "Velmora Software webpage");
+    switch (check.outcome) {
+    case SoftwareCheck::Outcome::offline:
         console("Checking your internet connection OFFLINE ");
         return;
-    }
-    console("Checking your internet connection ONLINE ");
-
-    const VersionEndpoints endpoints = VersionEndpoints::from_environment();
-    const auto page = VersionPage::fetch(endpoints.version_page, PAGE_TIMEOUT_MS);
-    const auto versions =
-        page ? VersionPage::read_versions(*page) : Result<PublishedVersions>::failure(page.error());
-    if (!versions) {
+    case SoftwareCheck::Outcome::unreadable:
         console("Warning: unable to read the published software version from " +
-                endpoints.version_page.toString().toStdString() + ": " + versions.error());
+                endpoints.version_page.toString().toStdString() + ": " + check.error);
         return;
-    }
-
-    const QString published = versions->software;
-    const QString ours = QString::fromStdString(Constants::app_version);
-    const QString link = link_to(endpoints.info_page, "Velmora Software webpage");
-    if (published != ours) {
+    case SoftwareCheck::Outcome::update:
         console("SOFTWARE UPDATE");
         // The published text comes from the web, so it is shown as text, never as markup.
         PopUp::info_not_blocking_rtf(
             this, "UPDATE SOFTWARE",
-            "Update Software new version " + published.toHtmlEscaped() + "<br><br>" +
+            "Update Software new version " + check.published.toHtmlEscaped() + "<br><br>" +
                 "Please visit the Velmora web page and download the latest version of the "
                 "software." +
                 "<br><br>" + link);
         return;
+    case SoftwareCheck::Outcome::current:
+        console(Constants::app_title + " version " + Constants::app_version +
+                " is the most recent software");
+        if (!check.auto_mode)
+            PopUp::info_not_blocking_rtf(this, "Software Information",
+                                         "Software Version " +
+                                             QString::fromStdString(Constants::app_version) +
+                                             "<br>Velmora most recent software. <br>" +
+                                             "<br>For more info please visit <br>" + link);
+        return;
     }
-
-    console(Constants::app_title + " version " + Constants::app_version +
-            " is the most recent software");
-    if (!autoMode)
-        PopUp::info_not_blocking_rtf(this, "Software Information",
-                                     "Software Version " + ours +
-                                         "<br>Velmora most recent software. <br>" +
-                                         "<br>For more info please visit <br>" + link);
 }

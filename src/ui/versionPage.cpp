@@ -1,11 +1,5 @@
 #include "ui/versionPage.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-
 #include <libxml/HTMLparser.h>
 #include <libxml/xpath.h>
 
@@ -66,38 +60,6 @@ VersionEndpoints VersionEndpoints::from_environment() {
 }
 
 namespace VersionPage {
-
-Result<QByteArray> fetch(const QUrl& url, int timeout_ms) {
-    using R = Result<QByteArray>;
-    if (!url.isValid() || url.isRelative())
-        return R::failure("the address " + url.toString().toStdString() + " is not valid");
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    bool timed_out = false;
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-        timed_out = true;
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(timeout_ms);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    deadline.stop();
-
-    if (timed_out)
-        return R::failure("no answer from " + url.toString().toStdString() + " within " +
-                          std::to_string(timeout_ms) + " ms");
-    if (reply->error() != QNetworkReply::NoError)
-        return R::failure(url.toString().toStdString() + ": " + reply->errorString().toStdString());
-    return reply->readAll();
-}
 
 Result<PublishedVersions> read_versions(const QByteArray& html) {
     using R = Result<PublishedVersions>;

@@ -6,9 +6,9 @@
 
 #include "common/result.h"
 
-// The maker's web endpoints used by the software check. Each has a built-in default that an
-// environment variable of the same role replaces (an installation or a test points them
-// elsewhere without a rebuild).
+// The maker's web endpoints used by the software check (see VersionChecker). Each has a built-in
+// default that an environment variable of the same role replaces (an installation or a test points
+// them elsewhere without a rebuild).
 struct VersionEndpoints {
     static constexpr const char* SITE_ENV = "VELMORA_SITE_URL";
     static constexpr const char* VERSION_ENV = "VELMORA_VERSION_URL";
@@ -31,10 +31,6 @@ struct PublishedVersions {
 };
 
 namespace VersionPage {
-
-// Waits, serving the event loop but no user input, for a GET of `url`; any network error
-// or an HTTP error status, or no answer within `timeout_ms`, is a failure.
-Result<QByteArray> fetch(const QUrl& url, int timeout_ms);
 
 // The first two cells of the second data row (a row with <td> cells; header rows of <th>
 // cells do not count) of the page's first table, whitespace-trimmed.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include "common/fileManager.h"
 #include "ui/firmwareUpdater.h"
 #include "ui/mainWindow.h"
+#include "ui/versionChecker.h"
 #include "ui/versionPage.h"
 
 namespace {
@@ -63,23 +65,32 @@ QByteArray versionPage(const QByteArray& software) {
            software + " </td><td>0.1.5</td></tr></tbody></table></body></html>";
 }
 
+// Longer than both time-outs of a check together.
+constexpr int CHECK_WAIT_MS = 15000;
+
 class VersionCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         site.pages["/"] = "<html>Velmora</html>";
         FileManager::create_dir("Velmora");
         window = std::make_unique<MainWindow>();
+        // The start-up check is let finish, so its outcome is not taken for a test's.
+        QSignalSpy startup(window->version_checker, &VersionChecker::software_checked);
+        ASSERT_TRUE(startup.wait(CHECK_WAIT_MS));
         closeOpenBoxes();
     }
     void TearDown() override {
         closeOpenBoxes();
         window.reset();
     }
-    // Runs the check, returning its console and the boxes left open.
+    // Runs the check to its end, returning its console and the boxes left open.
     std::string check(bool autoMode, std::vector<SeenBox>& boxes) {
+        QSignalSpy done(window->version_checker, &VersionChecker::software_checked);
         testing::internal::CaptureStdout();
         window->get_web_info(autoMode);
+        const bool ended = done.wait(CHECK_WAIT_MS);
         const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ended) << console;
         for (QMessageBox* box : openBoxes())
             boxes.push_back(describe(box));
         closeOpenBoxes();
@@ -162,6 +173,37 @@ TEST_F(VersionCheckTest, NoSiteOrNoVersionTableShowsNothing) {
             EXPECT_TRUE(boxes.empty());
         }
     }
+}
+
+// A site that takes the connection and never answers: the window is built without waiting
+// for it, and the check ends offline at its time-out. A window that goes while its check
+// waits ends the check silently.
+TEST(VersionCheckStartTest, WindowIsBuiltWithoutWaitingForTheSite) {
+    TempWorkingDir dir;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    ScopedEnv site_url{VersionEndpoints::SITE_ENV,
+                       "http://127.0.0.1:" + QByteArray::number(silent.serverPort()) + "/"};
+
+    testing::internal::CaptureStdout();
+    auto gone = std::make_unique<MainWindow>();
+    gone.reset();
+    MainWindow window;
+    const std::string built = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(has(built, "internet connection")) << built;
+
+    QSignalSpy done(window.version_checker, &VersionChecker::software_checked);
+    testing::internal::CaptureStdout();
+    const bool ended = done.wait(CHECK_WAIT_MS);
+    const std::string later = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(done[0][0].value<SoftwareCheck>().outcome, SoftwareCheck::Outcome::offline);
+    const std::string line = "Checking your internet connection OFFLINE ";
+    const auto offline = later.find(line);
+    ASSERT_NE(offline, std::string::npos) << later;
+    EXPECT_EQ(later.find(line, offline + line.size()), std::string::npos)
+        << "only the remaining window's check reports: " << later;
+    EXPECT_TRUE(openBoxes().empty());
 }
 
 TEST(VersionPageTest, SecondDataRowOfTheFirstTable) {

@@ -1,0 +1,90 @@
+#include "ui/versionChecker.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+
+#include "core/constants.h"
+
+VersionChecker::VersionChecker(QObject* parent)
+    : QObject(parent), _manager(new QNetworkAccessManager(this)) {
+    qRegisterMetaType<SoftwareCheck>();
+}
+
+// The manager is a child: when the checker goes, its connections are cut before the
+// manager and the replies under way are deleted, so no outcome reaches a window that is
+// being taken down.
+void VersionChecker::_get(const QUrl& url, int timeout_ms, Done done) {
+    using R = Result<QByteArray>;
+    if (!url.isValid() || url.isRelative()) {
+        QTimer::singleShot(0, this, [url, done = std::move(done)] {
+            done(R::failure("the address " + url.toString().toStdString() + " is not valid"));
+        });
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = _manager->get(request);
+
+    auto timed_out = std::make_shared<bool>(false);
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [reply, timed_out] {
+        *timed_out = true;
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [reply, deadline, timed_out, url, timeout_ms, done = std::move(done)] {
+                deadline->stop();
+                reply->deleteLater();
+                if (*timed_out)
+                    done(R::failure("no answer from " + url.toString().toStdString() + " within " +
+                                    std::to_string(timeout_ms) + " ms"));
+                else if (reply->error() != QNetworkReply::NoError)
+                    done(R::failure(url.toString().toStdString() + ": " +
+                                    reply->errorString().toStdString()));
+                else
+                    done(R(reply->readAll()));
+            });
+    deadline->start(timeout_ms);
+}
+
+void VersionChecker::check_software(bool autoMode) {
+    SoftwareCheck check;
+    check.auto_mode = autoMode;
+    check.endpoints = VersionEndpoints::from_environment();
+    _get(check.endpoints.site, CONNECTIVITY_TIMEOUT_MS,
+         [this, check](const Result<QByteArray>& site) {
+             if (!site) {
+                 emit software_checked(check);
+                 return;
+             }
+             emit online();
+             _read_version_page(check);
+         });
+}
+
+void VersionChecker::_read_version_page(const SoftwareCheck& check) {
+    _get(check.endpoints.version_page, PAGE_TIMEOUT_MS,
+         [this, check](const Result<QByteArray>& page) {
+             SoftwareCheck outcome = check;
+             const auto versions = page ? VersionPage::read_versions(*page)
+                                        : Result<PublishedVersions>::failure(page.error());
+             if (!versions) {
+                 outcome.outcome = SoftwareCheck::Outcome::unreadable;
+                 outcome.error = versions.error();
+             } else {
+                 outcome.published = versions->software;
+                 outcome.outcome =
+                     outcome.published == QString::fromStdString(Constants::app_version)
+                         ? SoftwareCheck::Outcome::current
+                         : SoftwareCheck::Outcome::update;
+             }
+             emit software_checked(outcome);
+         });
+}

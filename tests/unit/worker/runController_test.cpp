@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "../tempDir.h"
+#include "common/fileManager.h"
+#include "common/instrumentFiles.h"
+#include "control/runController.h"
+
+// The run controller over a real Worker, real channels and a stand-in child (worker_producer,
+// which puts two single-measurement results and then waits for the exit event).
+namespace {
+
+template <class Condition> bool wait_until(Condition done, int ms = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class RunControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileManager::create_dir("logged_data");
+        FileManager::create_dir("Velmora");
+        ASSERT_TRUE(InstrumentFiles::write_frequencies_file(
+            {4999500, 14998500, 24997500, 34996500, 44995500},
+            Constants::cvs_peakfrequencies_path));
+        QFile port("ttyACM0");
+        ASSERT_TRUE(port.open(QIODevice::WriteOnly)); // the port only has to be listed
+        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(dir.path() + "/ttyACM*"));
+        run.set_acquisition_program(std::string(VELMORA_BIN_DIR) + "/worker_producer");
+        QObject::connect(&run, &RunController::updated,
+                         [this](const RunSnapshot&, const RunStatusView& view) {
+                             ++updates;
+                             last_view = view;
+                         });
+    }
+    void TearDown() override { qunsetenv("VELMORA_PORT_GLOB"); }
+
+    TempWorkingDir dir;
+    RunController run;
+    int updates = 0;
+    RunStatusView last_view;
+};
+
+} // namespace
+
+TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder) {
+    testing::internal::CaptureStdout();
+    const auto started =
+        run.start({SourceType::serial, dir.path() + "/ttyACM0", "14998500.0", std::nullopt});
+    ASSERT_TRUE(started) << started.error().reason;
+    EXPECT_TRUE(run.drain_timer().isActive());
+    ASSERT_TRUE(wait_until([] { return QFile::exists("part1"); }));
+    run.drain_timer().stop();
+
+    run.tick();
+    EXPECT_EQ(updates, 1);
+    const RunSnapshot& s = run.snapshot();
+    EXPECT_TRUE(s.child_running);
+    EXPECT_EQ(s.overtone_name, "3th Overtone");
+    ASSERT_FALSE(s.single.frequency.empty());
+    EXPECT_EQ(s.single.frequency.front(), 15000200.0);
+    EXPECT_EQ(s.temperature.front(), 25.5);
+    EXPECT_EQ(s.status.counter, 12);
+    EXPECT_EQ(last_view.texts->word, "Monitoring");
+
+    // Stop: the child is gone before the temperature steps, which follow the port's second
+    // and the controller's half second; a second Stop meanwhile changes nothing.
+    QElapsedTimer clock;
+    std::vector<std::pair<std::string, qint64>> steps;
+    bool child_gone_at_control_off = false;
+    bool finished = false;
+    QObject::connect(&run, &RunController::stop_finished, [&] { finished = true; });
+    clock.start();
+    run.stop({[&] {
+                  child_gone_at_control_off = !run.running();
+                  steps.emplace_back("control off", clock.elapsed());
+              },
+              [&] { steps.emplace_back("defaults", clock.elapsed()); }});
+    EXPECT_TRUE(run.stopping());
+    run.stop({[&] { steps.emplace_back("second stop", 0); }, {}});
+    ASSERT_TRUE(wait_until([&] { return finished; }));
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(steps.size(), 2u) << console;
+    EXPECT_EQ(steps[0].first, "control off");
+    EXPECT_EQ(steps[1].first, "defaults");
+    EXPECT_TRUE(child_gone_at_control_off);
+    EXPECT_GE(steps[0].second, RunController::kPortFreeMs);
+    EXPECT_GE(steps[1].second - steps[0].second, RunController::kControlOffMs);
+    EXPECT_FALSE(run.stopping());
+    EXPECT_FALSE(run.drain_timer().isActive());
+    EXPECT_EQ(run.worker().results_received(), 2);
+    EXPECT_NE(console.find("Processes finished"), std::string::npos) << console;
+}
+
+TEST_F(RunControllerTest, AStartThatCannotBeginSaysWhetherThePortWasListed) {
+    testing::internal::CaptureStdout();
+    const auto unlisted =
+        run.start({SourceType::serial, dir.path() + "/ttyACM7", "14998500.0", std::nullopt});
+    ASSERT_FALSE(unlisted);
+    EXPECT_TRUE(unlisted.error().port_not_listed);
+
+    QFile::remove(QString::fromStdString(Constants::cvs_peakfrequencies_path));
+    const auto no_peaks =
+        run.start({SourceType::serial, dir.path() + "/ttyACM0", "14998500.0", std::nullopt});
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(no_peaks);
+    EXPECT_FALSE(no_peaks.error().port_not_listed);
+    EXPECT_FALSE(no_peaks.error().reason.empty());
+    EXPECT_FALSE(run.drain_timer().isActive());
+    EXPECT_FALSE(run.running());
+}
