@@ -19,7 +19,6 @@
 
 #include "common/logger.h"
 #include "control/runController.h"
-#include "core/worker.h"
 #include "data_view/dataViewWindow.h"
 #include "ui/plotAxes.h"
 #include "ui/popUp.h"
@@ -265,17 +264,17 @@ void MainWindow::_prepare_for_run() {
             curve = nullptr;
         }
 
-    const Worker& worker = _run->worker();
-    const SourceType source = worker.source();
+    const RunSnapshot& run = _run->snapshot();
+    const SourceType source = run.source;
     const auto speeds = Worker::get_source_speeds(int(source)).value_or(std::vector<std::string>{});
     if (source == SourceType::serial) {
-        _readFREQ = worker.get_frequency_range().value_or(std::vector<double>{});
+        _readFREQ = run.sweep.axis;
         _readFREQ_sorted = std::is_sorted(_readFREQ.begin(), _readFREQ.end());
         _overtones_number_all = int(speeds.size());
         // The overtone is the one whose calibrated peak the worker selected; the list
         // position decides only when the peak is not found (typed text).
         const std::vector<double> peaks = load_frequencies_file();
-        const auto found = std::find(peaks.begin(), peaks.end(), worker.overtone_value());
+        const auto found = std::find(peaks.begin(), peaks.end(), run.overtone_value);
         const int selected = found != peaks.end()
                                  ? int(found - peaks.begin())
                                  : _overtones_number_all - ui.cBox_Speed->currentIndex() - 1;
