@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/instrumentStore.h"
 #include "core/constants.h"
 #include "processors/deviceLink.h"
 #include "processors/exitEvent.h"
@@ -13,12 +14,14 @@ class Sink;
 }
 
 // What the three acquisition processes share: the port settings made by `open`, the exit
-// event and where the run's records go. The object is built and opened in the
-// window's process; `run` executes in the acquisition child on a copy built from the same
-// port and selection; `stop` executes in the window's process.
+// event, where the run's records go and the data folder whose instrument files it uses. The object
+// is built and opened in the window's process; `run` executes in the acquisition child on a copy
+// built from the same port and selection; `stop` executes in the window's process.
 class AcquisitionProcess {
 public:
-    explicit AcquisitionProcess(run::Sink* sink = nullptr) : _sink(sink) {}
+    explicit AcquisitionProcess(run::Sink* sink = nullptr,
+                                InstrumentStore store = InstrumentStore())
+        : _sink(sink), _store(std::move(store)) {}
     virtual ~AcquisitionProcess() = default;
 
     // Applies the link settings, takes the selection, prints what the source prints, and
@@ -41,6 +44,7 @@ public:
     void set_exit_event(ExitEvent event) { _exit = std::move(event); }
     void set_sink(run::Sink* sink) { _sink = sink; }
     const LinkSettings& link_settings() const { return _link; }
+    const InstrumentStore& store() const { return _store; }
 
     static std::vector<std::string> get_ports() { return DeviceLink::get_ports(); }
     static bool _is_port_available(const std::string& port) {
@@ -53,6 +57,7 @@ protected:
     run::Sink* _sink;
     ExitEvent _exit;
     LinkSettings _link;
+    InstrumentStore _store;
 };
 
 // The peak selection shared by the single-measurement and multiscan processes.
@@ -65,20 +70,17 @@ struct OvertoneSelection {
 
 // The `speed` text read as a number and matched exactly against column 0 of the peak
 // file; the last equal peak counts. No number or no match selects the fundamental.
-OvertoneSelection
-select_overtone(const std::string& speed,
-                const std::string& peaks_path = Constants::cvs_peakfrequencies_path);
+OvertoneSelection select_overtone(const std::string& speed, const InstrumentStore& store);
 
 // The selection list of the measurement sources: the calibrated peaks, highest first, each
 // as shortest text with at least one digit after the point. Empty when there is no peak file.
-std::vector<std::string>
-measurement_speeds(const std::string& peaks_path = Constants::cvs_peakfrequencies_path);
+std::vector<std::string> measurement_speeds(const InstrumentStore& store);
 
 // Closes the window's port object and raises the exit event, with the console lines of a
 // measurement's stop.
 void stop_measurement(ExitEvent& exit);
 // Puts the calibrated peaks back into the tracking file; a failure is printed and logged.
-void restore_tracking_file();
+void restore_tracking_file(const InstrumentStore& store);
 
 // The console's True/False for the port's availability.
 std::string python_bool(bool value);

@@ -117,8 +117,8 @@ void CalibrationProcess::run() {
 
     const bool ten_mhz = _crystal_index == 1;
     const long d = ten_mhz ? Constants::dist10 : Constants::dist5;
-    const std::string& calibration_path =
-        ten_mhz ? Constants::csv_calibration_path10 : Constants::csv_calibration_path;
+    const CrystalType expected = ten_mhz ? CrystalType::MHz10 : CrystalType::MHz5;
+    const std::string calibration_path = _store.calibration_path(expected);
 
     if (acquisition_flag == 0) {
         const std::vector<double>& axis = Constants::calibration_readFREQ;
@@ -144,18 +144,16 @@ void CalibrationProcess::run() {
             console("Phase peaks: " + frequency_list(peaks.phase_frequencies));
             if (found.empty())
                 throw std::runtime_error("no peak was found");
-            const CrystalType expected = ten_mhz ? CrystalType::MHz10 : CrystalType::MHz5;
             if (crystal_type(found.front()) == expected) {
                 console("Saving data in file...");
                 // The three files belong together: a failed write leaves all as they were.
-                const Status saved = InstrumentFiles::write_calibration(found, calibration_path,
-                                                                        axis, magnitude, phase);
+                const Status saved =
+                    _store.write_calibration(expected, found, axis, magnitude, phase);
                 if (!saved) {
                     console("Warning: " + saved.error());
                     throw std::runtime_error(saved.error());
                 }
-                console("Peak frequencies for " + _speed +
-                        " saved in: " + Constants::cvs_peakfrequencies_path);
+                console("Peak frequencies for " + _speed + " saved in: " + _store.peaks_path());
                 console("Calibration for " + _speed + " saved in: " + calibration_path);
             } else {
                 console("WARNING: unable to identify fundamental peak");

@@ -14,9 +14,9 @@ public:
               double writeTimeout = Constants::serial_writetimeout_ms) override;
     void configure(const std::string& port, const std::string& speed) override;
     void stop() override { stop_measurement(_exit); }
-    void after_end() override { restore_tracking_file(); }
+    void after_end() override { restore_tracking_file(_store); }
 
-    static std::vector<std::string> get_speeds() { return measurement_speeds(); }
+    std::vector<std::string> get_speeds() const { return measurement_speeds(_store); }
 
 protected:
     // The degree-8 baseline of the stored calibration; nothing (and the reason printed and

@@ -23,17 +23,16 @@ std::optional<std::string> MultiscanProcess::readiness() const {
     return std::nullopt;
 }
 
-Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies(int samples) {
-    return SweepPlanning::plan_all_from_file(Constants::cvs_peakfrequencies_path, samples);
+Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies(int samples) const {
+    return _store.plan_all(PeakList::calibrated, samples);
 }
 
-Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies_RT(int samples) {
-    return SweepPlanning::plan_all_from_file(Constants::cvs_peakfrequencies_RT_path, samples);
+Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies_RT(int samples) const {
+    return _store.plan_all(PeakList::tracked, samples);
 }
 
-Result<std::vector<double>> MultiscanProcess::get_readFREQ(int samples, int overtone) {
-    const auto plan = SweepPlanning::plan_overtone_from_file(Constants::cvs_peakfrequencies_path,
-                                                             overtone, samples);
+Result<std::vector<double>> MultiscanProcess::get_readFREQ(int samples, int overtone) const {
+    const auto plan = _store.plan_overtone(PeakList::calibrated, overtone, samples);
     if (!plan)
         return Result<std::vector<double>>::failure(plan.error());
     return plan->grid;
@@ -66,7 +65,7 @@ void MultiscanProcess::run() {
     if (!_is_port_available(_link.port))
         return;
     const int samples = Constants::argument_default_samples;
-    const auto peaks = InstrumentFiles::load_frequencies_file();
+    const auto peaks = _store.load_peaks();
     if (!peaks)
         return give_up(peaks.error());
     const int n = int(peaks->size());
@@ -77,10 +76,10 @@ void MultiscanProcess::run() {
     SteadyClock clock;
     ConsoleLinkReport report;
     SweepReader reader(port, clock, report);
-    TemperatureStep temperature(port, clock, TemperaturePauses::multiscan());
+    TemperatureStep temperature(port, clock, TemperaturePauses::multiscan(), _store);
     ChannelResultSink sink(*_sink);
     analysis::MultiscanAnalysis analysis(sink);
-    const std::string sweep_folder = Constants::paths().sweep_data_path;
+    const std::string sweep_folder = _store.sweep_data_path();
 
     console("Buffering and processing early raw data...");
     double control_status = 0;
@@ -138,7 +137,7 @@ void MultiscanProcess::run() {
             }
             if (!read_error) {
                 if (const auto tracked = analysis.freq_res_current(j))
-                    InstrumentFiles::set_frequencies_RT(j, *tracked);
+                    _store.set_tracked_peak(j, *tracked);
                 analysis.elaborate_multi(k, j, coeffs, plan.grid, samples, sweep.magnitude,
                                          sweep.phase, temperature_value, plan.sg_window,
                                          plan.spline_points, plan.spline_factor);

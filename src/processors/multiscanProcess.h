@@ -16,9 +16,9 @@ public:
     void run() override;
 
     // Every row of the calibrated or the tracked peak list, planned in overtone order.
-    static Result<std::vector<SweepPlan>> get_frequencies(int samples);
-    static Result<std::vector<SweepPlan>> get_frequencies_RT(int samples);
-    static Result<std::vector<double>> get_readFREQ(int samples, int overtone);
+    Result<std::vector<SweepPlan>> get_frequencies(int samples) const;
+    Result<std::vector<SweepPlan>> get_frequencies_RT(int samples) const;
+    Result<std::vector<double>> get_readFREQ(int samples, int overtone) const;
 
     // (start, stop, SG window, spline factor) of one overtone's row.
     static std::optional<std::tuple<double, double, int, double>>

@@ -9,14 +9,15 @@
 #include "processors/multiscanProcess.h"
 #include "processors/serialProcess.h"
 
-std::unique_ptr<AcquisitionProcess> make_acquisition_process(SourceType source, run::Sink* sink) {
+std::unique_ptr<AcquisitionProcess> make_acquisition_process(SourceType source, run::Sink* sink,
+                                                             InstrumentStore store) {
     switch (source) {
     case SourceType::calibration:
-        return std::make_unique<CalibrationProcess>(sink);
+        return std::make_unique<CalibrationProcess>(sink, std::move(store));
     case SourceType::serial:
-        return std::make_unique<SerialProcess>(sink);
+        return std::make_unique<SerialProcess>(sink, std::move(store));
     case SourceType::multiscan:
-        return std::make_unique<MultiscanProcess>(sink);
+        return std::make_unique<MultiscanProcess>(sink, std::move(store));
     }
     return nullptr;
 }

@@ -27,13 +27,11 @@ std::optional<std::string> SerialProcess::readiness() const {
 }
 
 Result<SweepPlan> SerialProcess::get_frequencies(int samples) const {
-    return SweepPlanning::plan_overtone_from_file(Constants::cvs_peakfrequencies_path,
-                                                  _overtone_int, samples);
+    return _store.plan_overtone(PeakList::calibrated, _overtone_int, samples);
 }
 
 Result<SweepPlan> SerialProcess::get_frequencies_RT(int samples, int overtone) const {
-    return SweepPlanning::plan_overtone_from_file(Constants::cvs_peakfrequencies_RT_path, overtone,
-                                                  samples);
+    return _store.plan_overtone(PeakList::tracked, overtone, samples);
 }
 
 void SerialProcess::run() {
@@ -53,7 +51,7 @@ void SerialProcess::run() {
     SteadyClock clock;
     ConsoleLinkReport report;
     SweepReader reader(port, clock, report);
-    TemperatureStep temperature(port, clock, TemperaturePauses::single());
+    TemperatureStep temperature(port, clock, TemperaturePauses::single(), _store);
     ChannelResultSink sink(*_sink);
     analysis::SingleMeasurementAnalysis analysis(sink);
 
@@ -95,7 +93,7 @@ void SerialProcess::run() {
         }
         if (!read_error) {
             if (const auto tracked = analysis.freq_res_current())
-                InstrumentFiles::set_frequencies_RT(_overtone_int, *tracked);
+                _store.set_tracked_peak(_overtone_int, *tracked);
             analysis.elaborate(k, coeffs, plan->grid, samples, sweep.magnitude, sweep.phase,
                                temperature_value, plan->sg_window, plan->spline_points,
                                plan->spline_factor);
