@@ -9,19 +9,17 @@
 #include "processors/deviceLink.h"
 #include "processors/exitEvent.h"
 
-namespace run {
-class Sink;
-}
+struct AcquisitionParts;
 
 // What the three acquisition processes share: the port settings made by `open`, the exit
-// event, where the run's records go and the data folder whose instrument files it uses. The object
-// is built and opened in the window's process; `run` executes in the acquisition child on a copy
-// built from the same port and selection; `stop` executes in the window's process.
+// event and the data folder whose instrument files they use. The object is built and opened
+// in the window's process; `run` executes in the acquisition child on a copy built from the
+// same port and selection, over the parts the child hands it; `stop` executes in the window's
+// process.
 class AcquisitionProcess {
 public:
-    explicit AcquisitionProcess(run::Sink* sink = nullptr,
-                                InstrumentStore store = InstrumentStore())
-        : _sink(sink), _store(std::move(store)) {}
+    explicit AcquisitionProcess(InstrumentStore store = InstrumentStore())
+        : _store(std::move(store)) {}
     virtual ~AcquisitionProcess() = default;
 
     // Applies the link settings, takes the selection, prints what the source prints, and
@@ -33,8 +31,8 @@ public:
     virtual void configure(const std::string& port, const std::string& speed) = 0;
     // Optional: a reason the run cannot begin (no peak list, no row for the selection).
     virtual std::optional<std::string> readiness() const { return std::nullopt; }
-    // The acquisition loop; runs in the child.
-    virtual void run() = 0;
+    // The acquisition loop; runs in the child, over the parts it is given.
+    virtual void run(AcquisitionParts& parts) = 0;
     // Run in the window's process: tells the loop to end.
     virtual void stop() = 0;
     // Run in the window's process once the child has ended, so nothing it still writes can
@@ -42,7 +40,6 @@ public:
     virtual void after_end() {}
 
     void set_exit_event(ExitEvent event) { _exit = std::move(event); }
-    void set_sink(run::Sink* sink) { _sink = sink; }
     const LinkSettings& link_settings() const { return _link; }
     const InstrumentStore& store() const { return _store; }
 
@@ -54,7 +51,6 @@ public:
 protected:
     void apply_link_settings(const std::string& port, double timeout, double writeTimeout);
 
-    run::Sink* _sink;
     ExitEvent _exit;
     LinkSettings _link;
     InstrumentStore _store;

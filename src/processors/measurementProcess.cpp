@@ -21,8 +21,9 @@ bool MeasurementProcess::open(const std::string& port, const std::string& speed,
     return available;
 }
 
-std::optional<std::vector<double>> MeasurementProcess::baseline_coeffs() const {
-    const auto calibration = _store.load_calibration();
+std::optional<std::vector<double>>
+MeasurementProcess::baseline_coeffs(const InstrumentStore& store) {
+    const auto calibration = store.load_calibration();
     if (!calibration) {
         give_up(calibration.error() + "; run a Calibration first");
         return std::nullopt;

@@ -13,7 +13,7 @@ public:
     using MeasurementProcess::MeasurementProcess;
 
     std::optional<std::string> readiness() const override;
-    void run() override;
+    void run(AcquisitionParts& parts) override;
 
     // Every row of the calibrated or the tracked peak list, planned in overtone order.
     Result<std::vector<SweepPlan>> get_frequencies(int samples) const;
