@@ -83,7 +83,7 @@ void BM_SinglePassHostWork(benchmark::State& state) {
     NoPauseClock clock;
     QuietReport report;
     SweepReader reader(port, clock, report);
-    TemperatureStep temperature(port, clock, TemperaturePauses::single());
+    TemperatureStep temperature(port, clock, TemperaturePauses::single(), InstrumentStore());
     temperature._Temperature_PID_control(); // the first step sends the defaults once
     const std::vector<double> filtered(18001, -1.0);
 

@@ -177,12 +177,14 @@ Status write_calibration(const std::vector<double>& peaks, const std::string& ca
 }
 
 Result<std::string> calibration_path_for(const std::vector<double>& peaks,
-                                         const std::string& source) {
+                                         const std::string& source,
+                                         const std::string& calibration_5MHz_path,
+                                         const std::string& calibration_10MHz_path) {
     switch (crystal_type(peaks)) {
     case CrystalType::MHz5:
-        return Constants::csv_calibration_path;
+        return calibration_5MHz_path;
     case CrystalType::MHz10:
-        return Constants::csv_calibration_path10;
+        return calibration_10MHz_path;
     case CrystalType::none:
         break;
     }
@@ -191,6 +193,12 @@ Result<std::string> calibration_path_for(const std::vector<double>& peaks,
     return Result<std::string>::failure("The peak list in " + source +
                                         " belongs to no known crystal (first value: " + first +
                                         "), so no calibration file can be chosen");
+}
+
+Result<std::string> calibration_path_for(const std::vector<double>& peaks,
+                                         const std::string& source) {
+    return calibration_path_for(peaks, source, Constants::csv_calibration_path,
+                                Constants::csv_calibration_path10);
 }
 
 Result<CalibrationSweep> read_calibration_sweep(const std::string& path) {
@@ -204,11 +212,14 @@ Result<CalibrationSweep> read_calibration_sweep(const std::string& path) {
     return CalibrationSweep{table->column(0), table->column(1), table->column(2)};
 }
 
-Result<CalibrationSweep> load_calibration_file(const std::string& peaks_path) {
+Result<CalibrationSweep> load_calibration_file(const std::string& peaks_path,
+                                               const std::string& calibration_5MHz_path,
+                                               const std::string& calibration_10MHz_path) {
     const auto peaks = load_frequencies_file(peaks_path);
     if (!peaks)
         return Result<CalibrationSweep>::failure(peaks.error());
-    const auto path = calibration_path_for(*peaks, peaks_path);
+    const auto path =
+        calibration_path_for(*peaks, peaks_path, calibration_5MHz_path, calibration_10MHz_path);
     if (!path)
         return Result<CalibrationSweep>::failure(path.error());
     return read_calibration_sweep(*path);

@@ -66,16 +66,22 @@ Status replace_together(const std::vector<FileReplacement>& files);
 // tracking file, and the calibration sweep (frequency, magnitude, phase in exponent form).
 Status write_calibration(const std::vector<double>& peaks, const std::string& calibration_path,
                          const std::vector<double>& frequency, const std::vector<double>& magnitude,
-                         const std::vector<double>& phase,
-                         const std::string& peaks_path = Constants::cvs_peakfrequencies_path,
-                         const std::string& rt_path = Constants::cvs_peakfrequencies_RT_path);
+                         const std::vector<double>& phase, const std::string& peaks_path,
+                         const std::string& rt_path);
 
-// The calibration file that a peak list's crystal type selects, or an error.
+// The calibration file that a peak list's crystal type selects (of the two given, or of the
+// working directory's two), or an error.
+Result<std::string> calibration_path_for(const std::vector<double>& peaks,
+                                         const std::string& source,
+                                         const std::string& calibration_5MHz_path,
+                                         const std::string& calibration_10MHz_path);
 Result<std::string> calibration_path_for(const std::vector<double>& peaks,
                                          const std::string& source);
 // The three columns of the calibration file that the peak file selects.
-Result<CalibrationSweep>
-load_calibration_file(const std::string& peaks_path = Constants::cvs_peakfrequencies_path);
+Result<CalibrationSweep> load_calibration_file(
+    const std::string& peaks_path = Constants::cvs_peakfrequencies_path,
+    const std::string& calibration_5MHz_path = Constants::csv_calibration_path,
+    const std::string& calibration_10MHz_path = Constants::csv_calibration_path10);
 Result<CalibrationSweep> read_calibration_sweep(const std::string& path);
 
 } // namespace InstrumentFiles

@@ -491,7 +491,7 @@ std::optional<std::vector<std::string>> Worker::get_source_speeds(int source) {
         return CalibrationProcess::get_speeds();
     case int(SourceType::serial):
     case int(SourceType::multiscan):
-        return measurement_speeds();
+        return measurement_speeds(InstrumentStore());
     default:
         console("Unknown source selected");
         Logger::w("", "Unknown source selected");

@@ -1,6 +1,5 @@
 #include "processors/acquisitionProcess.h"
 
-#include "common/instrumentFiles.h"
 #include "common/logger.h"
 #include "common/numberText.h"
 
@@ -11,9 +10,9 @@ void AcquisitionProcess::apply_link_settings(const std::string& port, double tim
     _link.write_timeout = writeTimeout;
 }
 
-OvertoneSelection select_overtone(const std::string& speed, const std::string& peaks_path) {
+OvertoneSelection select_overtone(const std::string& speed, const InstrumentStore& store) {
     OvertoneSelection selection;
-    const auto peaks = InstrumentFiles::load_frequencies_file(peaks_path);
+    const auto peaks = store.load_peaks();
     if (!peaks) {
         selection.error = peaks.error();
         return selection;
@@ -36,9 +35,9 @@ OvertoneSelection select_overtone(const std::string& speed, const std::string& p
     return selection;
 }
 
-std::vector<std::string> measurement_speeds(const std::string& peaks_path) {
+std::vector<std::string> measurement_speeds(const InstrumentStore& store) {
     std::vector<std::string> speeds;
-    const auto peaks = InstrumentFiles::load_frequencies_file(peaks_path);
+    const auto peaks = store.load_peaks();
     if (!peaks)
         return speeds;
     for (auto it = peaks->rbegin(); it != peaks->rend(); ++it)
@@ -53,8 +52,8 @@ void stop_measurement(ExitEvent& exit) {
     console("exit acquisition loop ");
 }
 
-void restore_tracking_file() {
-    const Status restored = InstrumentFiles::restore_frequencies_RT();
+void restore_tracking_file(const InstrumentStore& store) {
+    const Status restored = store.restore_tracked_peaks();
     if (!restored) {
         console("Warning: " + restored.error());
         Logger::w("", restored.error());

@@ -7,9 +7,9 @@
 #include "common/logger.h"
 #include "common/numberText.h"
 #include "common/switcher.h"
+#include "processors/acquisitionParts.h"
 #include "processors/channels/runMessages.h"
 #include "processors/linkCommands.h"
-#include "processors/serialPortTransport.h"
 #include "processors/sweepReader.h"
 
 void CalibrationProcess::configure(const std::string& port, const std::string& speed) {
@@ -47,19 +47,17 @@ void report_short_section(int k, int data_lines, bool again) {
 
 } // namespace
 
-void CalibrationProcess::run() {
+void CalibrationProcess::run(AcquisitionParts& parts) {
     double acquisition_flag = 0, peak_flag = 0;
-    if (!_is_port_available(_link.port))
+    if (!parts.port_listed())
         return;
-    SerialPortTransport port(_link);
+    SerialTransport& port = parts.port;
     if (!port.open()) {
         console("Warning: the port " + _link.port + " cannot be opened");
         return;
     }
     port.discard_buffers();
-    SteadyClock clock;
-    ConsoleLinkReport report;
-    SweepReader reader(port, clock, report);
+    SweepReader reader(port, parts.clock, parts.report);
 
     console("Calibration Process Started");
     console("The operation might take just over a minute to complete... please wait...");
@@ -68,7 +66,7 @@ void CalibrationProcess::run() {
     phase.reserve(std::size_t(Constants::calibration_default_samples));
 
     int k = 0;
-    while (!_exit.is_set()) {
+    while (!parts.exit.is_set()) {
         acquisition_flag = peak_flag = 0;
         const long long start =
             Constants::calibration_frequency_start + (long long)k * Constants::calib_fRange;
@@ -103,22 +101,22 @@ void CalibrationProcess::run() {
             acquisition_flag = 1;
             port.discard_buffers();
             port.close();
-            _exit.set();
+            parts.exit.set();
         }
-        _sink->send(run::SweepMagnitude{magnitude});
-        _sink->send(run::SweepPhase{phase});
-        _sink->send(run::CalibrationProgress{acquisition_flag != 0, peak_flag != 0, k});
+        parts.sink.send(run::SweepMagnitude{magnitude});
+        parts.sink.send(run::SweepPhase{phase});
+        parts.sink.send(run::CalibrationProgress{acquisition_flag != 0, peak_flag != 0, k});
         ++k;
         if (k == Constants::calib_sections) {
-            _exit.set();
+            parts.exit.set();
             break;
         }
     }
 
     const bool ten_mhz = _crystal_index == 1;
     const long d = ten_mhz ? Constants::dist10 : Constants::dist5;
-    const std::string& calibration_path =
-        ten_mhz ? Constants::csv_calibration_path10 : Constants::csv_calibration_path;
+    const CrystalType expected = ten_mhz ? CrystalType::MHz10 : CrystalType::MHz5;
+    const std::string calibration_path = parts.store.calibration_path(expected);
 
     if (acquisition_flag == 0) {
         const std::vector<double>& axis = Constants::calibration_readFREQ;
@@ -126,8 +124,8 @@ void CalibrationProcess::run() {
             console("Baseline Correction Process Started");
             const auto corrected =
                 analysis::calibration_baseline_correction(axis, magnitude, phase);
-            _sink->send(run::SweepMagnitude{corrected.magnitude});
-            _sink->send(run::SweepPhase{corrected.phase});
+            parts.sink.send(run::SweepMagnitude{corrected.magnitude});
+            parts.sink.send(run::SweepPhase{corrected.phase});
             console("Baseline Correction Process Completed");
         } catch (const std::exception& e) {
             console("WARNING: baseline correction failed: " + std::string(e.what()));
@@ -144,18 +142,17 @@ void CalibrationProcess::run() {
             console("Phase peaks: " + frequency_list(peaks.phase_frequencies));
             if (found.empty())
                 throw std::runtime_error("no peak was found");
-            const CrystalType expected = ten_mhz ? CrystalType::MHz10 : CrystalType::MHz5;
             if (crystal_type(found.front()) == expected) {
                 console("Saving data in file...");
                 // The three files belong together: a failed write leaves all as they were.
-                const Status saved = InstrumentFiles::write_calibration(found, calibration_path,
-                                                                        axis, magnitude, phase);
+                const Status saved =
+                    parts.store.write_calibration(expected, found, axis, magnitude, phase);
                 if (!saved) {
                     console("Warning: " + saved.error());
                     throw std::runtime_error(saved.error());
                 }
                 console("Peak frequencies for " + _speed +
-                        " saved in: " + Constants::cvs_peakfrequencies_path);
+                        " saved in: " + parts.store.peaks_path());
                 console("Calibration for " + _speed + " saved in: " + calibration_path);
             } else {
                 console("WARNING: unable to identify fundamental peak");
@@ -173,6 +170,6 @@ void CalibrationProcess::run() {
     }
     if (acquisition_flag == 0 && peak_flag == 0)
         console("Calibration success for baseline correction!");
-    _sink->send(run::CalibrationOutcome{acquisition_flag != 0, peak_flag != 0});
+    parts.sink.send(run::CalibrationOutcome{acquisition_flag != 0, peak_flag != 0});
     port.close();
 }

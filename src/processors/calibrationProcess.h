@@ -15,7 +15,7 @@ public:
               double timeout = Constants::serial_timeout_ms,
               double writeTimeout = Constants::serial_writetimeout_ms) override;
     void configure(const std::string& port, const std::string& speed) override;
-    void run() override;
+    void run(AcquisitionParts& parts) override;
     void stop() override { _exit.set(); }
 
     static std::vector<std::string> get_speeds() {

@@ -1,12 +1,11 @@
 #include "processors/measurementProcess.h"
 
 #include "analysis/polyfit.h"
-#include "common/instrumentFiles.h"
 #include "common/logger.h"
 
 void MeasurementProcess::configure(const std::string& port, const std::string& speed) {
     apply_link_settings(port, Constants::serial_timeout_ms, Constants::serial_writetimeout_ms);
-    _selection = select_overtone(speed);
+    _selection = select_overtone(speed, _store);
 }
 
 bool MeasurementProcess::open(const std::string& port, const std::string& speed, double timeout,
@@ -22,8 +21,9 @@ bool MeasurementProcess::open(const std::string& port, const std::string& speed,
     return available;
 }
 
-std::optional<std::vector<double>> MeasurementProcess::baseline_coeffs() const {
-    const auto calibration = InstrumentFiles::load_calibration_file();
+std::optional<std::vector<double>>
+MeasurementProcess::baseline_coeffs(const InstrumentStore& store) {
+    const auto calibration = store.load_calibration();
     if (!calibration) {
         give_up(calibration.error() + "; run a Calibration first");
         return std::nullopt;

@@ -1,18 +1,66 @@
 #include "processors/multiscanProcess.h"
 
-#include <array>
-
 #include "analysis/measurementAnalysis.h"
 #include "common/fileStorage.h"
-#include "common/instrumentFiles.h"
 #include "common/logger.h"
 #include "common/switcher.h"
 #include "processors/channelResultSink.h"
-#include "processors/channels/runMessages.h"
-#include "processors/linkCommands.h"
-#include "processors/serialPortTransport.h"
-#include "processors/sweepReader.h"
-#include "processors/temperatureStep.h"
+#include "processors/sweepStep.h"
+
+namespace {
+
+// Every overtone's analysis, and each good sweep stored as the overtone's sweep file.
+class MultiscanSweeps : public SweepAnalysis {
+public:
+    MultiscanSweeps(run::Sink& sink, const std::vector<double>& coeffs, std::string sweep_folder)
+        : _results(sink), _analysis(_results), _coeffs(coeffs),
+          _sweep_folder(std::move(sweep_folder)) {}
+
+    void keep(const OvertoneSweep& s, const SweepReadResult& sweep) override {
+        // A short reply is a failed read, so every point of a stored sweep arrived.
+        const int samples = s.settings.samples;
+        std::vector<double> frequency(std::size_t(samples), 0.0);
+        for (int i = 0; i < samples; ++i)
+            frequency[std::size_t(i)] = s.plan.start + double(i) * s.plan.step;
+        const Status saved = FileStorage::TXT_sweeps_save(2 * s.overtone + 1, _sweep_folder,
+                                                          frequency, sweep.magnitude, sweep.phase);
+        if (!saved) {
+            console("Warning: " + saved.error());
+            // Once per run: a folder that cannot be written fails every sweep.
+            if (!_sweep_file_failure_logged)
+                Logger::w("", saved.error());
+            _sweep_file_failure_logged = true;
+        }
+    }
+    std::optional<double> tracked(const OvertoneSweep& s) const override {
+        return _analysis.freq_res_current(s.overtone);
+    }
+    Flags analyse(const OvertoneSweep& s, const SweepReadResult& sweep,
+                  double temperature) override {
+        const SweepPlan& plan = s.plan;
+        const int j = s.overtone;
+        _analysis.elaborate_multi(s.counter, j, _coeffs, plan.grid, s.settings.samples,
+                                  sweep.magnitude, sweep.phase, temperature, plan.sg_window,
+                                  plan.spline_points, plan.spline_factor);
+        try {
+            _analysis.elaborate_ampli_phase_multi(j, _coeffs, plan.grid, sweep.magnitude,
+                                                  sweep.phase);
+        } catch (const std::exception& e) {
+            console("Info: exception in the sweep lists of overtone " + std::to_string(j) + ": " +
+                    e.what());
+        }
+        return take_flags(_analysis);
+    }
+
+private:
+    ChannelResultSink _results;
+    analysis::MultiscanAnalysis _analysis;
+    const std::vector<double>& _coeffs;
+    std::string _sweep_folder;
+    bool _sweep_file_failure_logged = false;
+};
+
+} // namespace
 
 std::optional<std::string> MultiscanProcess::readiness() const {
     if (_selection.error)
@@ -23,17 +71,16 @@ std::optional<std::string> MultiscanProcess::readiness() const {
     return std::nullopt;
 }
 
-Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies(int samples) {
-    return SweepPlanning::plan_all_from_file(Constants::cvs_peakfrequencies_path, samples);
+Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies(int samples) const {
+    return _store.plan_all(PeakList::calibrated, samples);
 }
 
-Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies_RT(int samples) {
-    return SweepPlanning::plan_all_from_file(Constants::cvs_peakfrequencies_RT_path, samples);
+Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies_RT(int samples) const {
+    return _store.plan_all(PeakList::tracked, samples);
 }
 
-Result<std::vector<double>> MultiscanProcess::get_readFREQ(int samples, int overtone) {
-    const auto plan = SweepPlanning::plan_overtone_from_file(Constants::cvs_peakfrequencies_path,
-                                                             overtone, samples);
+Result<std::vector<double>> MultiscanProcess::get_readFREQ(int samples, int overtone) const {
+    const auto plan = _store.plan_overtone(PeakList::calibrated, overtone, samples);
     if (!plan)
         return Result<std::vector<double>>::failure(plan.error());
     return plan->grid;
@@ -55,111 +102,41 @@ MultiscanProcess::getMultiscanParameters_10Mhz(const std::vector<double>& peaks,
     return std::make_tuple(row->start, row->stop, row->sg_window, row->spline_factor);
 }
 
-void MultiscanProcess::run() {
-    bool left_flag = false, right_flag = false, read_error = false;
-
-    const auto baseline = baseline_coeffs();
+void MultiscanProcess::run(AcquisitionParts& parts) {
+    const auto baseline = baseline_coeffs(parts.store);
     if (!baseline)
         return;
-    const std::vector<double>& coeffs = *baseline;
-
-    if (!_is_port_available(_link.port))
+    if (!parts.port_listed())
         return;
     const int samples = Constants::argument_default_samples;
-    const auto peaks = InstrumentFiles::load_frequencies_file();
+    const auto peaks = parts.store.load_peaks();
     if (!peaks)
         return give_up(peaks.error());
     const int n = int(peaks->size());
-
-    SerialPortTransport port(_link);
-    if (!port.open())
+    if (!parts.port.open())
         return give_up("the port " + _link.port + " cannot be opened");
-    SteadyClock clock;
-    ConsoleLinkReport report;
-    SweepReader reader(port, clock, report);
-    TemperatureStep temperature(port, clock, TemperaturePauses::multiscan());
-    ChannelResultSink sink(*_sink);
-    analysis::MultiscanAnalysis analysis(sink);
-    const std::string sweep_folder = Constants::paths().sweep_data_path;
+
+    SweepStep step(parts, SweepStep::Variant::multiscan());
+    MultiscanSweeps analysis(parts.sink, *baseline, parts.store.sweep_data_path());
 
     console("Buffering and processing early raw data...");
-    double control_status = 0;
-    bool sweep_file_failure_logged = false;
     int k = 0;
-    while (!_exit.is_set()) {
-        const auto plans =
-            k < Constants::environment ? get_frequencies(samples) : get_frequencies_RT(samples);
+    while (!parts.exit.is_set()) {
+        const PeakList list = k < Constants::environment ? PeakList::calibrated : PeakList::tracked;
+        const auto plans = parts.store.plan_all(list, samples);
         if (!plans) {
             give_up(plans.error());
             break;
         }
         for (int j = 0; j < n && j < int(plans->size()); ++j) {
-            const SweepPlan& plan = (*plans)[std::size_t(j)];
-            const auto command = LinkCommands::sweep_measurement(plan.start, plan.stop, plan.step);
-            SweepReadResult sweep;
-            if (command) {
-                sweep = reader.read_sweep(*command, SweepReadSettings::multiscan(j, samples));
-            } else {
-                sweep.status = SweepStatus::write_failed;
-                console("Info: exception serial write fail");
-                Logger::i("", "Info: exception serial write fail");
-            }
-            read_error = !sweep.ok();
-            const bool timed_out = sweep.status == SweepStatus::timed_out;
-            double temperature_value = 0;
-            if (sweep.ok()) {
-                // A short reply is a failed read, so every point of a stored sweep arrived.
-                std::vector<double> frequency(std::size_t(samples), 0.0);
-                for (int i = 0; i < samples; ++i)
-                    frequency[std::size_t(i)] = plan.start + double(i) * plan.step;
-                const Status saved = FileStorage::TXT_sweeps_save(
-                    2 * j + 1, sweep_folder, frequency, sweep.magnitude, sweep.phase);
-                if (!saved) {
-                    console("Warning: " + saved.error());
-                    // Once per run: a folder that cannot be written fails every sweep.
-                    if (!sweep_file_failure_logged)
-                        Logger::w("", saved.error());
-                    sweep_file_failure_logged = true;
-                }
-                temperature_value = sweep.status_line.temperature;
-                control_status = sweep.status_line.control_status;
-            }
-            if (timed_out) {
-                _sink->send(
-                    run::MeasurementStatus{left_flag, right_flag, k, true, j, control_status});
-                left_flag = right_flag = read_error = false;
+            const OvertoneSweep sweep{(*plans)[std::size_t(j)],
+                                      SweepReadSettings::multiscan(j, samples), k, j, j};
+            if (!step.sweep(sweep, analysis))
                 break; // the rest of this cycle is not swept
-            }
-            if (sweep.status != SweepStatus::write_failed &&
-                !temperature._Temperature_PID_control()) {
-                console("Info: set temperature control failed");
-                Logger::i("", "Info: set temperature control failed");
-                read_error = true;
-            }
-            if (!read_error) {
-                if (const auto tracked = analysis.freq_res_current(j))
-                    InstrumentFiles::set_frequencies_RT(j, *tracked);
-                analysis.elaborate_multi(k, j, coeffs, plan.grid, samples, sweep.magnitude,
-                                         sweep.phase, temperature_value, plan.sg_window,
-                                         plan.spline_points, plan.spline_factor);
-                try {
-                    analysis.elaborate_ampli_phase_multi(j, coeffs, plan.grid, sweep.magnitude,
-                                                         sweep.phase);
-                } catch (const std::exception& e) {
-                    console("Info: exception in the sweep lists of overtone " + std::to_string(j) +
-                            ": " + e.what());
-                }
-                left_flag = analysis.left_flag();
-                right_flag = analysis.right_flag();
-                analysis.clear_flags();
-            }
-            _sink->send(
-                run::MeasurementStatus{left_flag, right_flag, k, read_error, j, control_status});
-            left_flag = right_flag = read_error = false;
-            if (_exit.is_set())
+            if (parts.exit.is_set())
                 break;
         }
         ++k;
     }
-    port.close();
+    parts.port.close();
 }

@@ -13,12 +13,12 @@ public:
     using MeasurementProcess::MeasurementProcess;
 
     std::optional<std::string> readiness() const override;
-    void run() override;
+    void run(AcquisitionParts& parts) override;
 
     // Every row of the calibrated or the tracked peak list, planned in overtone order.
-    static Result<std::vector<SweepPlan>> get_frequencies(int samples);
-    static Result<std::vector<SweepPlan>> get_frequencies_RT(int samples);
-    static Result<std::vector<double>> get_readFREQ(int samples, int overtone);
+    Result<std::vector<SweepPlan>> get_frequencies(int samples) const;
+    Result<std::vector<SweepPlan>> get_frequencies_RT(int samples) const;
+    Result<std::vector<double>> get_readFREQ(int samples, int overtone) const;
 
     // (start, stop, SG window, spline factor) of one overtone's row.
     static std::optional<std::tuple<double, double, int, double>>

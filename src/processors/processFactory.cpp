@@ -4,19 +4,22 @@
 
 #include "common/logger.h"
 #include "processors/acquisitionLauncher.h"
+#include "processors/acquisitionParts.h"
 #include "processors/calibrationProcess.h"
 #include "processors/channels/parserProcess.h"
 #include "processors/multiscanProcess.h"
+#include "processors/serialPortTransport.h"
 #include "processors/serialProcess.h"
 
-std::unique_ptr<AcquisitionProcess> make_acquisition_process(SourceType source, run::Sink* sink) {
+std::unique_ptr<AcquisitionProcess> make_acquisition_process(SourceType source,
+                                                             InstrumentStore store) {
     switch (source) {
     case SourceType::calibration:
-        return std::make_unique<CalibrationProcess>(sink);
+        return std::make_unique<CalibrationProcess>(std::move(store));
     case SourceType::serial:
-        return std::make_unique<SerialProcess>(sink);
+        return std::make_unique<SerialProcess>(std::move(store));
     case SourceType::multiscan:
-        return std::make_unique<MultiscanProcess>(sink);
+        return std::make_unique<MultiscanProcess>(std::move(store));
     }
     return nullptr;
 }
@@ -31,16 +34,24 @@ int run_acquisition_child(const AcquisitionConfig& config) {
         Logger::e("", why);
         return 1;
     }
-    auto process = make_acquisition_process(config.source, &parser);
+    const InstrumentStore store; // the working directory's files
+    auto process = make_acquisition_process(config.source, store);
     process->configure(config.port, config.speed);
-    process->set_exit_event(ExitEvent({}, [&parser] { return parser.exit_requested(); }));
+    ExitEvent exit({}, [&parser] { return parser.exit_requested(); });
     if (const auto why = process->readiness()) {
         std::cout << " Warning: the acquisition cannot start: " << *why << std::endl;
         Logger::e("", "The acquisition cannot start: " + *why);
         parser.flush_all();
         return 1;
     }
-    process->run();
+    const LinkSettings& link = process->link_settings();
+    SerialPortTransport port(link);
+    SteadyClock clock;
+    ConsoleLinkReport report;
+    AcquisitionParts parts{port, clock, report, store, parser, exit, [&link] {
+                               return AcquisitionProcess::_is_port_available(link.port);
+                           }};
+    process->run(parts);
     parser.flush_all();
     return 0;
 }

@@ -1,21 +1,42 @@
 #include "processors/serialProcess.h"
 
-#include <array>
-
 #include "analysis/measurementAnalysis.h"
-#include "common/instrumentFiles.h"
 #include "common/logger.h"
 #include "processors/channelResultSink.h"
-#include "processors/channels/runMessages.h"
-#include "processors/linkCommands.h"
-#include "processors/serialPortTransport.h"
-#include "processors/sweepReader.h"
-#include "processors/temperatureStep.h"
+#include "processors/sweepStep.h"
 
 void SerialProcess::configure(const std::string& port, const std::string& speed) {
     MeasurementProcess::configure(port, speed);
     _overtone_int = _selection.index;
 }
+
+namespace {
+
+// The tracked overtone's analysis: the filtered curve, the resonance and its bandwidth.
+class SingleSweeps : public SweepAnalysis {
+public:
+    SingleSweeps(run::Sink& sink, const std::vector<double>& coeffs)
+        : _results(sink), _analysis(_results), _coeffs(coeffs) {}
+
+    std::optional<double> tracked(const OvertoneSweep&) const override {
+        return _analysis.freq_res_current();
+    }
+    Flags analyse(const OvertoneSweep& s, const SweepReadResult& sweep,
+                  double temperature) override {
+        const SweepPlan& plan = s.plan;
+        _analysis.elaborate(s.counter, _coeffs, plan.grid, s.settings.samples, sweep.magnitude,
+                            sweep.phase, temperature, plan.sg_window, plan.spline_points,
+                            plan.spline_factor);
+        return take_flags(_analysis);
+    }
+
+private:
+    ChannelResultSink _results;
+    analysis::SingleMeasurementAnalysis _analysis;
+    const std::vector<double>& _coeffs;
+};
+
+} // namespace
 
 std::optional<std::string> SerialProcess::readiness() const {
     if (_selection.error)
@@ -27,86 +48,41 @@ std::optional<std::string> SerialProcess::readiness() const {
 }
 
 Result<SweepPlan> SerialProcess::get_frequencies(int samples) const {
-    return SweepPlanning::plan_overtone_from_file(Constants::cvs_peakfrequencies_path,
-                                                  _overtone_int, samples);
+    return _store.plan_overtone(PeakList::calibrated, _overtone_int, samples);
 }
 
 Result<SweepPlan> SerialProcess::get_frequencies_RT(int samples, int overtone) const {
-    return SweepPlanning::plan_overtone_from_file(Constants::cvs_peakfrequencies_RT_path, overtone,
-                                                  samples);
+    return _store.plan_overtone(PeakList::tracked, overtone, samples);
 }
 
-void SerialProcess::run() {
-    bool left_flag = false, right_flag = false, read_error = false;
-
-    const auto baseline = baseline_coeffs();
+void SerialProcess::run(AcquisitionParts& parts) {
+    const auto baseline = baseline_coeffs(parts.store);
     if (!baseline)
         return;
-    const std::vector<double>& coeffs = *baseline;
-
-    if (!_is_port_available(_link.port))
+    if (!parts.port_listed())
         return;
-    SerialPortTransport port(_link);
-    if (!port.open())
+    if (!parts.port.open())
         return give_up("the port " + _link.port + " cannot be opened");
 
-    SteadyClock clock;
-    ConsoleLinkReport report;
-    SweepReader reader(port, clock, report);
-    TemperatureStep temperature(port, clock, TemperaturePauses::single());
-    ChannelResultSink sink(*_sink);
-    analysis::SingleMeasurementAnalysis analysis(sink);
+    SweepStep step(parts, SweepStep::Variant::single());
+    SingleSweeps analysis(parts.sink, *baseline);
 
     const int samples = Constants::argument_default_samples;
     console("Buffering and processing early raw data...");
-    double control_status = 0;
     int k = 0;
     int pass = 0;
-    while (!_exit.is_set()) {
+    while (!parts.exit.is_set()) {
         ++pass;
-        const auto plan = pass < Constants::environment
-                              ? get_frequencies(samples)
-                              : get_frequencies_RT(samples, _overtone_int);
+        const PeakList list =
+            pass < Constants::environment ? PeakList::calibrated : PeakList::tracked;
+        const auto plan = parts.store.plan_overtone(list, _overtone_int, samples);
         if (!plan) {
             give_up(plan.error());
             break;
         }
-        const auto command = LinkCommands::sweep_measurement(plan->start, plan->stop, plan->step);
-        SweepReadResult sweep;
-        if (command) {
-            sweep = reader.read_sweep(*command, SweepReadSettings::single(samples));
-        } else {
-            sweep.status = SweepStatus::write_failed;
-            console("Info: exception at serial write fail");
-            Logger::i("", "Info: exception at serial write fail");
-        }
-        read_error = !sweep.ok();
-        double temperature_value = 0;
-        if (sweep.ok()) {
-            temperature_value = sweep.status_line.temperature;
-            control_status = sweep.status_line.control_status;
-        }
-        if (sweep.status != SweepStatus::write_failed) {
-            if (!temperature._Temperature_PID_control()) {
-                console("Info: exception set temperature control failed");
-                Logger::i("", "Info: exception set temperature control failed");
-                read_error = true;
-            }
-        }
-        if (!read_error) {
-            if (const auto tracked = analysis.freq_res_current())
-                InstrumentFiles::set_frequencies_RT(_overtone_int, *tracked);
-            analysis.elaborate(k, coeffs, plan->grid, samples, sweep.magnitude, sweep.phase,
-                               temperature_value, plan->sg_window, plan->spline_points,
-                               plan->spline_factor);
-            left_flag = analysis.left_flag();
-            right_flag = analysis.right_flag();
-            analysis.clear_flags();
-        }
-        _sink->send(run::MeasurementStatus{left_flag, right_flag, k, read_error, std::nullopt,
-                                           control_status});
-        left_flag = right_flag = read_error = false;
+        step.sweep({*plan, SweepReadSettings::single(samples), k, _overtone_int, std::nullopt},
+                   analysis);
         ++k;
     }
-    port.close();
+    parts.port.close();
 }

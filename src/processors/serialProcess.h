@@ -11,7 +11,7 @@ public:
 
     void configure(const std::string& port, const std::string& speed) override;
     std::optional<std::string> readiness() const override;
-    void run() override;
+    void run(AcquisitionParts& parts) override;
 
     // The selected overtone planned from the calibrated or the tracked peaks.
     Result<SweepPlan> get_frequencies(int samples) const;

@@ -5,8 +5,8 @@
 #include "processors/linkCommands.h"
 
 TemperatureStep::TemperatureStep(SerialTransport& port, LinkClock& clock, TemperaturePauses pauses,
-                                 std::string config_path)
-    : _port(port), _clock(clock), _pauses(pauses), _config_path(std::move(config_path)) {}
+                                 InstrumentStore store)
+    : _port(port), _clock(clock), _pauses(pauses), _store(std::move(store)) {}
 
 bool TemperatureStep::send(const std::string& command) {
     return _port.write(command);
@@ -23,7 +23,7 @@ Status TemperatureStep::send_paused(const std::optional<std::string>& command, d
 }
 
 Status TemperatureStep::_Temperature_PID_control() {
-    const auto read = InstrumentFiles::read_config(_config_path);
+    const auto read = _store.read_config();
     if (!read)
         return Status::failure(read.error());
     const TemperatureSettings& s = *read;
@@ -66,12 +66,12 @@ Status TemperatureStep::_Temperature_PID_control() {
             return st;
         // The window may have written new values while the commands went out; clearing the
         // flag then would drop them, so the file is left for the next step to send.
-        const auto now = InstrumentFiles::read_config(_config_path);
+        const auto now = _store.read_config();
         if (!now || !(*now == s))
             return Status::success();
         TemperatureSettings cleared = s;
         cleared.pid_pending = 0;
-        if (Status st = InstrumentFiles::write_config(cleared, _config_path); !st)
+        if (Status st = _store.write_config(cleared); !st)
             return st;
     }
     return Status::success();

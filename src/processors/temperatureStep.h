@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/instrumentFiles.h"
+#include "common/instrumentStore.h"
 #include "common/result.h"
 #include "core/constants.h"
 #include "processors/serialTransport.h"
@@ -21,8 +21,9 @@ struct TemperaturePauses {
 // once more when the window marked it pending, and then clears that mark in the file.
 class TemperatureStep {
 public:
+    // The control file is the store's.
     TemperatureStep(SerialTransport& port, LinkClock& clock, TemperaturePauses pauses,
-                    std::string config_path = Constants::manual_frequencies_path);
+                    InstrumentStore store);
 
     // Fails, with the reason, when the file cannot be read or a command cannot be written;
     // what was sent before a failure stays remembered.
@@ -35,7 +36,7 @@ private:
     SerialTransport& _port;
     LinkClock& _clock;
     TemperaturePauses _pauses;
-    std::string _config_path;
+    InstrumentStore _store;
     // What was last sent; all 0 when the process starts, so its first step sends every
     // setting that is not 0.
     double _set_point = 0, _cycling_time = 0, _p_share = 0, _i_share = 0, _d_share = 0,

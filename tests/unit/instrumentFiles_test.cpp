@@ -9,6 +9,7 @@
 #include "common/fileManager.h"
 #include "common/fileStorage.h"
 #include "common/instrumentFiles.h"
+#include "common/instrumentStore.h"
 #include "tempDir.h"
 
 namespace {
@@ -132,7 +133,8 @@ TEST_F(InstrumentFilesTest, CalibrationFilesAreReplacedAllOrNothing) {
     const std::string old_peaks = "1.0e7 1.0e7\n";
     const std::string old_tracked = "1.0001e7 1.0001e7\n";
 
-    ASSERT_TRUE(InstrumentFiles::write_calibration(peaks, cal, f, m, p));
+    ASSERT_TRUE(InstrumentFiles::write_calibration(
+        peaks, cal, f, m, p, "Velmora/PeakFrequencies.txt", "Velmora/PeakFrequenciesRT.txt"));
     EXPECT_EQ(slurp("Velmora/PeakFrequencies.txt"),
               "9.999000000000000000e+06 9.999000000000000000e+06\n"
               "3.000300000000000000e+07 3.000300000000000000e+07\n"
@@ -165,7 +167,9 @@ TEST_F(InstrumentFilesTest, CalibrationFilesAreReplacedAllOrNothing) {
         } else if (c.earlier_files) {
             put(cal, "1 2 3\n");
         }
-        EXPECT_FALSE(InstrumentFiles::write_calibration(peaks, cal, f, m, c.phase));
+        EXPECT_FALSE(InstrumentFiles::write_calibration(peaks, cal, f, m, c.phase,
+                                                        "Velmora/PeakFrequencies.txt",
+                                                        "Velmora/PeakFrequenciesRT.txt"));
         if (c.earlier_files) {
             EXPECT_EQ(slurp("Velmora/PeakFrequencies.txt"), old_peaks);
             EXPECT_EQ(slurp("Velmora/PeakFrequenciesRT.txt"), old_tracked);
@@ -187,4 +191,60 @@ TEST_F(InstrumentFilesTest, CalibrationFilesAreReplacedAllOrNothing) {
             expected.insert(expected.begin(), "Calibration_10MHz.txt");
         EXPECT_EQ(left, expected) << "no staged or kept-aside file stays behind";
     }
+}
+
+// Two data folders side by side: what one store calibrates, tracks or configures never shows
+// up in the other, and each names its own files in its errors.
+TEST_F(InstrumentFilesTest, StoresInTwoFoldersKeepToTheirOwnFiles) {
+    const InstrumentStore a(dir.path() + "/a"), b(dir.path() + "/b");
+    const std::vector<double> f = {1e6, 1.0005e6}, m = {-10.5, -10.25}, p = {3.0, 2.5};
+    ASSERT_TRUE(a.write_calibration(CrystalType::MHz10, {9999000.0, 30003000.0}, f, m, p));
+
+    const auto planned = a.plan_overtone(PeakList::calibrated, 1, 18001);
+    ASSERT_TRUE(planned) << planned.error();
+    EXPECT_EQ(planned->peak, 30003000.0);
+    EXPECT_EQ(b.plan_all(PeakList::calibrated, 18001).error(),
+              "The file " + dir.path() + "/b/Velmora/PeakFrequencies.txt does not exist");
+    EXPECT_FALSE(FileManager::file_exists("Velmora/PeakFrequencies.txt"));
+    const auto sweep = a.load_calibration();
+    ASSERT_TRUE(sweep) << sweep.error();
+    EXPECT_EQ(sweep->magnitude, m);
+    EXPECT_EQ(slurp(dir.path() + "/a/Velmora/Calibration_10MHz.txt"),
+              slurp(a.calibration_path(CrystalType::MHz10)));
+
+    ASSERT_TRUE(b.write_calibration(CrystalType::MHz5, {4.99e6, 14.97e6, 24.95e6}, f, m, p));
+    ASSERT_TRUE(a.set_tracked_peak(0, 9998500.0));
+    const auto tracked_a = a.plan_all(PeakList::tracked, 18001);
+    const auto tracked_b = b.plan_all(PeakList::tracked, 18001);
+    ASSERT_TRUE(tracked_a && tracked_b);
+    EXPECT_EQ(tracked_a->front().peak, 9998500.0);
+    EXPECT_EQ(tracked_a->size(), 2u);
+    EXPECT_EQ(tracked_b->front().peak, 4.99e6);
+    EXPECT_EQ(tracked_b->size(), 3u);
+    ASSERT_TRUE(a.restore_tracked_peaks());
+    EXPECT_EQ(a.load_peaks(PeakList::tracked).value(), a.load_peaks().value());
+
+    TemperatureSettings warm;
+    warm.set_point = 30000;
+    ASSERT_TRUE(a.write_config(warm));
+    EXPECT_EQ(a.read_config()->set_point, 30000);
+    EXPECT_EQ(b.read_config().error(),
+              "The file " + dir.path() + "/b/Velmora/config.txt does not exist");
+}
+
+// The default store is the working directory: the very paths the rest of the program uses.
+TEST_F(InstrumentFilesTest, DefaultStoreIsTheWorkingDirectory) {
+    for (const InstrumentStore& store : {InstrumentStore(), InstrumentStore(".")}) {
+        EXPECT_EQ(store.peaks_path(), Constants::cvs_peakfrequencies_path);
+        EXPECT_EQ(store.tracked_peaks_path(), Constants::cvs_peakfrequencies_RT_path);
+        EXPECT_EQ(store.calibration_path(CrystalType::MHz5), Constants::csv_calibration_path);
+        EXPECT_EQ(store.calibration_path(CrystalType::MHz10), Constants::csv_calibration_path10);
+        EXPECT_EQ(store.config_path(), Constants::manual_frequencies_path);
+        EXPECT_EQ(store.sweep_data_path(), Constants::paths().sweep_data_path);
+    }
+    const std::vector<double> f = {1e6}, m = {-10.5}, p = {3.0};
+    ASSERT_TRUE(InstrumentStore().write_calibration(CrystalType::MHz5, {4.99e6}, f, m, p));
+    EXPECT_EQ(slurp("Velmora/PeakFrequenciesRT.txt"), slurp("Velmora/PeakFrequencies.txt"));
+    EXPECT_TRUE(FileManager::file_exists("Velmora/Calibration_5MHz.txt"));
+    EXPECT_EQ(InstrumentStore().load_calibration()->phase, p);
 }

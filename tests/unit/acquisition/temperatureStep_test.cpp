@@ -77,16 +77,16 @@ protected:
 } // namespace
 
 TEST_F(TemperatureStepTest, FirstStepSendsEveryNonzeroSettingThenNothing) {
-    TemperatureStep single(port, clock, TemperaturePauses::single());
+    TemperatureStep single(port, clock, TemperaturePauses::single(), InstrumentStore());
     EXPECT_EQ(step(single), "T25000 s0.2 C50 s0.2 s0.2 P500 s0.2 s0.2 I50 s0.2 s0.2 D300 s0.2");
     EXPECT_EQ(step(single), "");
 
-    TemperatureStep multi(port, clock, TemperaturePauses::multiscan());
+    TemperatureStep multi(port, clock, TemperaturePauses::multiscan(), InstrumentStore());
     EXPECT_EQ(step(multi), "T25000 s0.1 C50 s0.1 s0.1 P500 s0.1 s0.1 I50 s0.1 s0.1 D300 s0.1");
 }
 
 TEST_F(TemperatureStepTest, WindowChangesDuringARun) {
-    TemperatureStep single(port, clock, TemperaturePauses::single());
+    TemperatureStep single(port, clock, TemperaturePauses::single(), InstrumentStore());
     step(single);
 
     TemperatureSettings s;
@@ -116,14 +116,14 @@ TEST_F(TemperatureStepTest, ZeroSettingsAndFailures) {
     TemperatureSettings s;
     s.cycling_time = 0;
     write(s);
-    TemperatureStep single(port, clock, TemperaturePauses::single());
+    TemperatureStep single(port, clock, TemperaturePauses::single(), InstrumentStore());
     EXPECT_EQ(step(single), "T25000 s0.2 P500 s0.2 s0.2 I50 s0.2 s0.2 D300 s0.2")
         << "a zero equals the empty memory";
 
     std::remove("Velmora/config.txt");
     EXPECT_EQ(step(single), "FAILED ") << "nothing is sent without the file";
 
-    TemperatureStep fresh(port, clock, TemperaturePauses::multiscan());
+    TemperatureStep fresh(port, clock, TemperaturePauses::multiscan(), InstrumentStore());
     write(TemperatureSettings{});
     port.fail_write = true;
     EXPECT_EQ(step(fresh), "FAILED write-failed");
@@ -133,7 +133,7 @@ TEST_F(TemperatureStepTest, ZeroSettingsAndFailures) {
 }
 
 TEST_F(TemperatureStepTest, AWindowWriteDuringTheStepIsNotLost) {
-    TemperatureStep single(port, clock, TemperaturePauses::single());
+    TemperatureStep single(port, clock, TemperaturePauses::single(), InstrumentStore());
     step(single);
 
     TemperatureSettings s;

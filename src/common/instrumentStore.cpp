@@ -1,0 +1,83 @@
+#include "common/instrumentStore.h"
+
+#include "core/constants.h"
+
+InstrumentStore::InstrumentStore(std::string folder) : _folder(std::move(folder)) {
+    if (_folder == ".")
+        _folder.clear();
+}
+
+std::string InstrumentStore::under(const std::string& relative) const {
+    if (_folder.empty())
+        return relative;
+    const char last = _folder.back();
+    if (last == '/' || last == Constants::slash.front())
+        return _folder + relative;
+    return _folder + Constants::slash + relative;
+}
+
+std::string InstrumentStore::peaks_path() const {
+    return under(Constants::cvs_peakfrequencies_path);
+}
+
+std::string InstrumentStore::tracked_peaks_path() const {
+    return under(Constants::cvs_peakfrequencies_RT_path);
+}
+
+std::string InstrumentStore::peaks_path(PeakList list) const {
+    return list == PeakList::tracked ? tracked_peaks_path() : peaks_path();
+}
+
+std::string InstrumentStore::calibration_path(CrystalType crystal) const {
+    return under(crystal == CrystalType::MHz10 ? Constants::csv_calibration_path10
+                                               : Constants::csv_calibration_path);
+}
+
+std::string InstrumentStore::config_path() const {
+    return under(Constants::manual_frequencies_path);
+}
+
+std::string InstrumentStore::sweep_data_path() const {
+    return under(Constants::paths().sweep_data_path);
+}
+
+Result<std::vector<double>> InstrumentStore::load_peaks(PeakList list) const {
+    return InstrumentFiles::load_frequencies_file(peaks_path(list));
+}
+
+Status InstrumentStore::set_tracked_peak(int overtone, double frequency) const {
+    return InstrumentFiles::set_frequencies_RT(overtone, frequency, tracked_peaks_path());
+}
+
+Status InstrumentStore::restore_tracked_peaks() const {
+    return InstrumentFiles::restore_frequencies_RT(peaks_path(), tracked_peaks_path());
+}
+
+Result<TemperatureSettings> InstrumentStore::read_config() const {
+    return InstrumentFiles::read_config(config_path());
+}
+
+Status InstrumentStore::write_config(const TemperatureSettings& settings) const {
+    return InstrumentFiles::write_config(settings, config_path());
+}
+
+Status InstrumentStore::write_calibration(CrystalType crystal, const std::vector<double>& peaks,
+                                          const std::vector<double>& frequency,
+                                          const std::vector<double>& magnitude,
+                                          const std::vector<double>& phase) const {
+    return InstrumentFiles::write_calibration(peaks, calibration_path(crystal), frequency,
+                                              magnitude, phase, peaks_path(), tracked_peaks_path());
+}
+
+Result<CalibrationSweep> InstrumentStore::load_calibration() const {
+    return InstrumentFiles::load_calibration_file(peaks_path(), calibration_path(CrystalType::MHz5),
+                                                  calibration_path(CrystalType::MHz10));
+}
+
+Result<SweepPlan> InstrumentStore::plan_overtone(PeakList list, int overtone, int samples) const {
+    return SweepPlanning::plan_overtone_from_file(peaks_path(list), overtone, samples);
+}
+
+Result<std::vector<SweepPlan>> InstrumentStore::plan_all(PeakList list, int samples) const {
+    return SweepPlanning::plan_all_from_file(peaks_path(list), samples);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+#include "common/instrumentStore.h"
+#include "processors/exitEvent.h"
+#include "processors/serialTransport.h"
+
+namespace run {
+class Sink;
+}
+
+// What an acquisition loop works with. The child builds the real ones (its port, the steady
+// clock, the console, the working directory's files, the channels to the window); tests hand
+// in their own.
+struct AcquisitionParts {
+    SerialTransport& port; // closed: the loop opens it and closes it when it ends
+    LinkClock& clock;
+    LinkReport& report;
+    const InstrumentStore& store; // the store the process was configured from
+    run::Sink& sink;
+    ExitEvent& exit;
+    // Whether the port is still listed when the loop is about to open it; a port gone since
+    // the start ends the loop without a word.
+    std::function<bool()> port_listed = [] { return true; };
+};

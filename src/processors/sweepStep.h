@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/sweepPlan.h"
+#include "processors/acquisitionParts.h"
+#include "processors/sweepReader.h"
+#include "processors/temperatureStep.h"
+
+// One overtone's sweep within a measurement loop.
+struct OvertoneSweep {
+    const SweepPlan& plan;
+    SweepReadSettings settings;
+    int counter;                 // sweeps (single) or cycles (multiscan) so far
+    int overtone;                // the row of the tracked peak list this sweep follows
+    std::optional<int> reported; // the overtone named in the status record, if any
+};
+
+// What a measurement loop does with the sweeps that arrive whole.
+class SweepAnalysis {
+public:
+    struct Flags {
+        bool left = false;  // no lower cut-off frequency found
+        bool right = false; // no upper cut-off frequency found
+    };
+
+    virtual ~SweepAnalysis() = default;
+    // A good sweep, before the temperature step; the multiscan stores it.
+    virtual void keep(const OvertoneSweep&, const SweepReadResult&) {}
+    // The resonance the analysis found in the overtone's previous sweep, if any.
+    virtual std::optional<double> tracked(const OvertoneSweep& sweep) const = 0;
+    virtual Flags analyse(const OvertoneSweep& sweep, const SweepReadResult& result,
+                          double temperature) = 0;
+
+protected:
+    // The analysis' cut-off flags of the sweep just analysed, cleared for the next one.
+    template <class Analysis> static Flags take_flags(Analysis& analysis) {
+        const Flags flags{analysis.left_flag(), analysis.right_flag()};
+        analysis.clear_flags();
+        return flags;
+    }
+};
+
+// The part of a sweep that the single and multiscan measurements share: the sweep command,
+// the read, the temperature step, the tracking update and analysis of a good sweep, and the
+// status record. It keeps the reader's and the temperature step's memory across sweeps.
+class SweepStep {
+public:
+    // Where the two measurements differ.
+    struct Variant {
+        std::string write_failed;   // console and log line when the command cannot be made
+        std::string control_failed; // console and log line when the temperature step fails
+        TemperaturePauses pauses;
+        bool time_out_ends_cycle; // a time-out skips the temperature step and the cycle's rest
+
+        static Variant single();
+        static Variant multiscan();
+    };
+
+    SweepStep(AcquisitionParts& parts, Variant variant);
+
+    // False when a time-out ends the cycle.
+    bool sweep(const OvertoneSweep& sweep, SweepAnalysis& analysis);
+
+private:
+    AcquisitionParts& _parts;
+    Variant _variant;
+    SweepReader _reader;
+    TemperatureStep _temperature;
+    double _control_status = 0; // the last one the instrument reported
+};
