@@ -116,7 +116,6 @@ void CalibrationProcess::run(AcquisitionParts& parts) {
     const bool ten_mhz = _crystal_index == 1;
     const long d = ten_mhz ? Constants::dist10 : Constants::dist5;
     const CrystalType expected = ten_mhz ? CrystalType::MHz10 : CrystalType::MHz5;
-    const std::string calibration_path = parts.store.calibration_path(expected);
 
     if (acquisition_flag == 0) {
         const std::vector<double>& axis = Constants::calibration_readFREQ;
@@ -130,41 +129,13 @@ void CalibrationProcess::run(AcquisitionParts& parts) {
         } catch (const std::exception& e) {
             console("WARNING: baseline correction failed: " + std::string(e.what()));
         }
-        try {
-            console("Peak Detection Process Started");
-            console("Finding peaks in acquired signals...");
-            const auto peaks = analysis::FindPeak(axis, magnitude, phase, d);
-            const auto& found = peaks.magnitude_frequencies;
-            console(std::to_string(found.size()) +
-                    " peaks were found at frequencies: " + frequency_list(found) + " Hz");
-            std::cout << std::endl;
-            console("Magnitude peaks: " + frequency_list(found));
-            console("Phase peaks: " + frequency_list(peaks.phase_frequencies));
-            if (found.empty())
-                throw std::runtime_error("no peak was found");
-            if (crystal_type(found.front()) == expected) {
-                console("Saving data in file...");
-                // The three files belong together: a failed write leaves all as they were.
-                const Status saved =
-                    parts.store.write_calibration(expected, found, axis, magnitude, phase);
-                if (!saved) {
-                    console("Warning: " + saved.error());
-                    throw std::runtime_error(saved.error());
-                }
-                console("Peak frequencies for " + _speed +
-                        " saved in: " + parts.store.peaks_path());
-                console("Calibration for " + _speed + " saved in: " + calibration_path);
-            } else {
-                console("WARNING: unable to identify fundamental peak");
-                console("Please, repeat the calibration!");
-                Logger::w("", "WARNING: unable to identify fundamental peak in " +
-                                  frequency_list(found) + " Hz");
-                peak_flag = 1;
-            }
-        } catch (const std::exception& e) {
+        const Result<bool> stored = store_peaks(parts, expected, axis, magnitude, phase, d);
+        if (stored && !*stored)
+            peak_flag = 1;
+        if (!stored) {
             console("WARNING: unable to apply peak detection algorithm");
             console("Please, repeat the calibration!");
-            Logger::e("", std::string("Peak detection failed: ") + e.what());
+            Logger::e("", "Peak detection failed: " + stored.error());
             peak_flag = 1;
         }
     }
@@ -172,4 +143,44 @@ void CalibrationProcess::run(AcquisitionParts& parts) {
         console("Calibration success for baseline correction!");
     parts.sink.send(run::CalibrationOutcome{acquisition_flag != 0, peak_flag != 0});
     port.close();
+}
+
+Result<bool> CalibrationProcess::store_peaks(AcquisitionParts& parts, CrystalType expected,
+                                             const std::vector<double>& axis,
+                                             const std::vector<double>& magnitude,
+                                             const std::vector<double>& phase,
+                                             long distance) const {
+    console("Peak Detection Process Started");
+    console("Finding peaks in acquired signals...");
+    std::optional<analysis::CalibrationPeaks> peaks;
+    try {
+        peaks = analysis::FindPeak(axis, magnitude, phase, distance);
+    } catch (const std::exception& e) {
+        return Result<bool>::failure(e.what());
+    }
+    const auto& found = peaks->magnitude_frequencies;
+    console(std::to_string(found.size()) +
+            " peaks were found at frequencies: " + frequency_list(found) + " Hz");
+    std::cout << std::endl;
+    console("Magnitude peaks: " + frequency_list(found));
+    console("Phase peaks: " + frequency_list(peaks->phase_frequencies));
+    if (found.empty())
+        return Result<bool>::failure("no peak was found");
+    if (crystal_type(found.front()) != expected) {
+        console("WARNING: unable to identify fundamental peak");
+        console("Please, repeat the calibration!");
+        Logger::w("", "WARNING: unable to identify fundamental peak in " + frequency_list(found) +
+                          " Hz");
+        return false;
+    }
+    console("Saving data in file...");
+    // The three files belong together: a failed write leaves all as they were.
+    const Status saved = parts.store.write_calibration(expected, found, axis, magnitude, phase);
+    if (!saved) {
+        console("Warning: " + saved.error());
+        return Result<bool>::failure(saved.error());
+    }
+    console("Peak frequencies for " + _speed + " saved in: " + parts.store.peaks_path());
+    console("Calibration for " + _speed + " saved in: " + parts.store.calibration_path(expected));
+    return true;
 }

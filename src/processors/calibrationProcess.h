@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/result.h"
+#include "common/switcher.h"
+#include "processors/acquisitionParts.h"
 #include "processors/acquisitionProcess.h"
 
 // Sweeps 1 to 51 MHz in ten sections, finds the crystal's resonance peaks, checks the
@@ -23,6 +26,14 @@ public:
     }
 
 private:
+    // Finds the peaks and, when the lowest is the chosen crystal's fundamental, stores them
+    // with the sweep: true. False when the lowest peak belongs to another crystal (said on the
+    // console and in the log); a failure when no peak was found, the analysis failed or the
+    // files could not be written.
+    Result<bool> store_peaks(AcquisitionParts& parts, CrystalType expected,
+                             const std::vector<double>& axis, const std::vector<double>& magnitude,
+                             const std::vector<double>& phase, long distance) const;
+
     std::string _speed;
     int _crystal_index = 0; // 0: 5 MHz, 1: 10 MHz
 };

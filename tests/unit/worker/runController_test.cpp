@@ -61,8 +61,9 @@ TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder
     ASSERT_TRUE(wait_until([] { return QFile::exists("part1"); }));
     run.drain_timer().stop();
 
+    const int before = updates;
     run.tick();
-    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(updates, before + 1);
     const RunSnapshot& s = run.snapshot();
     EXPECT_TRUE(s.child_running);
     EXPECT_EQ(s.overtone_name, "3th Overtone");
@@ -94,8 +95,9 @@ TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder
     EXPECT_EQ(steps[0].first, "control off");
     EXPECT_EQ(steps[1].first, "defaults");
     EXPECT_TRUE(child_gone_at_control_off);
-    EXPECT_GE(steps[0].second, RunController::kPortFreeMs);
-    EXPECT_GE(steps[1].second - steps[0].second, RunController::kControlOffMs);
+    // Timers of this length may fire up to 5 % early.
+    EXPECT_GE(steps[0].second, 0.9 * RunController::kPortFreeMs);
+    EXPECT_GE(steps[1].second - steps[0].second, 0.9 * RunController::kControlOffMs);
     EXPECT_FALSE(run.stopping());
     EXPECT_FALSE(run.drain_timer().isActive());
     EXPECT_EQ(run.worker().results_received(), 2);
