@@ -22,9 +22,10 @@ class VersionChecker;
 struct SoftwareCheck;
 class Worker;
 
-// The main window of the application. Its work is split by concern over a few files:
-// mainWindow.cpp (construction, wiring, source change, Start, Stop, enabling, close),
-// mainWindow_plots.cpp (the timer's update pipeline, indicators, reference, clear),
+// The main window of the application. The run itself is the RunController's; the window
+// maps its snapshots to widgets and forwards its buttons. The work is split by concern over a
+// few files: mainWindow.cpp (construction, wiring, source change, Start, Stop, enabling,
+// close), mainWindow_plots.cpp (a snapshot drawn: status, plots, indicators, reference, clear),
 // mainWindow_temperature.cpp (the temperature and PID panel) and mainWindow_versions.cpp
 // (the firmware and software version checks).
 class MainWindow : public QMainWindow {
@@ -43,14 +44,14 @@ public:
     // meanwhile.
     bool steps_running() const;
 
-    // Controller: source change, Start, Stop, enabling.
+    // Source change, Start, Stop (through the run controller), enabling.
     void start();
     void stop();
     void _source_changed(int index);
     void _update_scan_selector();
     void _enable_ui(bool enabled);
-    // Takes over a worker whose run has begun and sets the window up for it (what Start
-    // does after a successful Worker::start). Benchmarks hand in prepared workers here.
+    // Hands a worker whose run has begun to the run controller and sets the window up for it
+    // (what Start does after a successful start). Benchmarks hand in prepared workers here.
     void begin_run(std::unique_ptr<Worker> worker);
 
     // Live plots and indicators: one tick of the run, drawn.
