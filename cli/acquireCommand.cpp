@@ -12,6 +12,7 @@
 
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
+#include "common/instrumentStore.h"
 #include "common/logger.h"
 #include "common/numberText.h"
 #include "common/shutdownSignals.h"
@@ -105,7 +106,7 @@ int acquire(const QStringList& args) {
     for (const std::string& folder :
          {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path})
         FileManager::create_dir(folder);
-    InstrumentFiles::write_config(TemperatureSettings{});
+    InstrumentStore().write_config(TemperatureSettings{});
 
     const std::string port = options["--port"].toStdString();
     const bool calibration = source->second == SourceType::calibration;

@@ -8,6 +8,7 @@
 #include "analysis/polyfit.h"
 #include "analysis/sweepAnalysis.h"
 #include "common/instrumentFiles.h"
+#include "common/instrumentStore.h"
 #include "common/numberTable.h"
 #include "common/numberText.h"
 #include "core/constants.h"
@@ -60,7 +61,7 @@ int analyze(const QStringList& args) {
     }
     const auto calibration =
         calibration_path.isEmpty()
-            ? InstrumentFiles::load_calibration_file()
+            ? InstrumentStore().load_calibration()
             : InstrumentFiles::read_calibration_sweep(calibration_path.toStdString());
     if (!calibration) {
         std::fprintf(stderr, "velmora-cli analyze: %s\n", calibration.error().c_str());

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/instrumentFiles.h"
+#include "common/instrumentStore.h"
 #include "core/worker.h"
 
 namespace Cli {
@@ -13,7 +14,7 @@ int peaks(const QStringList& args) {
         std::fprintf(stderr, "usage: velmora-cli peaks\n");
         return 2;
     }
-    const auto peaks = InstrumentFiles::load_frequencies_file();
+    const auto peaks = InstrumentStore().load_peaks();
     if (!peaks) {
         std::fprintf(stderr, "velmora-cli peaks: %s; no calibration yet: run a Calibration first\n",
                      peaks.error().c_str());

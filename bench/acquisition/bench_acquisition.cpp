@@ -75,7 +75,7 @@ void BM_SinglePassHostWork(benchmark::State& state) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     FileManager::create_dir("Velmora");
-    InstrumentFiles::write_config(TemperatureSettings{});
+    InstrumentFiles::write_config(TemperatureSettings{}, Constants::manual_frequencies_path);
     InstrumentFiles::write_frequencies_file({10e6, 30e6, 50e6},
                                             Constants::cvs_peakfrequencies_RT_path);
 
@@ -93,7 +93,7 @@ void BM_SinglePassHostWork(benchmark::State& state) {
         if (!sweep.ok())
             state.SkipWithError("sweep not read");
         temperature._Temperature_PID_control();
-        InstrumentFiles::set_frequencies_RT(0, 9998500.0);
+        InstrumentFiles::set_frequencies_RT(0, 9998500.0, Constants::cvs_peakfrequencies_RT_path);
         benchmark::DoNotOptimize(encode_frame(ChannelId::queue1, {filtered}));
         benchmark::DoNotOptimize(encode_frame(ChannelId::queue2, {sweep.phase}));
         benchmark::DoNotOptimize(

@@ -195,12 +195,6 @@ Result<std::string> calibration_path_for(const std::vector<double>& peaks,
                                         "), so no calibration file can be chosen");
 }
 
-Result<std::string> calibration_path_for(const std::vector<double>& peaks,
-                                         const std::string& source) {
-    return calibration_path_for(peaks, source, Constants::csv_calibration_path,
-                                Constants::csv_calibration_path10);
-}
-
 Result<CalibrationSweep> read_calibration_sweep(const std::string& path) {
     const auto table = NumberTableText::read(path);
     if (!table)

@@ -30,26 +30,20 @@ struct CalibrationSweep {
 // file as a whole; every reader names the file in its error text.
 namespace InstrumentFiles {
 
-Result<TemperatureSettings>
-read_config(const std::string& path = Constants::manual_frequencies_path);
+Result<TemperatureSettings> read_config(const std::string& path);
 // Each value truncated toward zero and written as a decimal integer, one per line.
-Status write_config(const TemperatureSettings& settings,
-                    const std::string& path = Constants::manual_frequencies_path);
+Status write_config(const TemperatureSettings& settings, const std::string& path);
 
 // Column 0 of a peak file: the calibrated or the tracked peak frequencies, in Hz.
-Result<std::vector<double>>
-load_frequencies_file(const std::string& path = Constants::cvs_peakfrequencies_path);
-Result<std::vector<double>>
-load_frequencies_file_RT(const std::string& path = Constants::cvs_peakfrequencies_RT_path);
+Result<std::vector<double>> load_frequencies_file(const std::string& path);
+Result<std::vector<double>> load_frequencies_file_RT(const std::string& path);
 // One row per peak with two equal values in exponent form.
 Status write_frequencies_file(const std::vector<double>& peaks, const std::string& path);
 
 // Replaces the tracked resonance of one overtone in the tracking file.
-Status set_frequencies_RT(int overtone, double frequency,
-                          const std::string& path = Constants::cvs_peakfrequencies_RT_path);
+Status set_frequencies_RT(int overtone, double frequency, const std::string& path);
 // Puts the calibrated peaks back into the tracking file.
-Status restore_frequencies_RT(const std::string& peaks_path = Constants::cvs_peakfrequencies_path,
-                              const std::string& rt_path = Constants::cvs_peakfrequencies_RT_path);
+Status restore_frequencies_RT(const std::string& peaks_path, const std::string& rt_path);
 
 // One file's new content, for replacing several files together.
 struct FileReplacement {
@@ -69,19 +63,16 @@ Status write_calibration(const std::vector<double>& peaks, const std::string& ca
                          const std::vector<double>& phase, const std::string& peaks_path,
                          const std::string& rt_path);
 
-// The calibration file that a peak list's crystal type selects (of the two given, or of the
-// working directory's two), or an error.
+// The calibration file, of the two given, that a peak list's crystal type selects, or an
+// error.
 Result<std::string> calibration_path_for(const std::vector<double>& peaks,
                                          const std::string& source,
                                          const std::string& calibration_5MHz_path,
                                          const std::string& calibration_10MHz_path);
-Result<std::string> calibration_path_for(const std::vector<double>& peaks,
-                                         const std::string& source);
 // The three columns of the calibration file that the peak file selects.
-Result<CalibrationSweep> load_calibration_file(
-    const std::string& peaks_path = Constants::cvs_peakfrequencies_path,
-    const std::string& calibration_5MHz_path = Constants::csv_calibration_path,
-    const std::string& calibration_10MHz_path = Constants::csv_calibration_path10);
+Result<CalibrationSweep> load_calibration_file(const std::string& peaks_path,
+                                               const std::string& calibration_5MHz_path,
+                                               const std::string& calibration_10MHz_path);
 Result<CalibrationSweep> read_calibration_sweep(const std::string& path);
 
 } // namespace InstrumentFiles

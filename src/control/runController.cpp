@@ -19,6 +19,7 @@ Outcome<Worker::StartFailure> RunController::start(const Settings& settings) {
     auto worker = std::make_unique<Worker>(settings.port, settings.speed, settings.source,
                                            settings.sampling_time);
     worker->set_acquisition_program(_program);
+    worker->set_instrument_store(settings.store);
     const auto started = worker->start();
     // A failed start leaves a Worker without a run, as the window has always kept one.
     if (!started) {

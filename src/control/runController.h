@@ -25,6 +25,7 @@ public:
         std::string port;
         std::string speed;
         std::optional<int> sampling_time;
+        InstrumentStore store; // the instrument files of the run
     };
     // Stop's steps once the child has gone: the temperature control switched off, then the
     // default temperature settings written. The window adds its panel to each.

@@ -8,8 +8,8 @@
 
 namespace {
 
-void write_or_report(const TemperatureSettings& s) {
-    if (const Status st = InstrumentFiles::write_config(s); !st)
+void write_or_report(const InstrumentStore& store, const TemperatureSettings& s) {
+    if (const Status st = store.write_config(s); !st)
         console("Warning: " + st.error());
 }
 
@@ -19,8 +19,8 @@ Status sent_or(bool sent, std::string command) {
 
 } // namespace
 
-TemperatureLink::TemperatureLink(std::function<bool()> acquisition_running)
-    : _acquisition_running(std::move(acquisition_running)) {}
+TemperatureLink::TemperatureLink(std::function<bool()> acquisition_running, InstrumentStore store)
+    : _acquisition_running(std::move(acquisition_running)), _store(std::move(store)) {}
 
 void TemperatureLink::set_port(const std::string& port) {
     _settings = LinkSettings::for_port(port);
@@ -35,7 +35,7 @@ Status TemperatureLink::send_control(bool on) {
 void TemperatureLink::write_control(bool on, const TemperatureSettings& panel) {
     TemperatureSettings s = read_or(panel);
     s.control = on ? 1 : 0;
-    write_or_report(s);
+    write_or_report(_store, s);
 }
 
 void TemperatureLink::write_pending(const TemperatureSettings& panel) {
@@ -46,7 +46,7 @@ void TemperatureLink::write_pending(const TemperatureSettings& panel) {
     s.i_share = panel.i_share;
     s.d_share = panel.d_share;
     s.pid_pending = 1;
-    write_or_report(s);
+    write_or_report(_store, s);
 }
 
 Status TemperatureLink::send_set_point(double millidegrees) {
@@ -65,12 +65,12 @@ Status TemperatureLink::send_pid(const TemperatureSettings& panel) {
 }
 
 void TemperatureLink::write_defaults() {
-    write_or_report(TemperatureSettings{});
+    write_or_report(_store, TemperatureSettings{});
 }
 
 // The next write puts a whole seven-line file back, so a broken file heals itself.
 TemperatureSettings TemperatureLink::read_or(const TemperatureSettings& panel) const {
-    const auto read = InstrumentFiles::read_config();
+    const auto read = _store.read_config();
     if (read)
         return *read;
     console("Warning: " + read.error() + "; it is written anew from the panel's values");

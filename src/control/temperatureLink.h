@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/instrumentFiles.h"
+#include "common/instrumentStore.h"
 #include "common/result.h"
 #include "processors/deviceLink.h"
 
@@ -15,7 +16,8 @@
 class TemperatureLink {
 public:
     // `acquisition_running` tells whether a run owns the port now.
-    explicit TemperatureLink(std::function<bool()> acquisition_running);
+    explicit TemperatureLink(std::function<bool()> acquisition_running,
+                             InstrumentStore store = InstrumentStore());
 
     // The port of the following commands; the window names it anew before each use.
     void set_port(const std::string& port);
@@ -48,5 +50,6 @@ private:
     bool idle() const { return !_acquisition_running(); }
 
     std::function<bool()> _acquisition_running;
+    InstrumentStore _store;
     LinkSettings _settings;
 };

@@ -80,7 +80,7 @@ Outcome<Worker::StartFailure> Worker::start() {
         Logger::e("", why);
         return fail(why);
     }
-    _acquisition_process = make_acquisition_process(_source);
+    _acquisition_process = make_acquisition_process(_source, _store);
     ChannelServer* channels = _channels.get();
     _acquisition_process->set_exit_event(ExitEvent([channels] { channels->send_exit(); }, {}));
 
@@ -99,7 +99,7 @@ Outcome<Worker::StartFailure> Worker::start() {
 
     if (_source == SourceType::multiscan) {
         // The crystal's overtones are the calibrated peaks; rows end after their pairs.
-        if (const auto peaks = InstrumentFiles::load_frequencies_file(); peaks && !peaks->empty())
+        if (const auto peaks = _store.load_peaks(); peaks && !peaks->empty())
             _crystal_overtones = std::min<std::size_t>(peaks->size(), kOvertones);
     }
     if (_source == SourceType::serial) {
@@ -130,6 +130,7 @@ Outcome<Worker::StartFailure> Worker::start() {
     config.port = port;
     config.speed = speed;
     config.channel_server = _channels->name();
+    config.data_folder = _store.folder();
     _launcher = std::make_unique<AcquisitionLauncher>(QString::fromStdString(_acquisition_program));
     QString launch_error;
     if (!_launcher->start(config, &launch_error)) {
@@ -485,13 +486,14 @@ std::optional<std::vector<std::string>> Worker::get_source_ports(int source) {
     return ports;
 }
 
-std::optional<std::vector<std::string>> Worker::get_source_speeds(int source) {
+std::optional<std::vector<std::string>> Worker::get_source_speeds(int source,
+                                                                  const InstrumentStore& store) {
     switch (source) {
     case int(SourceType::calibration):
         return CalibrationProcess::get_speeds();
     case int(SourceType::serial):
     case int(SourceType::multiscan):
-        return measurement_speeds(InstrumentStore());
+        return measurement_speeds(store);
     default:
         console("Unknown source selected");
         Logger::w("", "Unknown source selected");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/instrumentStore.h"
 #include "common/result.h"
 #include "core/constants.h"
 #include "core/ringBuffer.h"
@@ -123,12 +124,16 @@ public:
     void set_csv_filename(std::string stamp) { _csv_filename = std::move(stamp); }
     void set_overtone_name(std::string name) { _overtone_name = std::move(name); }
     SourceType source() const { return _source; }
+    // The instrument files of the run; the working directory's unless set before start.
+    void set_instrument_store(InstrumentStore store) { _store = std::move(store); }
+    const InstrumentStore& instrument_store() const { return _store; }
     // The program start launches as the acquisition child; empty: this very executable.
     void set_acquisition_program(std::string program) { _acquisition_program = std::move(program); }
 
     // Listings usable without a run; nothing for a value that is no source.
     static std::optional<std::vector<std::string>> get_source_ports(int source);
-    static std::optional<std::vector<std::string>> get_source_speeds(int source);
+    static std::optional<std::vector<std::string>>
+    get_source_speeds(int source, const InstrumentStore& store = InstrumentStore());
 
 private:
     template <class Handler> void drain(ChannelId channel, Handler handler);
@@ -159,6 +164,7 @@ private:
     std::unique_ptr<AcquisitionLauncher> _launcher;
     bool _after_end_done = false;
     std::string _acquisition_program;
+    InstrumentStore _store;
 
     // Sweep
     int _samples = 0;

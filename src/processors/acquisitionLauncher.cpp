@@ -5,8 +5,11 @@
 #include <QProcessEnvironment>
 
 QStringList AcquisitionConfig::to_arguments() const {
-    return {"--source", QString::number(int(source)),  "--port",     QString::fromStdString(port),
-            "--speed",  QString::fromStdString(speed), "--channels", channel_server};
+    return {"--source",      QString::number(int(source)),
+            "--port",        QString::fromStdString(port),
+            "--speed",       QString::fromStdString(speed),
+            "--channels",    channel_server,
+            "--data-folder", QString::fromStdString(data_folder)};
 }
 
 std::optional<AcquisitionConfig> AcquisitionConfig::from_arguments(const QStringList& arguments) {
@@ -26,6 +29,8 @@ std::optional<AcquisitionConfig> AcquisitionConfig::from_arguments(const QString
             config.port = value.toStdString();
         } else if (key == "--speed") {
             config.speed = value.toStdString();
+        } else if (key == "--data-folder") {
+            config.data_folder = value.toStdString();
         } else if (key == "--channels") {
             config.channel_server = value;
             have_channels = true;

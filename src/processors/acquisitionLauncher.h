@@ -16,7 +16,8 @@ struct AcquisitionConfig {
     SourceType source = SourceType::serial;
     std::string port;
     std::string speed;
-    QString channel_server; // the Worker's channel server the child connects to
+    QString channel_server;  // the Worker's channel server the child connects to
+    std::string data_folder; // the instrument store's folder; empty: the working directory
 
     QStringList to_arguments() const;
     static std::optional<AcquisitionConfig> from_arguments(const QStringList& arguments);

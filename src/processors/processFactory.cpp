@@ -34,7 +34,7 @@ int run_acquisition_child(const AcquisitionConfig& config) {
         Logger::e("", why);
         return 1;
     }
-    const InstrumentStore store; // the working directory's files
+    const InstrumentStore store(config.data_folder);
     auto process = make_acquisition_process(config.source, store);
     process->configure(config.port, config.speed);
     ExitEvent exit({}, [&parser] { return parser.exit_requested(); });

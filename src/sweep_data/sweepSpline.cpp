@@ -8,6 +8,7 @@
 #include "analysis/savitzkyGolay.h"
 #include "analysis/smoothingSpline.h"
 #include "common/instrumentFiles.h"
+#include "common/instrumentStore.h"
 #include "common/numberTable.h"
 #include "common/numberText.h"
 #include "core/constants.h"
@@ -116,11 +117,13 @@ std::size_t get_right_index(const std::vector<double>& P, double peak, std::size
 
 Result<Figure> compute() {
     Figure fig;
-    const auto peaks = InstrumentFiles::load_frequencies_file();
+    const InstrumentStore store; // the working directory's instrument files
+    const auto peaks = store.load_peaks();
     if (!peaks)
         return Result<Figure>::failure(peaks.error());
-    const auto path =
-        InstrumentFiles::calibration_path_for(*peaks, Constants::cvs_peakfrequencies_path);
+    const auto path = InstrumentFiles::calibration_path_for(
+        *peaks, store.peaks_path(), store.calibration_path(CrystalType::MHz5),
+        store.calibration_path(CrystalType::MHz10));
     if (!path)
         return Result<Figure>::failure(path.error());
     fig.count = std::min(peaks->size(), fig.overtones.size());

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "common/instrumentFiles.h"
+#include "common/instrumentStore.h"
 #include "common/logger.h"
 #include "common/numberText.h"
 #include "control/runController.h"
@@ -60,7 +61,7 @@ QString MainWindow::indicator_text(double value, int decimals) {
 }
 
 std::vector<double> MainWindow::load_frequencies_file() {
-    auto peaks = InstrumentFiles::load_frequencies_file();
+    auto peaks = InstrumentStore().load_peaks();
     return peaks ? *peaks : std::vector<double>{};
 }
 

@@ -86,8 +86,10 @@ TEST(SweepPlanning, PlansFromTheCalibratedOrTrackedFile) {
               "The file Velmora/PeakFrequencies.txt does not exist");
     ASSERT_TRUE(InstrumentFiles::write_frequencies_file({10e6, 30e6, 50e6},
                                                         Constants::cvs_peakfrequencies_path));
-    ASSERT_TRUE(InstrumentFiles::restore_frequencies_RT());
-    ASSERT_TRUE(InstrumentFiles::set_frequencies_RT(0, 9998500.0));
+    ASSERT_TRUE(InstrumentFiles::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,
+                                                        Constants::cvs_peakfrequencies_RT_path));
+    ASSERT_TRUE(
+        InstrumentFiles::set_frequencies_RT(0, 9998500.0, Constants::cvs_peakfrequencies_RT_path));
     const auto tracked =
         SweepPlanning::plan_overtone_from_file(Constants::cvs_peakfrequencies_RT_path, 0, 18001);
     ASSERT_TRUE(tracked);

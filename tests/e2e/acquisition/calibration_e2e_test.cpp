@@ -43,7 +43,7 @@ TEST(Calibration, FiveMegahertzCrystalFindsFivePeaksAndStoresThem) {
     EXPECT_FALSE(last[4]);
     EXPECT_FALSE(last[5]);
 
-    const auto peaks = InstrumentFiles::load_frequencies_file();
+    const auto peaks = InstrumentFiles::load_frequencies_file(Constants::cvs_peakfrequencies_path);
     ASSERT_TRUE(peaks) << peaks.error();
     ASSERT_EQ(peaks->size(), 5u);
     EXPECT_GT(peaks->front(), 4.99e6);
@@ -99,7 +99,8 @@ TEST(Calibration, UnstorableSweepKeepsTheEarlierPeakFiles) {
     ASSERT_TRUE(run.sim_started) << run.sim.error();
     const std::vector<double> earlier = {4999000.0, 14997000.0};
     ASSERT_TRUE(InstrumentFiles::write_frequencies_file(earlier, "Velmora/PeakFrequencies.txt"));
-    ASSERT_TRUE(InstrumentFiles::restore_frequencies_RT());
+    ASSERT_TRUE(InstrumentFiles::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,
+                                                        Constants::cvs_peakfrequencies_RT_path));
     ASSERT_TRUE(FileManager::create_dir("Velmora/Calibration_5MHz.txt/in-the-way"));
     const std::string peaks_before = run.read_file("Velmora/PeakFrequencies.txt");
 

@@ -31,7 +31,7 @@ TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
     AcquisitionRun run({"--crystal", "10"});
     ASSERT_TRUE(run.sim_started) << run.sim.error();
     ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
-    const auto peaks = InstrumentFiles::load_frequencies_file();
+    const auto peaks = InstrumentFiles::load_frequencies_file(Constants::cvs_peakfrequencies_path);
     ASSERT_TRUE(peaks);
 
     // Select the 3rd overtone by its peak text, as the window lists it.
@@ -77,10 +77,10 @@ TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
     // A set point marked pending is sent once more and the mark goes back to 0.
     TemperatureSettings pending;
     pending.pid_pending = 1;
-    ASSERT_TRUE(InstrumentFiles::write_config(pending));
+    ASSERT_TRUE(InstrumentFiles::write_config(pending, Constants::manual_frequencies_path));
     ASSERT_TRUE(run.sim.waitForOutput("T25000", 2, 20));
     ASSERT_TRUE(run.wait_until([] {
-        const auto s = InstrumentFiles::read_config();
+        const auto s = InstrumentFiles::read_config(Constants::manual_frequencies_path);
         return s && s->pid_pending == 0;
     }));
 
@@ -177,7 +177,7 @@ TEST(Multiscan, ShortReplyFailsItsSweepAndTheCycleGoesOn) {
     AcquisitionRun run({"--crystal", "10", "--fault", "fewer-lines=1@45"});
     ASSERT_TRUE(run.sim_started) << run.sim.error();
     ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
-    const auto peaks = InstrumentFiles::load_frequencies_file();
+    const auto peaks = InstrumentFiles::load_frequencies_file(Constants::cvs_peakfrequencies_path);
     ASSERT_TRUE(peaks);
     ASSERT_TRUE(run.start(SourceType::multiscan, "whatever"));
     std::vector<Element> raw;

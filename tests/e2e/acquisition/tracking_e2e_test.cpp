@@ -41,14 +41,15 @@ std::vector<double> window_starts(const std::string& sim_output) {
 std::vector<double> calibrate_off_by_offset(AcquisitionRun& run) {
     if (!run.calibrate("@10MHz_QCM"))
         return {};
-    auto peaks = InstrumentFiles::load_frequencies_file();
+    auto peaks = InstrumentFiles::load_frequencies_file(Constants::cvs_peakfrequencies_path);
     if (!peaks)
         return {};
     std::vector<double> moved = *peaks;
     for (double& p : moved)
         p += kPeakOffset;
     InstrumentFiles::write_frequencies_file(moved, Constants::cvs_peakfrequencies_path);
-    InstrumentFiles::restore_frequencies_RT();
+    InstrumentFiles::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,
+                                            Constants::cvs_peakfrequencies_RT_path);
     return *peaks;
 }
 
@@ -78,7 +79,8 @@ TEST(Tracking, SingleMeasurementSwitchesAtTheTenthSweepToTheResonanceOfTwoSweeps
 
     ASSERT_TRUE(
         run.wait_until([&] { return window_starts(run.sim.output()).size() >= 13; }, 120000));
-    const auto tracked = InstrumentFiles::load_frequencies_file_RT();
+    const auto tracked =
+        InstrumentFiles::load_frequencies_file_RT(Constants::cvs_peakfrequencies_RT_path);
     run.stop();
     const auto starts = window_starts(run.sim.output());
     for (int k = 0; k < 9; ++k)
@@ -109,7 +111,8 @@ TEST(Tracking, MultiscanSwitchesAtTheTenthCycleForEveryOvertone) {
 
     ASSERT_TRUE(
         run.wait_until([&] { return window_starts(run.sim.output()).size() >= 36; }, 240000));
-    const auto tracked = InstrumentFiles::load_frequencies_file_RT();
+    const auto tracked =
+        InstrumentFiles::load_frequencies_file_RT(Constants::cvs_peakfrequencies_RT_path);
     run.stop();
     const auto starts = window_starts(run.sim.output());
     for (int j = 0; j < 3; ++j) {

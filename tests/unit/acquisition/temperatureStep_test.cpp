@@ -58,9 +58,11 @@ class TemperatureStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FileManager::create_dir("Velmora");
-        InstrumentFiles::write_config(TemperatureSettings{});
+        InstrumentFiles::write_config(TemperatureSettings{}, Constants::manual_frequencies_path);
     }
-    void write(const TemperatureSettings& s) { ASSERT_TRUE(InstrumentFiles::write_config(s)); }
+    void write(const TemperatureSettings& s) {
+        ASSERT_TRUE(InstrumentFiles::write_config(s, Constants::manual_frequencies_path));
+    }
     std::string step(TemperatureStep& t) {
         journal.events.clear();
         port.written.clear();
