@@ -27,13 +27,14 @@ AcquisitionRun::~AcquisitionRun() {
     QDir::setCurrent(previous_dir);
 }
 
-bool AcquisitionRun::start(SourceType source, const std::string& speed) {
+bool AcquisitionRun::start(SourceType source, const std::string& speed,
+                           const std::string& data_folder) {
     if (child)
         child->terminate();
     server = std::make_unique<ChannelServer>();
     if (!server->listen())
         return false;
-    process = make_acquisition_process(source);
+    process = make_acquisition_process(source, InstrumentStore(data_folder));
     process->set_exit_event(ExitEvent([this] { server->send_exit(); }, {}));
     if (!process->open(sim.linkPath(), speed))
         return false;
@@ -42,6 +43,7 @@ bool AcquisitionRun::start(SourceType source, const std::string& speed) {
     config.port = sim.linkPath();
     config.speed = speed;
     config.channel_server = server->name();
+    config.data_folder = data_folder;
     child = std::make_unique<AcquisitionLauncher>(QString(VELMORA_BIN_DIR) + "/velmora");
     return child->start(config);
 }

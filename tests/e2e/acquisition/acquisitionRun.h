@@ -22,8 +22,9 @@ public:
     ~AcquisitionRun();
 
     // Opens the process object as the Worker does and starts the child, with fresh
-    // channels for every run.
-    bool start(SourceType source, const std::string& speed);
+    // channels for every run, over the instrument files of `data_folder` (empty: the
+    // working directory).
+    bool start(SourceType source, const std::string& speed, const std::string& data_folder = {});
     // Lets events run until the condition holds (checked after every pump of the channels).
     bool wait_until(const std::function<bool()>& condition, int ms = 60000);
     bool wait_for_end(int ms = 60000);

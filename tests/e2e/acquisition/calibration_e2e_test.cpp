@@ -5,6 +5,7 @@
 #include "acquisitionRun.h"
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
+#include "common/instrumentStore.h"
 
 namespace {
 
@@ -55,6 +56,24 @@ TEST(Calibration, FiveMegahertzCrystalFindsFivePeaksAndStoresThem) {
     ASSERT_EQ(sweep->frequency.size(), 100001u);
     EXPECT_EQ(sweep->frequency.front(), 1e6);
     EXPECT_EQ(sweep->frequency.back(), 51e6);
+}
+
+// Two instruments can run side by side: the child keeps to the data folder it is handed.
+TEST(Calibration, StoresItsFilesInTheRunsDataFolderOnly) {
+    AcquisitionRun run({"--crystal", "5"});
+    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    const InstrumentStore store("instrument B");
+    ASSERT_TRUE(FileManager::create_dir(store.sweep_data_path()));
+    ASSERT_TRUE(run.start(SourceType::calibration, "@5MHz_QCM", store.folder()));
+    ASSERT_TRUE(run.wait_for_end());
+    EXPECT_EQ(result_of(run), (std::vector<double>{0, 0}));
+
+    const auto peaks = store.load_peaks();
+    ASSERT_TRUE(peaks) << peaks.error();
+    EXPECT_EQ(peaks->size(), 5u);
+    EXPECT_TRUE(FileManager::file_exists("instrument B/Velmora/Calibration_5MHz.txt"));
+    EXPECT_FALSE(FileManager::file_exists("Velmora/PeakFrequencies.txt"));
+    EXPECT_FALSE(FileManager::file_exists("Velmora/Calibration_5MHz.txt"));
 }
 
 TEST(Calibration, WrongCrystalChoiceLeavesTheFilesAlone) {

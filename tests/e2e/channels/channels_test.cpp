@@ -174,6 +174,7 @@ TEST(AcquisitionLauncher, ConfigTravelsAsArgumentsAndTheChildIsEndedAtOnce) {
     ChannelServer server;
     ASSERT_TRUE(server.listen());
     config.channel_server = server.name();
+    config.data_folder = "/tmp/two instruments/B";
 
     const auto back =
         AcquisitionConfig::from_arguments(QStringList{"velmora"} + config.to_arguments());
@@ -181,6 +182,7 @@ TEST(AcquisitionLauncher, ConfigTravelsAsArgumentsAndTheChildIsEndedAtOnce) {
     EXPECT_EQ(back->source, SourceType::multiscan);
     EXPECT_EQ(back->port, config.port);
     EXPECT_EQ(back->speed, config.speed);
+    EXPECT_EQ(back->data_folder, config.data_folder);
     EXPECT_FALSE(
         AcquisitionConfig::from_arguments({"velmora", "--source", "7", "--channels", "x"}));
     EXPECT_FALSE(AcquisitionConfig::from_arguments({"velmora", "--port", "p"}));
