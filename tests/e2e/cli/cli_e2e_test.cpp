@@ -96,13 +96,18 @@ TEST(CliAcquire, CalibrationThenSingleMeasurementFile) {
     QByteArray out;
     EXPECT_EQ(cli.run({"peaks"}, &out), 1);
     EXPECT_TRUE(out.contains("no calibration yet: run a Calibration first"));
-    ASSERT_TRUE(cli.calibrate("@5MHz_QCM"));
+    ASSERT_EQ(cli.run({"acquire", "--source", "calibration", "--port", cli.port(), "--speed",
+                       "@5MHz_QCM"},
+                      &out),
+              0)
+        << out.constData();
+    EXPECT_TRUE(out.contains(" Calibration result: [0, 0]")) << out.constData();
     ASSERT_EQ(cli.run({"peaks"}, &out), 0);
     const QList<QByteArray> peaks = out.trimmed().split('\n');
     ASSERT_EQ(peaks.size(), 5);
 
-    ASSERT_EQ(cli.runUntilLines({"acquire", "--source", "single", "--port", cli.port(),
-                                 "--speed", QString(peaks[3])},
+    ASSERT_EQ(cli.runUntilLines({"acquire", "--source", "single", "--port", cli.port(), "--speed",
+                                 QString(peaks[3])},
                                 "_3th Overtone.csv", 4, &out),
               0)
         << out.constData();
