@@ -65,7 +65,7 @@ bool isFirmwareFault(FaultKind kind) {
     return kind == FaultKind::WrongFirmware || kind == FaultKind::SilentFirmware;
 }
 
-std::optional<FaultRule> parseFault(const std::string& spec, std::string& error) {
+Result<FaultRule> parse_fault(const std::string& spec) {
     std::string body = spec;
     std::string when;
     const auto at = spec.find('@');
@@ -86,36 +86,27 @@ std::optional<FaultRule> parseFault(const std::string& spec, std::string& error)
     for (const auto& n : kNames)
         if (name == n.name)
             found = &n;
-    if (!found) {
-        error = "unknown fault '" + name + "'";
-        return std::nullopt;
-    }
+    if (!found)
+        return Result<FaultRule>::failure("unknown fault '" + name + "'");
     FaultRule rule;
     rule.kind = found->kind;
-    if (found->needsValue && !hasValue) {
-        error = "fault '" + name + "' needs a value";
-        return std::nullopt;
-    }
+    if (found->needsValue && !hasValue)
+        return Result<FaultRule>::failure("fault '" + name + "' needs a value");
     if (rule.kind == FaultKind::WrongFirmware) {
         rule.text = hasValue ? value : "0.1.4";
     } else if (hasValue) {
-        if (!parseLong(value, rule.value) || rule.value < 0) {
-            error = "fault '" + name + "' needs a non-negative integer, got '" + value + "'";
-            return std::nullopt;
-        }
+        if (!parseLong(value, rule.value) || rule.value < 0)
+            return Result<FaultRule>::failure(
+                "fault '" + name + "' needs a non-negative integer, got '" + value + "'");
     } else if (rule.kind == FaultKind::TooLong) {
         rule.value = 2;
     } else if (rule.kind == FaultKind::FewerLines) {
         rule.value = 3;
     }
-    if (rule.kind == FaultKind::DisconnectAfter && !when.empty()) {
-        error = "fault disconnect-after takes no @ range";
-        return std::nullopt;
-    }
-    if (!when.empty() && !parseWhen(when, rule)) {
-        error = "bad range '@" + when + "' in fault '" + spec + "'";
-        return std::nullopt;
-    }
+    if (rule.kind == FaultKind::DisconnectAfter && !when.empty())
+        return Result<FaultRule>::failure("fault disconnect-after takes no @ range");
+    if (!when.empty() && !parseWhen(when, rule))
+        return Result<FaultRule>::failure("bad range '@" + when + "' in fault '" + spec + "'");
     return rule;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 // Misbehaviour the simulated instrument shows on demand, so the host's failure paths can be
 // exercised without breaking real hardware.
 namespace Sim {
@@ -35,10 +37,10 @@ struct FaultRule {
     long last = 0;
 };
 
-// Parses "name[=value][@N|@N+|@N-M]"; on error returns nothing and fills error.
-std::optional<FaultRule> parseFault(const std::string& spec, std::string& error);
+// Parses "name[=value][@N|@N+|@N-M]".
+Result<FaultRule> parse_fault(const std::string& spec);
 
-// The names accepted by parseFault, for the usage text.
+// The names accepted by parse_fault, for the usage text.
 const char* faultNames();
 
 bool isFirmwareFault(FaultKind kind);

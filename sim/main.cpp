@@ -44,29 +44,29 @@ void describe(const Sim::Instrument& instrument) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Sim::Options options;
-    std::string error;
-    switch (Sim::parseOptions(argc, argv, options, error)) {
-    case Sim::ParseResult::Help:
+    const Result<Sim::ParsedOptions> parsed = Sim::parse_options(argc, argv);
+    if (!parsed) {
+        std::fprintf(stderr, "velmora-sim: %s\n%s", parsed.error().c_str(), Sim::usage().c_str());
+        return 2;
+    }
+    if (parsed->help) {
         std::fputs(Sim::usage().c_str(), stdout);
         return 0;
-    case Sim::ParseResult::Error:
-        std::fprintf(stderr, "velmora-sim: %s\n%s", error.c_str(), Sim::usage().c_str());
-        return 2;
-    case Sim::ParseResult::Ok:
-        break;
     }
+    const Sim::Options& options = parsed->options;
     installSignals();
 
     PtyDevice device;
-    if (!device.open(error)) {
-        std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
+    if (const Status opened = device.open(); !opened) {
+        std::fprintf(stderr, "velmora-sim: %s\n", opened.error().c_str());
         return 1;
     }
     // The link goes first so that whoever waits for the device line finds the link too.
-    if (!options.link.empty() && !device.placeLink(options.link, error)) {
-        std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
-        return 1;
+    if (!options.link.empty()) {
+        if (const Status linked = device.place_link(options.link); !linked) {
+            std::fprintf(stderr, "velmora-sim: %s\n", linked.error().c_str());
+            return 1;
+        }
     }
     say(device.path());
     if (!options.link.empty())

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/result.h"
+
 #include "crystalModel.h"
 #include "faults.h"
 #include "scenario.h"
@@ -23,9 +25,13 @@ struct Options {
     double pointTimeUs = 0.0; // per data line; 0 = whole reply at once
 };
 
-enum class ParseResult { Ok, Help, Error };
+// A command line read: the options to run with, or only the wish for the usage text.
+struct ParsedOptions {
+    Options options;
+    bool help = false;
+};
 
-ParseResult parseOptions(int argc, char** argv, Options& options, std::string& error);
+Result<ParsedOptions> parse_options(int argc, char** argv);
 std::string usage();
 
 // Per-point time of --realistic-timing: an 18001-point sweep takes about 1.8 s.

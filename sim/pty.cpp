@@ -16,34 +16,27 @@ PtyDevice::~PtyDevice() {
     close();
 }
 
-bool PtyDevice::open(std::string& error) {
+Status PtyDevice::open() {
     _master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (_master < 0 || grantpt(_master) != 0 || unlockpt(_master) != 0) {
-        error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
-        return false;
-    }
+    if (_master < 0 || grantpt(_master) != 0 || unlockpt(_master) != 0)
+        return Status::failure(std::string("cannot open a pseudo-terminal: ") +
+                               std::strerror(errno));
     const char* name = ptsname(_master);
-    if (!name) {
-        error = std::string("ptsname: ") + std::strerror(errno);
-        return false;
-    }
+    if (!name)
+        return Status::failure(std::string("ptsname: ") + std::strerror(errno));
     _path = name;
     // Raw on the slave side: no echo of the host's commands back into the master, no line
     // editing, no CR/LF translation. The settings stay across the host's opens and closes.
     termios tio{};
-    if (tcgetattr(_master, &tio) != 0) {
-        error = std::string("tcgetattr: ") + std::strerror(errno);
-        return false;
-    }
+    if (tcgetattr(_master, &tio) != 0)
+        return Status::failure(std::string("tcgetattr: ") + std::strerror(errno));
     cfmakeraw(&tio);
     cfsetispeed(&tio, B115200);
     cfsetospeed(&tio, B115200);
-    if (tcsetattr(_master, TCSANOW, &tio) != 0) {
-        error = std::string("tcsetattr: ") + std::strerror(errno);
-        return false;
-    }
+    if (tcsetattr(_master, TCSANOW, &tio) != 0)
+        return Status::failure(std::string("tcsetattr: ") + std::strerror(errno));
     fcntl(_master, F_SETFL, fcntl(_master, F_GETFL) | O_NONBLOCK);
-    return true;
+    return Status::success();
 }
 
 void PtyDevice::close() {
@@ -52,26 +45,22 @@ void PtyDevice::close() {
     _master = -1;
 }
 
-bool PtyDevice::placeLink(const std::string& linkPath, std::string& error) {
+Status PtyDevice::place_link(const std::string& link_path) {
     std::error_code ec;
-    const fs::path link(linkPath);
+    const fs::path link(link_path);
     if (link.has_parent_path())
         fs::create_directories(link.parent_path(), ec);
     const auto status = fs::symlink_status(link, ec);
     if (fs::exists(status)) {
-        if (!fs::is_symlink(status)) {
-            error = linkPath + " exists and is not a symbolic link";
-            return false;
-        }
+        if (!fs::is_symlink(status))
+            return Status::failure(link_path + " exists and is not a symbolic link");
         fs::remove(link, ec);
     }
     fs::create_symlink(_path, link, ec);
-    if (ec) {
-        error = "cannot link " + linkPath + ": " + ec.message();
-        return false;
-    }
-    _link = linkPath;
-    return true;
+    if (ec)
+        return Status::failure("cannot link " + link_path + ": " + ec.message());
+    _link = link_path;
+    return Status::success();
 }
 
 void PtyDevice::removeLink() {

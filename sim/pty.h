@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "common/result.h"
+
 // The instrument's end of a pseudo-terminal. The host opens the slave device like a USB
 // serial port; this side keeps the master open for the simulator's whole life.
 //
@@ -16,12 +18,12 @@ public:
     PtyDevice(const PtyDevice&) = delete;
     PtyDevice& operator=(const PtyDevice&) = delete;
 
-    bool open(std::string& error);
+    Status open();
     void close();
     const std::string& path() const { return _path; }
 
-    // Symlink to the device at linkPath; parents are created, an old symlink replaced.
-    bool placeLink(const std::string& linkPath, std::string& error);
+    // Symlink to the device at link_path; parents are created, an old symlink replaced.
+    Status place_link(const std::string& link_path);
     void removeLink();
 
     enum class Wait { Idle, Data, HostClosed, Error };

@@ -73,9 +73,8 @@ Outcome<Worker::StartFailure> Worker::start() {
     reset_buffers(_samples);
 
     _channels = std::make_unique<ChannelServer>();
-    QString listen_error;
-    if (!_channels->listen(&listen_error)) {
-        const std::string why = "the data channels cannot be opened: " + listen_error.toStdString();
+    if (const Status listening = _channels->listen(); !listening) {
+        const std::string why = "the data channels cannot be opened: " + listening.error();
         console("Warning: " + why);
         Logger::e("", why);
         return fail(why);
@@ -131,10 +130,8 @@ Outcome<Worker::StartFailure> Worker::start() {
     config.speed = speed;
     config.channel_server = _channels->name();
     _launcher = std::make_unique<AcquisitionLauncher>(QString::fromStdString(_acquisition_program));
-    QString launch_error;
-    if (!_launcher->start(config, &launch_error)) {
-        const std::string why =
-            "the acquisition process cannot be started: " + launch_error.toStdString();
+    if (const Status launched = _launcher->start(config); !launched) {
+        const std::string why = "the acquisition process cannot be started: " + launched.error();
         console("Warning: " + why);
         Logger::e("", why);
         return fail(why);

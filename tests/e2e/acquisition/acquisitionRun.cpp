@@ -43,7 +43,7 @@ bool AcquisitionRun::start(SourceType source, const std::string& speed) {
     config.speed = speed;
     config.channel_server = server->name();
     child = std::make_unique<AcquisitionLauncher>(QString(VELMORA_BIN_DIR) + "/velmora");
-    return child->start(config);
+    return child->start(config).ok();
 }
 
 bool AcquisitionRun::wait_until(const std::function<bool()>& condition, int ms) {
