@@ -6,7 +6,7 @@
 
 #include "core/constants.h"
 
-namespace Sim {
+namespace sim {
 
 namespace {
 
@@ -56,7 +56,7 @@ std::string usage() {
            "                         faults) only, from the Nth on, or N to M; without @\n"
            "                         every one. NAME is one of\n"
            "    " +
-           faultNames() +
+           fault_names() +
            "\n"
            "  --help                 this text\n";
 }
@@ -70,22 +70,22 @@ Result<ParsedOptions> parse_options(int argc, char** argv) {
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
-        bool inlineValue = false;
+        bool inline_value = false;
         const auto eq = name.find('=');
         if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
-            inlineValue = true;
+            inline_value = true;
         }
         // The option's value: after its "=", or the next argument.
         const auto take = [&]() -> Result<std::string> {
-            if (inlineValue)
+            if (inline_value)
                 return value;
             if (i + 1 >= args.size())
                 return Result<std::string>::failure(name + " needs a value");
             return args[++i];
         };
-        const auto takeNumber = [&]() -> Result<double> {
+        const auto take_number = [&]() -> Result<double> {
             const Result<std::string> text = take();
             if (!text)
                 return Result<double>::failure(text.error());
@@ -94,15 +94,15 @@ Result<ParsedOptions> parse_options(int argc, char** argv) {
                 return Result<double>::failure(name + ": not a number: '" + *text + "'");
             return x;
         };
-        const auto setText = [&](std::string& field) {
+        const auto set_text = [&](std::string& field) {
             const Result<std::string> text = take();
             if (!text)
                 return Status::failure(text.error());
             field = *text;
             return Status::success();
         };
-        const auto setNumber = [&](double& field) {
-            const Result<double> x = takeNumber();
+        const auto set_number = [&](double& field) {
+            const Result<double> x = take_number();
             if (!x)
                 return Status::failure(x.error());
             field = *x;
@@ -116,54 +116,54 @@ Result<ParsedOptions> parse_options(int argc, char** argv) {
         if (name == "--verbose" || name == "-v") {
             o.verbose = true;
         } else if (name == "--realistic-timing") {
-            o.pointTimeUs = kRealisticPointTimeUs;
+            o.point_time_us = kRealisticPointTimeUs;
         } else if (name == "--link") {
-            read = setText(o.link);
+            read = set_text(o.link);
         } else if (name == "--firmware") {
-            read = setText(o.firmware);
+            read = set_text(o.firmware);
         } else if (name == "--crystal") {
-            const Result<double> x = takeNumber();
+            const Result<double> x = take_number();
             if (!x)
                 return Parsed::failure(x.error());
             if (*x != 5.0 && *x != 10.0)
                 return Parsed::failure("--crystal must be 5 or 10");
-            o.crystal.nominalMHz = int(*x);
+            o.crystal.nominal_mhz = int(*x);
         } else if (name == "--f0") {
-            read = setNumber(o.crystal.fundamental);
+            read = set_number(o.crystal.fundamental);
         } else if (name == "--q") {
-            read = setNumber(o.crystal.quality);
+            read = set_number(o.crystal.quality);
         } else if (name == "--peak-db") {
-            read = setNumber(o.crystal.peakDb);
+            read = set_number(o.crystal.peak_db);
         } else if (name == "--anharmonic") {
-            read = setNumber(o.crystal.anharmonic);
+            read = set_number(o.crystal.anharmonic);
         } else if (name == "--tempco") {
-            read = setNumber(o.crystal.tempcoHzPerK);
+            read = set_number(o.crystal.tempco_hz_per_k);
         } else if (name == "--noise-db") {
-            read = setNumber(o.noiseDb);
+            read = set_number(o.noise_db);
         } else if (name == "--noise-deg") {
-            read = setNumber(o.noiseDeg);
+            read = set_number(o.noise_deg);
         } else if (name == "--seed") {
-            const Result<double> x = takeNumber();
+            const Result<double> x = take_number();
             if (!x)
                 return Parsed::failure(x.error());
             o.seed = (unsigned long)(*x);
         } else if (name == "--ambient") {
-            read = setNumber(o.scenario.ambient);
+            read = set_number(o.scenario.ambient);
         } else if (name == "--temp-drift") {
-            read = setNumber(o.scenario.driftPerMinute);
+            read = set_number(o.scenario.drift_per_minute);
         } else if (name == "--sweep-clock") {
-            read = setNumber(o.sweepClock);
+            read = set_number(o.sweep_clock);
         } else if (name == "--point-time-us") {
-            read = setNumber(o.pointTimeUs);
+            read = set_number(o.point_time_us);
         } else if (name == "--mass-step" || name == "--diss-step") {
             const Result<std::string> text = take();
             if (!text)
                 return Parsed::failure(text.error());
-            const auto step = parseStep(*text);
+            const auto step = parse_step(*text);
             if (!step)
                 return Parsed::failure(name + ": expected DELTA@T or DELTA@T:TAU, got '" + *text +
                                        "'");
-            (name == "--mass-step" ? o.scenario.massSteps : o.scenario.dissipationSteps)
+            (name == "--mass-step" ? o.scenario.mass_steps : o.scenario.dissipation_steps)
                 .push_back(*step);
         } else if (name == "--fault") {
             const Result<std::string> text = take();
@@ -179,11 +179,11 @@ Result<ParsedOptions> parse_options(int argc, char** argv) {
         if (!read)
             return Parsed::failure(read.error());
     }
-    if (o.crystal.quality <= 0.0 || o.noiseDb < 0.0 || o.noiseDeg < 0.0 || o.sweepClock < 0.0 ||
-        o.pointTimeUs < 0.0)
+    if (o.crystal.quality <= 0.0 || o.noise_db < 0.0 || o.noise_deg < 0.0 || o.sweep_clock < 0.0 ||
+        o.point_time_us < 0.0)
         return Parsed::failure(
             "--q must be positive; noise, --sweep-clock and --point-time-us non-negative");
     return parsed;
 }
 
-} // namespace Sim
+} // namespace sim

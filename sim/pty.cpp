@@ -12,7 +12,7 @@
 namespace fs = std::filesystem;
 
 PtyDevice::~PtyDevice() {
-    removeLink();
+    remove_link();
     close();
 }
 
@@ -63,7 +63,7 @@ Status PtyDevice::place_link(const std::string& link_path) {
     return Status::success();
 }
 
-void PtyDevice::removeLink() {
+void PtyDevice::remove_link() {
     if (_link.empty())
         return;
     std::error_code ec;
@@ -73,7 +73,7 @@ void PtyDevice::removeLink() {
     _link.clear();
 }
 
-bool PtyDevice::readAvailable(std::string& input) {
+bool PtyDevice::read_available(std::string& input) {
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(_master, buf, sizeof buf);
@@ -86,21 +86,21 @@ bool PtyDevice::readAvailable(std::string& input) {
     }
 }
 
-PtyDevice::Wait PtyDevice::wait(int timeoutMs, std::string& input) {
+PtyDevice::Wait PtyDevice::wait(int timeout_ms, std::string& input) {
     pollfd p{_master, POLLIN, 0};
-    const int rc = ::poll(&p, 1, timeoutMs);
+    const int rc = ::poll(&p, 1, timeout_ms);
     if (rc < 0)
-        return errno == EINTR ? Wait::Idle : Wait::Error;
+        return errno == EINTR ? Wait::idle : Wait::error;
     if (rc == 0)
-        return Wait::Idle;
+        return Wait::idle;
     // A host that writes and closes at once leaves both flags: take its bytes first.
     if (p.revents & POLLIN)
-        readAvailable(input);
+        read_available(input);
     if (p.revents & POLLHUP)
-        return Wait::HostClosed;
+        return Wait::host_closed;
     if (p.revents & (POLLERR | POLLNVAL))
-        return Wait::Error;
-    return Wait::Data;
+        return Wait::error;
+    return Wait::data;
 }
 
 PtyDevice::Write PtyDevice::write(const std::string& bytes, double duration, std::string& input,
@@ -110,7 +110,7 @@ PtyDevice::Write PtyDevice::write(const std::string& bytes, double duration, std
     size_t done = 0;
     while (done < bytes.size()) {
         if (stop())
-            return Write::Stopped;
+            return Write::stopped;
         size_t allowed = bytes.size();
         if (duration > 0.0) {
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -123,18 +123,18 @@ PtyDevice::Write PtyDevice::write(const std::string& bytes, double duration, std
                 continue;
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR)
-                return errno == EIO ? Write::HostClosed : Write::Error;
+                return errno == EIO ? Write::host_closed : Write::error;
         }
         pollfd p{_master, short(POLLIN | (allowed > done ? POLLOUT : 0)), 0};
         const int rc = ::poll(&p, 1, allowed > done ? 50 : 2);
         if (rc < 0 && errno != EINTR)
-            return Write::Error;
+            return Write::error;
         if (rc > 0 && (p.revents & POLLIN))
-            readAvailable(input);
+            read_available(input);
         if (rc > 0 && (p.revents & POLLHUP))
-            return Write::HostClosed;
+            return Write::host_closed;
     }
-    return Write::Done;
+    return Write::done;
 }
 
 void PtyDevice::discard() {

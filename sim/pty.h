@@ -24,13 +24,13 @@ public:
 
     // Symlink to the device at link_path; parents are created, an old symlink replaced.
     Status place_link(const std::string& link_path);
-    void removeLink();
+    void remove_link();
 
-    enum class Wait { Idle, Data, HostClosed, Error };
-    // Waits up to timeoutMs for the host, appends whatever it sent to input.
-    Wait wait(int timeoutMs, std::string& input);
+    enum class Wait { idle, data, host_closed, error };
+    // Waits up to timeout_ms for the host, appends whatever it sent to input.
+    Wait wait(int timeout_ms, std::string& input);
 
-    enum class Write { Done, HostClosed, Stopped, Error };
+    enum class Write { done, host_closed, stopped, error };
     // Writes bytes, paced so that they take at least duration seconds (0: at once), while
     // still collecting host input. stop is polled between chunks.
     Write write(const std::string& bytes, double duration, std::string& input,
@@ -41,7 +41,7 @@ public:
     void discard();
 
 private:
-    bool readAvailable(std::string& input);
+    bool read_available(std::string& input);
 
     int _master = -1;
     std::string _path;

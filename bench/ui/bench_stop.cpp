@@ -66,15 +66,15 @@ private:
 
 // One simulator, one calibrated working folder and one window for the whole program.
 struct Bench {
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     std::unique_ptr<MainWindow> window;
     bool ready = false;
 
     Bench() {
-        if (!sim.start({"--crystal", "5"}, SimHarness::withLink()))
+        if (!sim.start({"--crystal", "5"}, sim_harness::with_link()))
             return;
-        QDir::setCurrent(QString::fromStdString(sim.workDir()));
-        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
+        QDir::setCurrent(QString::fromStdString(sim.work_dir()));
+        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
         for (const std::string& path :
              {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path,
               Constants::csv_export_path})

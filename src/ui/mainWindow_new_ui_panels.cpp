@@ -58,7 +58,7 @@ QLabel* makeImage(QWidget* parent, const char* name, const char* file) {
 
 } // namespace
 
-void Ui_MainWindow::setupControlGrid() {
+void Ui_MainWindow::setup_control_grid() {
     QWidget* p = centralwidget;
     gridLayout = new QGridLayout();
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
@@ -129,7 +129,7 @@ void Ui_MainWindow::setupControlGrid() {
     gridLayout->addWidget(line_3, 14, 0, 1, 2);
 }
 
-void Ui_MainWindow::setupIndicatorGrids() {
+void Ui_MainWindow::setup_indicator_grids() {
     QWidget* p = centralwidget;
     gridLayout_F = new QGridLayout();
     gridLayout_F->setObjectName(QStringLiteral("gridLayout_F"));
@@ -193,7 +193,7 @@ void Ui_MainWindow::setupIndicatorGrids() {
     gridLayout_3->addLayout(horizontalLayout_2, 10, 0, 1, 2);
 }
 
-void Ui_MainWindow::setupSamplingGrid() {
+void Ui_MainWindow::setup_sampling_grid() {
     QWidget* p = centralwidget;
     gridLayout_5 = new QGridLayout();
     gridLayout_5->setObjectName(QStringLiteral("gridLayout_5"));
@@ -208,7 +208,7 @@ void Ui_MainWindow::setupSamplingGrid() {
     gridLayout_5->addWidget(time_indicator, 1, 1);
 }
 
-void Ui_MainWindow::retranslateControlGrid() {
+void Ui_MainWindow::retranslate_control_grid() {
     l1->setText(tr("Serial COM Port"));
     info11->setText(tr("Operation mode"));
     l2->setText(tr("Frequency - Quartz Sensors"));
@@ -226,7 +226,7 @@ void Ui_MainWindow::retranslateControlGrid() {
     indicator_temperature->setText(tr("0"));
 }
 
-void Ui_MainWindow::retranslateIndicators() {
+void Ui_MainWindow::retranslate_indicators() {
     label_F_Title->setText(tr("Frequency (Hz)"));
     label_D_Title->setText(tr("Dissipation (ppm)"));
     for (QLabel* value : {F0, F3, F5, F7, F9, D0, D3, D5, D7, D9})

@@ -89,7 +89,7 @@ void linkTimeAxes(QCustomPlot* a, QCPAxis* ax, QCustomPlot* b, QCPAxis* bx) {
 
 } // namespace
 
-PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
+PlotSet configure_plots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
     for (QCustomPlot* area : {plt, pltB, pltD})
         prepareArea(area);
     auto dateAxis = QSharedPointer<QCPAxisTicker>(new DateAxis);

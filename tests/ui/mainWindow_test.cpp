@@ -208,15 +208,15 @@ class WindowWithSim : public WindowTest {
 protected:
     void SetUp() override {
         previous = QDir::currentPath();
-        ASSERT_TRUE(sim.start(simArguments, SimHarness::withLink())) << sim.error();
-        enter(sim.workDir(), sim.linkGlob());
+        ASSERT_TRUE(sim.start(simArguments, sim_harness::with_link())) << sim.error();
+        enter(sim.work_dir(), sim.link_glob());
     }
 
     // A 5 MHz calibration through the window, until it ends by itself.
     void calibrate() {
         Ui_MainWindow& ui = window->ui;
         ui.cBox_Source->setCurrentIndex(int(SourceType::calibration));
-        ASSERT_EQ(ui.cBox_Port->currentText().toStdString(), sim.linkPath());
+        ASSERT_EQ(ui.cBox_Port->currentText().toStdString(), sim.link_path());
         ui.pButton_Start->click();
         ASSERT_TRUE(window->acquisition_running());
         ASSERT_TRUE(nextTick());
@@ -230,7 +230,7 @@ protected:
         bool stopEnabled;
     } firstCalibrationTick;
     std::vector<std::string> simArguments = {"--crystal", "5"};
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
 };
 
 // Replies streamed at 20 us a point: a calibration takes about two seconds, so its first

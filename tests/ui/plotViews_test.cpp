@@ -376,9 +376,9 @@ class CalibrationThenMultiscan : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = QDir::currentPath();
-        ASSERT_TRUE(sim.start({"--crystal", "5"}, SimHarness::withLink())) << sim.error();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.workDir())));
-        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
+        ASSERT_TRUE(sim.start({"--crystal", "5"}, sim_harness::with_link())) << sim.error();
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.work_dir())));
+        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
         for (const std::string& path :
              {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path,
               Constants::csv_export_path})
@@ -395,7 +395,7 @@ protected:
         qunsetenv("VELMORA_PORT_GLOB");
     }
     QString previous;
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -30,11 +30,11 @@ long count(const std::vector<std::string>& commands, const std::string& command)
 class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.start({"--crystal", "10"}, SimHarness::withLink())) << sim.error();
-        glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
+        ASSERT_TRUE(sim.start({"--crystal", "10"}, sim_harness::with_link())) << sim.error();
+        glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
         FileManager::create_dir("Velmora");
         window = std::make_unique<MainWindow>();
-        ui().cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+        ui().cBox_Port->setCurrentText(QString::fromStdString(sim.link_path()));
         window->_set_PID_T_default();
     }
     void TearDown() override {
@@ -57,7 +57,7 @@ protected:
     }
 
     TempWorkingDir dir;
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     std::optional<ScopedEnv> glob;
     std::unique_ptr<MainWindow> window;
 };
@@ -146,7 +146,7 @@ TEST_F(PanelTest, StatusLooksAndTheErrorBoxOncePerEntry) {
     closeOpenBoxes();
 
     const auto errorBoxes = [] {
-        const auto boxes = openBoxes();
+        const auto boxes = open_boxes();
         return std::count_if(boxes.begin(), boxes.end(),
                              [](QMessageBox* b) { return b->windowTitle() == "TEC Status Error"; });
     };
@@ -188,7 +188,7 @@ TEST_F(PanelTest, UnopenablePortAndBrokenControlFile) {
 TEST_F(PanelTest, DuringARunTheFileCarriesTheValues) {
     ui().cBox_Source->setCurrentIndex(int(SourceType::calibration));
     ui().cBox_Speed->setCurrentText("@10MHz_QCM");
-    ui().cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+    ui().cBox_Port->setCurrentText(QString::fromStdString(sim.link_path()));
     window->start();
     ASSERT_TRUE(window->acquisition_running());
     ASSERT_TRUE(QTest::qWaitFor(
@@ -199,7 +199,7 @@ TEST_F(PanelTest, DuringARunTheFileCarriesTheValues) {
         180000));
 
     ui().cBox_Source->setCurrentIndex(int(SourceType::serial));
-    ui().cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+    ui().cBox_Port->setCurrentText(QString::fromStdString(sim.link_path()));
     window->start();
     ASSERT_TRUE(window->acquisition_running());
     ASSERT_TRUE(waitForCommand("D300")) << "the first step sends the defaults";
@@ -222,7 +222,7 @@ TEST_F(PanelTest, DuringARunTheFileCarriesTheValues) {
     ASSERT_TRUE(waitForCommand("T30000", 2)) << "sent as changed and as pending";
 
     window->get_firmware_version(false);
-    const auto boxes = openBoxes();
+    const auto boxes = open_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->windowTitle(), "Firmware information");
     closeOpenBoxes();

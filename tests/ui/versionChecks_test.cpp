@@ -91,7 +91,7 @@ protected:
         const bool ended = done.wait(CHECK_WAIT_MS);
         const std::string console = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(ended) << console;
-        for (QMessageBox* box : openBoxes())
+        for (QMessageBox* box : open_boxes())
             boxes.push_back(describe(box));
         closeOpenBoxes();
         return console;
@@ -203,7 +203,7 @@ TEST(VersionCheckStartTest, WindowIsBuiltWithoutWaitingForTheSite) {
     ASSERT_NE(offline, std::string::npos) << later;
     EXPECT_EQ(later.find(line, offline + line.size()), std::string::npos)
         << "only the remaining window's check reports: " << later;
-    EXPECT_TRUE(openBoxes().empty());
+    EXPECT_TRUE(open_boxes().empty());
 }
 
 TEST(VersionPageTest, SecondDataRowOfTheFirstTable) {
@@ -316,12 +316,12 @@ TEST_F(FirmwareCheckTest, AnswersBoxesAndTheUploader) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimHarness::SimProcess sim;
-        ASSERT_TRUE(sim.start(c.sim_args, SimHarness::withLink())) << sim.error();
+        sim_harness::SimProcess sim;
+        ASSERT_TRUE(sim.start(c.sim_args, sim_harness::with_link())) << sim.error();
         QFile::remove(_bin.filePath("xdg-open.log"));
         MainWindow window;
         closeOpenBoxes();
-        window.ui.cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+        window.ui.cBox_Port->setCurrentText(QString::fromStdString(sim.link_path()));
 
         BoxDriver driver(c.keys);
         testing::internal::CaptureStdout();
@@ -334,19 +334,19 @@ TEST_F(FirmwareCheckTest, AnswersBoxesAndTheUploader) {
             EXPECT_EQ(driver.seen[i].icon, c.boxes[i].first) << i;
             EXPECT_EQ(driver.seen[i].text, c.boxes[i].second) << i;
         }
-        EXPECT_TRUE(openBoxes().empty());
+        EXPECT_TRUE(open_boxes().empty());
         EXPECT_EQ(openedByUploader(), c.uploader ? FirmwareUpdater::folder() + "Teensy.app\n" : "");
         EXPECT_EQ(receivedCommands(sim), std::vector<std::string>{"F"});
     }
 
     // The menu's check of a matching instrument also opens the information box.
-    SimHarness::SimProcess sim;
-    ASSERT_TRUE(sim.start({}, SimHarness::withLink())) << sim.error();
+    sim_harness::SimProcess sim;
+    ASSERT_TRUE(sim.start({}, sim_harness::with_link())) << sim.error();
     MainWindow window;
     closeOpenBoxes();
-    window.ui.cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+    window.ui.cBox_Port->setCurrentText(QString::fromStdString(sim.link_path()));
     window.get_firmware_version(false);
-    const auto boxes = openBoxes();
+    const auto boxes = open_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->windowTitle(), "Firmware Information");
     EXPECT_TRUE(describe(boxes[0]).readable.startsWith("Firmware Version 0.1.5\n"));

@@ -32,9 +32,9 @@ class WindowUnderFaults : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = QDir::currentPath();
-        ASSERT_TRUE(sim.start({"--crystal", "5"}, SimHarness::withLink())) << sim.error();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.workDir())));
-        glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
+        ASSERT_TRUE(sim.start({"--crystal", "5"}, sim_harness::with_link())) << sim.error();
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.work_dir())));
+        glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
         for (const std::string& path :
              {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path,
               Constants::csv_export_path})
@@ -61,7 +61,7 @@ protected:
     void replug(std::vector<std::string> args) {
         sim.stop();
         args.insert(args.begin(), {"--crystal", "5"});
-        ASSERT_TRUE(sim.start(args, SimHarness::withLink())) << sim.error();
+        ASSERT_TRUE(sim.start(args, sim_harness::with_link())) << sim.error();
     }
     // Starts a single measurement of the fundamental and waits for its first results.
     void startMonitoring() {
@@ -76,7 +76,7 @@ protected:
         const int seen = updates;
         return QTest::qWaitFor([&] { return updates >= seen + 3; }, 30000);
     }
-    int fileRows() { return measurementRows(Constants::csv_export_path.c_str()).size(); }
+    int fileRows() { return measurement_rows(Constants::csv_export_path.c_str()).size(); }
     static std::string controlFile() {
         std::ifstream in("Velmora/config.txt");
         std::stringstream s;
@@ -111,7 +111,7 @@ protected:
     }
 
     QString previous;
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     std::optional<ScopedEnv> glob;
     std::unique_ptr<MainWindow> window;
     int updates = 0;
@@ -122,7 +122,7 @@ protected:
 TEST_F(WindowUnderFaults, PortVanishesMidRunThenTheInstrumentComesBack) {
     replug({"--fault", "disconnect-after=30"});
     startMonitoring();
-    ASSERT_EQ(sim.waitForExit(120.0), 0) << "the device vanished";
+    ASSERT_EQ(sim.wait_for_exit(120.0), 0) << "the device vanished";
     EXPECT_TRUE(keepsTicking());
     EXPECT_TRUE(window->acquisition_running()) << "the run waits for Stop";
     const int before = fileRows();
@@ -141,8 +141,8 @@ TEST_F(WindowUnderFaults, ControllerErrorIsShownAndAKilledChildLeavesAWorkingWin
     EXPECT_EQ(ui().label_Temperature_state->text(),
               "Temperature Control: Error, please reset the TEC controller ");
     EXPECT_TRUE(ui().pButton_TEC_Reset->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !openBoxes().empty(); }, 10000));
-    EXPECT_EQ(openBoxes().front()->windowTitle(), "TEC Status Error");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open_boxes().empty(); }, 10000));
+    EXPECT_EQ(open_boxes().front()->windowTitle(), "TEC Status Error");
     closeOpenBoxes();
 
     const QList<pid_t> children = acquisitionChildren(sim.pid());

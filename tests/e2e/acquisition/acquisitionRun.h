@@ -35,7 +35,7 @@ public:
     // A calibration of the simulated crystal, so that measurements have their files.
     bool calibrate(const std::string& crystal_type);
 
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     std::unique_ptr<ChannelServer> server;
     std::unique_ptr<AcquisitionProcess> process;
     std::unique_ptr<AcquisitionLauncher> child;

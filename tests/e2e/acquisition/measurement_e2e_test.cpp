@@ -66,7 +66,7 @@ TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
     EXPECT_GT(t.back().at(0)[1], 0.0);
 
     // The first temperature step sends every default setting, in order.
-    EXPECT_TRUE(run.sim.waitForOutput("D300", 1, 5));
+    EXPECT_TRUE(run.sim.wait_for_output("D300", 1, 5));
     const std::string log = run.sim.output();
     const auto pos = [&](const char* c) { return log.find(c); };
     EXPECT_LT(pos("T25000"), pos("C50"));
@@ -78,7 +78,7 @@ TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
     TemperatureSettings pending;
     pending.pid_pending = 1;
     ASSERT_TRUE(InstrumentFiles::write_config(pending));
-    ASSERT_TRUE(run.sim.waitForOutput("T25000", 2, 20));
+    ASSERT_TRUE(run.sim.wait_for_output("T25000", 2, 20));
     ASSERT_TRUE(run.wait_until([] {
         const auto s = InstrumentFiles::read_config();
         return s && s->pid_pending == 0;

@@ -14,17 +14,17 @@ namespace {
 
 // velmora-cli run in the simulator's folder, with the simulator as the only instrument.
 struct Cli {
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     bool started;
 
     explicit Cli(const std::vector<std::string>& sim_args)
-        : started(sim.start(sim_args, SimHarness::withLink())) {}
+        : started(sim.start(sim_args, sim_harness::with_link())) {}
 
     QProcess* start(const QStringList& args) {
         auto* p = new QProcess;
-        p->setWorkingDirectory(QString::fromStdString(sim.workDir()));
+        p->setWorkingDirectory(QString::fromStdString(sim.work_dir()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELMORA_PORT_GLOB", QString::fromStdString(sim.linkGlob()));
+        env.insert("VELMORA_PORT_GLOB", QString::fromStdString(sim.link_glob()));
         p->setProcessEnvironment(env);
         p->start(QString(VELMORA_BIN_DIR) + "/velmora-cli", args);
         return p;
@@ -53,9 +53,9 @@ struct Cli {
         *out = p->readAllStandardOutput() + p->readAllStandardError();
         return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
     }
-    QString port() const { return QString::fromStdString(sim.linkPath()); }
+    QString port() const { return QString::fromStdString(sim.link_path()); }
     QString path(const QString& relative) const {
-        return QString::fromStdString(sim.workDir()) + "/" + relative;
+        return QString::fromStdString(sim.work_dir()) + "/" + relative;
     }
     QByteArray file(const QString& relative) const {
         QFile f(path(relative));
@@ -101,8 +101,8 @@ TEST(CliAcquire, CalibrationThenSingleMeasurementFile) {
     const QList<QByteArray> peaks = out.trimmed().split('\n');
     ASSERT_EQ(peaks.size(), 5);
 
-    ASSERT_EQ(cli.runUntilLines({"acquire", "--source", "single", "--port", cli.port(),
-                                 "--speed", QString(peaks[3])},
+    ASSERT_EQ(cli.runUntilLines({"acquire", "--source", "single", "--port", cli.port(), "--speed",
+                                 QString(peaks[3])},
                                 "_3th Overtone.csv", 4, &out),
               0)
         << out.constData();
@@ -123,7 +123,7 @@ TEST(CliAcquire, CalibrationThenSingleMeasurementFile) {
     EXPECT_TRUE(
         cli.file("logged_data/Velmora SW.log").contains(",INFO,[] Storing in: logged_data/"));
     EXPECT_EQ(cli.file("Velmora/PeakFrequenciesRT.txt"), cli.file("Velmora/PeakFrequencies.txt"));
-    EXPECT_TRUE(cli.sim.waitForOutput("X0", 1, 5)) << "the control is switched off at the end";
+    EXPECT_TRUE(cli.sim.wait_for_output("X0", 1, 5)) << "the control is switched off at the end";
 }
 
 TEST(CliAcquire, MultiscanEverySampleAndAveragingFiles) {
@@ -192,7 +192,7 @@ TEST(CliAcquire, CtrlCEndsTheRunCleanly) {
     ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
     std::unique_ptr<QProcess> p(
         cli.start({"acquire", "--source", "single", "--port", cli.port(), "--speed", "x"}));
-    ASSERT_TRUE(cli.sim.waitForOutput("D300", 1, 30)) << "the run is under way";
+    ASSERT_TRUE(cli.sim.wait_for_output("D300", 1, 30)) << "the run is under way";
     ::kill(pid_t(p->processId()), SIGINT);
     ASSERT_TRUE(p->waitForFinished(20000));
     EXPECT_EQ(p->exitCode(), 0);
