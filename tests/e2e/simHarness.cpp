@@ -54,7 +54,7 @@ SimProcess::SimProcess() {
     if (mkdtemp(pattern.data()))
         _work_dir = pattern;
     else
-        _error = std::string("mkdtemp: ") + std::strerror(errno);
+        _prepared = Status::failure(std::string("mkdtemp: ") + std::strerror(errno));
     _output_file = _work_dir + "/sim-output.txt";
 }
 
@@ -70,13 +70,11 @@ std::string SimProcess::link_glob() const {
     return _link.empty() ? std::string() : _work_dir + "/dev/ttyACM*";
 }
 
-bool SimProcess::start(const std::vector<std::string>& args, const StartOptions& options) {
-    if (_work_dir.empty())
-        return false;
-    if (_pid > 0) {
-        _error = "already started";
-        return false;
-    }
+Status SimProcess::start(const std::vector<std::string>& args, const StartOptions& options) {
+    if (!_prepared)
+        return _prepared;
+    if (_pid > 0)
+        return Status::failure("already started");
     std::vector<std::string> argv{sim_binary()};
     if (options.verbose)
         argv.push_back("--verbose");
@@ -103,8 +101,7 @@ bool SimProcess::start(const std::vector<std::string>& args, const StartOptions&
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         _pid = -1;
-        _error = "cannot start " + argv[0] + ": " + std::strerror(rc);
-        return false;
+        return Status::failure("cannot start " + argv[0] + ": " + std::strerror(rc));
     }
     _exit_code.reset();
 
@@ -116,16 +113,13 @@ bool SimProcess::start(const std::vector<std::string>& args, const StartOptions&
         const auto eol = pos == std::string::npos ? pos : out.find('\n', pos);
         if (eol != std::string::npos) {
             _device = out.substr(pos + 13, eol - pos - 13);
-            return true;
+            return Status::success();
         }
-        if (!running()) {
-            _error = "velmora-sim ended before naming its device:\n" + out;
-            return false;
-        }
+        if (!running())
+            return Status::failure("velmora-sim ended before naming its device:\n" + out);
         pause();
     }
-    _error = "velmora-sim did not name its device in time:\n" + output();
-    return false;
+    return Status::failure("velmora-sim did not name its device in time:\n" + output());
 }
 
 std::string SimProcess::output() const {

@@ -6,12 +6,15 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "common/result.h"
+
 // Runs velmora-sim as a child process for end-to-end tests: a fresh temporary working
 // directory per instance, the simulator's console captured in a file there, the device
 // path read from its first line. The destructor stops the simulator and removes the folder.
 //
 //     sim_harness::SimProcess sim;
-//     ASSERT_TRUE(sim.start({"--crystal", "5"}, sim_harness::with_link())) << sim.error();
+//     const Status started = sim.start({"--crystal", "5"}, sim_harness::with_link());
+//     ASSERT_TRUE(started) << started.error();
 //     port.open(sim.link_path());   // or sim.device_path()
 //     ...
 //     EXPECT_EQ(sim.stop(), 0);
@@ -40,8 +43,9 @@ public:
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    // Starts the simulator with extra arguments and waits for its device line.
-    bool start(const std::vector<std::string>& args = {}, const StartOptions& options = {});
+    // Starts the simulator with extra arguments and waits for its device line; fails with
+    // what went wrong, the simulator's console included.
+    Status start(const std::vector<std::string>& args = {}, const StartOptions& options = {});
 
     const std::string& device_path() const { return _device; }
     // <work_dir>/dev/ttyACM0 when started with link, else empty. A port glob for it is
@@ -50,7 +54,6 @@ public:
     std::string link_glob() const;
     const std::string& work_dir() const { return _work_dir; }
     pid_t pid() const { return _pid; }
-    const std::string& error() const { return _error; }
 
     // Everything the simulator printed so far (stdout and stderr).
     std::string output() const;
@@ -69,7 +72,7 @@ private:
     std::string _output_file;
     std::string _device;
     std::string _link;
-    std::string _error;
+    Status _prepared = Status::success(); // whether the working directory exists
     pid_t _pid = -1;
     std::optional<int> _exit_code;
 };

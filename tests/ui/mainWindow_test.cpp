@@ -208,7 +208,8 @@ class WindowWithSim : public WindowTest {
 protected:
     void SetUp() override {
         previous = QDir::currentPath();
-        ASSERT_TRUE(sim.start(simArguments, sim_harness::with_link())) << sim.error();
+        const Status started = sim.start(simArguments, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
         enter(sim.work_dir(), sim.link_glob());
     }
 

@@ -376,7 +376,8 @@ class CalibrationThenMultiscan : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = QDir::currentPath();
-        ASSERT_TRUE(sim.start({"--crystal", "5"}, sim_harness::with_link())) << sim.error();
+        const Status started = sim.start({"--crystal", "5"}, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
         ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.work_dir())));
         qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
         for (const std::string& path :

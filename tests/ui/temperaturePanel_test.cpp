@@ -30,7 +30,8 @@ long count(const std::vector<std::string>& commands, const std::string& command)
 class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.start({"--crystal", "10"}, sim_harness::with_link())) << sim.error();
+        const Status started = sim.start({"--crystal", "10"}, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
         glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
         FileManager::create_dir("Velmora");
         window = std::make_unique<MainWindow>();

@@ -317,7 +317,8 @@ TEST_F(FirmwareCheckTest, AnswersBoxesAndTheUploader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim_harness::SimProcess sim;
-        ASSERT_TRUE(sim.start(c.sim_args, sim_harness::with_link())) << sim.error();
+        const Status started = sim.start(c.sim_args, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
         QFile::remove(_bin.filePath("xdg-open.log"));
         MainWindow window;
         closeOpenBoxes();
@@ -341,7 +342,8 @@ TEST_F(FirmwareCheckTest, AnswersBoxesAndTheUploader) {
 
     // The menu's check of a matching instrument also opens the information box.
     sim_harness::SimProcess sim;
-    ASSERT_TRUE(sim.start({}, sim_harness::with_link())) << sim.error();
+    const Status started = sim.start({}, sim_harness::with_link());
+    ASSERT_TRUE(started) << started.error();
     MainWindow window;
     closeOpenBoxes();
     window.ui.cBox_Port->setCurrentText(QString::fromStdString(sim.link_path()));

@@ -32,7 +32,8 @@ class WindowUnderFaults : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = QDir::currentPath();
-        ASSERT_TRUE(sim.start({"--crystal", "5"}, sim_harness::with_link())) << sim.error();
+        const Status started = sim.start({"--crystal", "5"}, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
         ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.work_dir())));
         glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
         for (const std::string& path :
@@ -61,7 +62,8 @@ protected:
     void replug(std::vector<std::string> args) {
         sim.stop();
         args.insert(args.begin(), {"--crystal", "5"});
-        ASSERT_TRUE(sim.start(args, sim_harness::with_link())) << sim.error();
+        const Status started = sim.start(args, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
     }
     // Starts a single measurement of the fundamental and waits for its first results.
     void startMonitoring() {

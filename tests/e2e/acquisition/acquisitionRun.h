@@ -39,6 +39,6 @@ public:
     std::unique_ptr<ChannelServer> server;
     std::unique_ptr<AcquisitionProcess> process;
     std::unique_ptr<AcquisitionLauncher> child;
-    bool sim_started = false;
+    Status sim_started = Status::failure("not started");
     QString previous_dir;
 };

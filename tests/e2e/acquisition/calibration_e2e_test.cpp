@@ -24,7 +24,7 @@ std::vector<double> result_of(AcquisitionRun& run) {
 
 TEST(Calibration, FiveMegahertzCrystalFindsFivePeaksAndStoresThem) {
     AcquisitionRun run({"--crystal", "5"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     ASSERT_TRUE(run.start(SourceType::calibration, "@5MHz_QCM"));
     ASSERT_TRUE(run.wait_for_end());
     EXPECT_EQ(run.child->exit_code(), 0);
@@ -59,7 +59,7 @@ TEST(Calibration, FiveMegahertzCrystalFindsFivePeaksAndStoresThem) {
 
 TEST(Calibration, WrongCrystalChoiceLeavesTheFilesAlone) {
     AcquisitionRun run({"--crystal", "10"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     ASSERT_TRUE(run.start(SourceType::calibration, "@5MHz_QCM"));
     ASSERT_TRUE(run.wait_for_end());
     EXPECT_EQ(result_of(run), (std::vector<double>{0, 1}));
@@ -79,7 +79,7 @@ TEST(Calibration, FailedSectionsEndTheCalibration) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         AcquisitionRun run({"--crystal", "5", "--fault", c.fault});
-        ASSERT_TRUE(run.sim_started) << run.sim.error();
+        ASSERT_TRUE(run.sim_started) << run.sim_started.error();
         ASSERT_TRUE(run.start(SourceType::calibration, "@5MHz_QCM"));
         ASSERT_TRUE(run.wait_for_end(90000));
         EXPECT_EQ(result_of(run), (std::vector<double>{1, 0}));
@@ -96,7 +96,7 @@ TEST(Calibration, FailedSectionsEndTheCalibration) {
 // the peaks always belong to the stored calibration sweep.
 TEST(Calibration, UnstorableSweepKeepsTheEarlierPeakFiles) {
     AcquisitionRun run({"--crystal", "5"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     const std::vector<double> earlier = {4999000.0, 14997000.0};
     ASSERT_TRUE(InstrumentFiles::write_frequencies_file(earlier, "Velmora/PeakFrequencies.txt"));
     ASSERT_TRUE(InstrumentFiles::restore_frequencies_RT());

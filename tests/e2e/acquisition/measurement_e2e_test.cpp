@@ -29,7 +29,7 @@ std::vector<Record> records(AcquisitionRun& run, std::vector<Element>& raw) {
 
 TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
     AcquisitionRun run({"--crystal", "10"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
     const auto peaks = InstrumentFiles::load_frequencies_file();
     ASSERT_TRUE(peaks);
@@ -105,7 +105,7 @@ TEST(Multiscan, OvertonesFillTheMultiscanChannelsAndTimeOutsEndTheCycle) {
         const int n = c.overtones;
         const std::string fault = "no-end-mark@" + std::to_string(10 + 10 * n + 3);
         AcquisitionRun run({"--crystal", c.crystal, "--fault", fault});
-        ASSERT_TRUE(run.sim_started) << run.sim.error();
+        ASSERT_TRUE(run.sim_started) << run.sim_started.error();
         ASSERT_TRUE(run.calibrate(c.choice));
         ASSERT_TRUE(run.start(SourceType::multiscan, "whatever"));
 
@@ -175,7 +175,7 @@ TEST(Multiscan, OvertonesFillTheMultiscanChannelsAndTimeOutsEndTheCycle) {
 TEST(Multiscan, ShortReplyFailsItsSweepAndTheCycleGoesOn) {
     // Cycle c, overtone j is sweep #11 + 3c + j: here cycle 11, overtone 1.
     AcquisitionRun run({"--crystal", "10", "--fault", "fewer-lines=1@45"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
     const auto peaks = InstrumentFiles::load_frequencies_file();
     ASSERT_TRUE(peaks);

@@ -24,7 +24,7 @@ struct Desk {
     std::unique_ptr<sim_harness::SimProcess> sim;
     QByteArray out;
 
-    bool plug(const std::vector<std::string>& args) {
+    Status plug(const std::vector<std::string>& args) {
         sim = std::make_unique<sim_harness::SimProcess>();
         return sim->start(args, sim_harness::with_link());
     }
@@ -88,7 +88,8 @@ TEST(ShortReplies, CalibrationSectionIsSweptOnceMoreThenFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         Desk desk;
-        ASSERT_TRUE(desk.plug({"--crystal", "5", "--fault", c.fault})) << desk.sim->error();
+        const Status plugged = desk.plug({"--crystal", "5", "--fault", c.fault});
+        ASSERT_TRUE(plugged) << plugged.error();
         EXPECT_EQ(desk.calibrate(), c.exit_status) << desk.out.constData();
         EXPECT_TRUE(desk.out.contains(c.console)) << desk.out.constData();
         EXPECT_EQ(desk.out.contains("Calibration success"), c.exit_status == 0);
@@ -120,7 +121,8 @@ TEST(ShortReplies, CalibrationSectionIsSweptOnceMoreThenFails) {
 // log, and every row stays on the resonance.
 TEST(ShortReplies, MeasurementKeepsTheLoggedResonance) {
     Desk desk;
-    ASSERT_TRUE(desk.plug({"--crystal", "5"})) << desk.sim->error();
+    const Status plugged = desk.plug({"--crystal", "5"});
+    ASSERT_TRUE(plugged) << plugged.error();
     ASSERT_EQ(desk.calibrate(), 0) << desk.out.constData();
     const struct {
         const char* fault;
@@ -134,7 +136,8 @@ TEST(ShortReplies, MeasurementKeepsTheLoggedResonance) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         QDir(desk.dir.path() + "/logged_data").removeRecursively();
-        ASSERT_TRUE(desk.plug({"--crystal", "5", "--fault", c.fault})) << desk.sim->error();
+        const Status plugged = desk.plug({"--crystal", "5", "--fault", c.fault});
+        ASSERT_TRUE(plugged) << plugged.error();
         ASSERT_EQ(desk.measure_until(c.until), 0) << desk.out.constData();
         const QByteArray line =
             "Info: short reply: " + QByteArray::number(18001 - c.missing) + " of 18001 data lines";

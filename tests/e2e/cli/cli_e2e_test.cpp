@@ -15,7 +15,7 @@ namespace {
 // velmora-cli run in the simulator's folder, with the simulator as the only instrument.
 struct Cli {
     sim_harness::SimProcess sim;
-    bool started;
+    Status started;
 
     explicit Cli(const std::vector<std::string>& sim_args)
         : started(sim.start(sim_args, sim_harness::with_link())) {}
@@ -92,7 +92,7 @@ const QRegularExpression kNumber(R"(^(-?\d+\.\d+(e[-+]\d\d+)?|-?\d(\.\d+)?e[-+]\
 
 TEST(CliAcquire, CalibrationThenSingleMeasurementFile) {
     Cli cli({"--crystal", "5"});
-    ASSERT_TRUE(cli.started) << cli.sim.error();
+    ASSERT_TRUE(cli.started) << cli.started.error();
     QByteArray out;
     EXPECT_EQ(cli.run({"peaks"}, &out), 1);
     EXPECT_TRUE(out.contains("no calibration yet: run a Calibration first"));
@@ -128,7 +128,7 @@ TEST(CliAcquire, CalibrationThenSingleMeasurementFile) {
 
 TEST(CliAcquire, MultiscanEverySampleAndAveragingFiles) {
     Cli cli({"--crystal", "10"});
-    ASSERT_TRUE(cli.started) << cli.sim.error();
+    ASSERT_TRUE(cli.started) << cli.started.error();
     ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
     // Every sample: the pairs of the missing 7th and 9th are left out with their commas.
     // Averaging: their averages never fill and are written as nan.
@@ -164,7 +164,7 @@ TEST(CliAcquire, MultiscanEverySampleAndAveragingFiles) {
 
 TEST(CliAcquire, AnalyzeAStoredSweepAndRefuseUnknownPorts) {
     Cli cli({"--crystal", "10"});
-    ASSERT_TRUE(cli.started) << cli.sim.error();
+    ASSERT_TRUE(cli.started) << cli.started.error();
     ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
     ASSERT_EQ(cli.run({"acquire", "--source", "multiscan", "--port", cli.port(), "--speed", "x",
                        "--duration", "3"}),
@@ -188,7 +188,7 @@ TEST(CliAcquire, AnalyzeAStoredSweepAndRefuseUnknownPorts) {
 
 TEST(CliAcquire, CtrlCEndsTheRunCleanly) {
     Cli cli({"--crystal", "10"});
-    ASSERT_TRUE(cli.started) << cli.sim.error();
+    ASSERT_TRUE(cli.started) << cli.started.error();
     ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
     std::unique_ptr<QProcess> p(
         cli.start({"acquire", "--source", "single", "--port", cli.port(), "--speed", "x"}));

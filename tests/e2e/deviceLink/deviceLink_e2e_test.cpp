@@ -67,7 +67,8 @@ struct SimTest : ::testing::Test {
         args.insert(args.begin(), {"--f0", "9999000"});
         sim_harness::StartOptions options;
         options.link = link;
-        ASSERT_TRUE(sim.start(args, options)) << sim.error();
+        const Status started = sim.start(args, options);
+        ASSERT_TRUE(started) << started.error();
     }
 };
 

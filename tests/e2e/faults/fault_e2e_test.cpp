@@ -23,7 +23,7 @@ struct Bench {
     QTemporaryDir dir;
     std::unique_ptr<sim_harness::SimProcess> sim;
 
-    bool plug(const std::vector<std::string>& args) {
+    Status plug(const std::vector<std::string>& args) {
         sim = std::make_unique<sim_harness::SimProcess>();
         return sim->start(args, sim_harness::with_link());
     }
@@ -113,7 +113,8 @@ TEST(FaultRuns, ReplyFaultsAreShownLeaveWholeRowsAndTheRunGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         bench.clear_logs();
-        ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", c.fault})) << bench.sim->error();
+        const Status plugged = bench.plug({"--crystal", "10", "--fault", c.fault});
+        ASSERT_TRUE(plugged) << plugged.error();
         QByteArray out;
         EXPECT_EQ(measure_until(bench, c.until, &out), 0) << out.constData();
         for (const char* shown : {c.console, c.status})
@@ -221,9 +222,9 @@ TEST(FaultRuns, GarbledMiddleOvertoneLeavesEveryFieldUnderItsHeaderAndNoRowRepea
     // Five sweeps a cycle: cycle 10, the first averaged one, sweeps the 3rd overtone 52nd.
     // Three cycles in a row, so that rows written while it has no value cannot all be missed
     // however the results fall into the drain ticks.
-    ASSERT_TRUE(bench.plug({"--crystal", "5", "--fault", "garbage@52", "--fault", "garbage@57",
-                            "--fault", "garbage@62"}))
-        << bench.sim->error();
+    const Status plugged = bench.plug({"--crystal", "5", "--fault", "garbage@52", "--fault",
+                                       "garbage@57", "--fault", "garbage@62"});
+    ASSERT_TRUE(plugged) << plugged.error();
     std::unique_ptr<QProcess> run(
         bench.start({"acquire", "--source", "multiscan", "--port", bench.port(), "--speed", "x",
                      "--sampling-time", "-1"}));
@@ -279,7 +280,8 @@ TEST(FaultRuns, FailedWarmUpSweepsLogNoNan) {
     Bench bench;
     ASSERT_TRUE(bench.calibrate());
     bench.clear_logs();
-    ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", "garbage@2-3"})) << bench.sim->error();
+    const Status plugged = bench.plug({"--crystal", "10", "--fault", "garbage@2-3"});
+    ASSERT_TRUE(plugged) << plugged.error();
     QByteArray out;
     EXPECT_EQ(measure_until(bench, 16, &out), 0) << out.constData();
     EXPECT_EQ(out.count("Info: exception at serial port read process"), 2) << out.constData();

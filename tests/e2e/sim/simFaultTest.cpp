@@ -93,7 +93,8 @@ class SimFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(SimFault, ShowsOnTheScheduledSweepOnly) {
     const auto& c = GetParam();
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--fault", std::string(c.fault) + "@1"})) << sim.error();
+    const Status started = sim.start({"--fault", std::string(c.fault) + "@1"});
+    ASSERT_TRUE(started) << started.error();
     PtyClient port(sim.device_path());
     port.send(std::string(kSweep) + kSweep);
     const std::string both = port.read_replies(c.end_marks);
@@ -132,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, SimFault, ::testing::ValuesIn(kFaults), [](const
 
 TEST(SimFaultSchedule, RangesSelectTheSweepsTheyName) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--fault", "error-bits=80@2-3", "--fault", "status-minus-one@4+"}))
-        << sim.error();
+    const Status started =
+        sim.start({"--fault", "error-bits=80@2-3", "--fault", "status-minus-one@4+"});
+    ASSERT_TRUE(started) << started.error();
     PtyClient port(sim.device_path());
     std::vector<std::string> seen;
     for (int i = 0; i < 5; ++i) {
@@ -172,7 +174,8 @@ class SimFirmware : public ::testing::TestWithParam<FirmwareCase> {};
 TEST_P(SimFirmware, AnswersTheVersionWithCrLf) {
     const auto& c = GetParam();
     SimProcess sim;
-    ASSERT_TRUE(sim.start(c.args)) << sim.error();
+    const Status started = sim.start(c.args);
+    ASSERT_TRUE(started) << started.error();
     PtyClient port(sim.device_path());
     // Both queries at once: a silent first answer leaves only the second in the buffer.
     port.send("F\nF\n");

@@ -19,7 +19,8 @@ std::string read_line(PtyClient& port) {
 
 TEST(SimPort, ServesSuccessiveOpensAndCloses) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start()) << sim.error();
+    const Status started = sim.start();
+    ASSERT_TRUE(started) << started.error();
     for (int cycle = 1; cycle <= 4; ++cycle) {
         PtyClient port(sim.device_path());
         ASSERT_TRUE(port.is_open()) << cycle;
@@ -34,7 +35,8 @@ TEST(SimPort, ServesSuccessiveOpensAndCloses) {
 
 TEST(SimPort, ReplyCutShortByACloseLeavesNothingForTheNextOpen) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start()) << sim.error();
+    const Status started = sim.start();
+    ASSERT_TRUE(started) << started.error();
     {
         PtyClient port(sim.device_path());
         // The F queued behind the sweep is answered into a closed port: lost, not kept.
@@ -53,7 +55,8 @@ TEST(SimPort, ReplyCutShortByACloseLeavesNothingForTheNextOpen) {
 
 TEST(SimPort, CommandsWrittenJustBeforeACloseAreCarriedOut) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start()) << sim.error();
+    const Status started = sim.start();
+    ASSERT_TRUE(started) << started.error();
     {
         PtyClient port(sim.device_path());
         port.send("T24000\nX1\n");
@@ -66,8 +69,8 @@ TEST(SimPort, CommandsWrittenJustBeforeACloseAreCarriedOut) {
 
 TEST(SimPort, DisconnectAfterTheNthSweepEndsTheDevice) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--fault", "disconnect-after=2"}, sim_harness::with_link()))
-        << sim.error();
+    const Status started = sim.start({"--fault", "disconnect-after=2"}, sim_harness::with_link());
+    ASSERT_TRUE(started) << started.error();
     PtyClient port(sim.link_path());
     for (int i = 0; i < 2; ++i) {
         port.send("10000000;10000100;1\n");
@@ -85,7 +88,8 @@ TEST_P(SimSignal, EndsCleanlyAndRemovesItsLink) {
     // A stale link from an earlier run is replaced; its folder already exists then.
     fs::create_directories(sim.work_dir() + "/dev");
     fs::create_symlink("/nonexistent/pts/99", sim.work_dir() + "/dev/ttyACM0");
-    ASSERT_TRUE(sim.start({}, sim_harness::with_link())) << sim.error();
+    const Status started = sim.start({}, sim_harness::with_link());
+    ASSERT_TRUE(started) << started.error();
     EXPECT_EQ(fs::read_symlink(sim.link_path()), fs::path(sim.device_path()));
     {
         PtyClient port(sim.link_path());
@@ -105,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, SimSignal, ::testing::Values(SIGTERM, SIGINT),
 
 TEST(SimLink, ParentFoldersAreCreatedAndARealFileIsNotReplaced) {
     SimProcess fresh;
-    ASSERT_TRUE(fresh.start({}, sim_harness::with_link())) << fresh.error();
+    const Status started = fresh.start({}, sim_harness::with_link());
+    ASSERT_TRUE(started) << started.error();
     EXPECT_TRUE(fs::is_symlink(fresh.link_path()));
 
     SimProcess blocked;

@@ -41,8 +41,8 @@ class SimWindow : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(SimWindow, ReplyFollowsGrammarAndPeakSitsAtTheModelledResonance) {
     const auto c = GetParam();
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--crystal", c.crystal, "--f0", c.f0, "--anharmonic", "0"}))
-        << sim.error();
+    const Status started = sim.start({"--crystal", c.crystal, "--f0", c.f0, "--anharmonic", "0"});
+    ASSERT_TRUE(started) << started.error();
     PtyClient port(sim.device_path());
     ASSERT_TRUE(port.is_open());
     const double resonance = c.overtone * std::stod(c.f0);
@@ -94,7 +94,8 @@ class SimCalibration : public ::testing::TestWithParam<CalibrationCase> {};
 TEST_P(SimCalibration, TenSectionsShowOnePeakPerOddOvertone) {
     const auto c = GetParam();
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--crystal", c.crystal})) << sim.error();
+    const Status started = sim.start({"--crystal", c.crystal});
+    ASSERT_TRUE(started) << started.error();
     PtyClient port(sim.device_path());
     std::vector<double> db;
     for (int k = 0; k < 10; ++k) {
@@ -132,9 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Crystals, SimCalibration,
 TEST(SimScenario, MassStepShiftsEachOvertoneByItsNumberAndDampingFlattensThePeak) {
     SimProcess sim;
     // One scenario second per sweep: sweeps 1 and 2 before the steps, 3 and 4 after.
-    ASSERT_TRUE(sim.start({"--f0", "9999000", "--anharmonic", "0", "--sweep-clock", "1",
-                           "--mass-step", "-150@2", "--diss-step", "600@2", "--noise-db", "0.005"}))
-        << sim.error();
+    const Status started =
+        sim.start({"--f0", "9999000", "--anharmonic", "0", "--sweep-clock", "1", "--mass-step",
+                   "-150@2", "--diss-step", "600@2", "--noise-db", "0.005"});
+    ASSERT_TRUE(started) << started.error();
     PtyClient port(sim.device_path());
     DecodedSweep before;
     DecodedSweep after;
@@ -157,7 +159,8 @@ TEST(SimScenario, MassStepShiftsEachOvertoneByItsNumberAndDampingFlattensThePeak
 TEST(SimScenario, SameSeedGivesTheSameBytesAndStreamedRepliesAreWhole) {
     const auto one_sweep = [](std::vector<std::string> args) {
         SimProcess sim;
-        EXPECT_TRUE(sim.start(args)) << sim.error();
+        const Status started = sim.start(args);
+        EXPECT_TRUE(started) << started.error();
         PtyClient port(sim.device_path());
         port.send("9988000.0;10006000.0;1\n");
         return port.read_replies();
@@ -171,7 +174,8 @@ TEST(SimScenario, SameSeedGivesTheSameBytesAndStreamedRepliesAreWhole) {
 // set commands answer nothing, so the first bytes after them belong to F.
 TEST(SimTemperature, ControllerApproachesTheSetPointAndReportsItsState) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--sweep-clock", "10", "--ambient", "22"})) << sim.error();
+    const Status started = sim.start({"--sweep-clock", "10", "--ambient", "22"});
+    ASSERT_TRUE(started) << started.error();
     PtyClient port(sim.device_path());
     port.send("T30000\nC50\nP500\nI50\nD300\nX1\nF\n");
     EXPECT_EQ(port.read_until([](const std::string& b) { return b.find('\n') != b.npos; }),
