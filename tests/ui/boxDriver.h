@@ -66,7 +66,7 @@ inline std::vector<QMessageBox*> open_boxes() {
     return boxes;
 }
 
-inline void closeOpenBoxes() {
+inline void close_open_boxes() {
     for (QMessageBox* box : open_boxes())
         box->close();
     QApplication::processEvents();
@@ -95,7 +95,7 @@ private:
 };
 
 // The commands the simulator received, in order ("T30000", "C50", ...).
-inline std::vector<std::string> receivedCommands(const sim_harness::SimProcess& sim) {
+inline std::vector<std::string> received_commands(const sim_harness::SimProcess& sim) {
     std::vector<std::string> commands;
     const std::string out = sim.output();
     const std::string mark = "velmora-sim: < ";

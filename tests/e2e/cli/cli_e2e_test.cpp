@@ -39,8 +39,8 @@ struct Cli {
     }
     // Runs until the CSV file ending with `suffix` holds `lines` lines (its header included),
     // then stops the run with Ctrl-C as a user would; the exit status, the output in `out`.
-    int runUntilLines(const QStringList& args, const QString& suffix, int lines, QByteArray* out,
-                      int ms = 300000) {
+    int run_until_lines(const QStringList& args, const QString& suffix, int lines, QByteArray* out,
+                        int ms = 300000) {
         std::unique_ptr<QProcess> p(start(args));
         QElapsedTimer clock;
         clock.start();
@@ -101,9 +101,9 @@ TEST(CliAcquire, CalibrationThenSingleMeasurementFile) {
     const QList<QByteArray> peaks = out.trimmed().split('\n');
     ASSERT_EQ(peaks.size(), 5);
 
-    ASSERT_EQ(cli.runUntilLines({"acquire", "--source", "single", "--port", cli.port(), "--speed",
-                                 QString(peaks[3])},
-                                "_3th Overtone.csv", 4, &out),
+    ASSERT_EQ(cli.run_until_lines({"acquire", "--source", "single", "--port", cli.port(), "--speed",
+                                   QString(peaks[3])},
+                                  "_3th Overtone.csv", 4, &out),
               0)
         << out.constData();
     EXPECT_TRUE(out.contains(" Storing in: logged_data/"));
@@ -140,9 +140,9 @@ TEST(CliAcquire, MultiscanEverySampleAndAveragingFiles) {
         SCOPED_TRACE(mode.sampling);
         QDir(cli.path("logged_data")).removeRecursively();
         QByteArray out;
-        ASSERT_EQ(cli.runUntilLines({"acquire", "--source", "multiscan", "--port", cli.port(),
-                                     "--speed", "x", "--sampling-time", mode.sampling},
-                                    "_multi_.csv", 3, &out),
+        ASSERT_EQ(cli.run_until_lines({"acquire", "--source", "multiscan", "--port", cli.port(),
+                                       "--speed", "x", "--sampling-time", mode.sampling},
+                                      "_multi_.csv", 3, &out),
                   0)
             << out.constData();
         QList<QByteArray> rows;
