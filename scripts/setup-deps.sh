@@ -11,7 +11,7 @@ packages=(
     python3 python3-numpy python3-scipy
     xvfb xauth
     dpkg-dev file desktop-file-utils
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -4,40 +4,40 @@
 #include <cmath>
 #include <complex>
 
-namespace Sim {
+namespace sim {
 
 CrystalModel::CrystalModel(const CrystalConfig& config) : _config(config) {
-    _f0 = config.fundamental > 0.0 ? config.fundamental : config.nominalMHz * 1e6 * (1.0 - 1e-4);
+    _f0 = config.fundamental > 0.0 ? config.fundamental : config.nominal_mhz * 1e6 * (1.0 - 1e-4);
 }
 
-std::vector<Overtone> CrystalModel::overtones(double shift1, double widthShift1,
+std::vector<Overtone> CrystalModel::overtones(double shift1, double width_shift1,
                                               double temperature) const {
     std::vector<Overtone> result;
     const double width1 = _f0 / _config.quality;
-    const double thermal = _config.tempcoHzPerK * (temperature - 25.0);
-    for (int n = 1; n * _f0 <= _config.highestFrequency; n += 2) {
+    const double thermal = _config.tempco_hz_per_k * (temperature - 25.0);
+    for (int n = 1; n * _f0 <= _config.highest_frequency; n += 2) {
         const double root = std::sqrt(double(n));
         Overtone o;
         o.number = n;
         o.frequency = n * _f0 * (1.0 + _config.anharmonic * (n - 1) / 2.0) + n * (shift1 + thermal);
-        const double unloadedWidth = root * width1;
-        o.width = std::max(1.0, root * (width1 + widthShift1));
+        const double unloaded_width = root * width1;
+        o.width = std::max(1.0, root * (width1 + width_shift1));
         // Higher overtones couple more weakly; a peak of H dB above the feed-through
         // needs |1 + A| = 10^(H/20). Extra damping raises the motional resistance, so the
         // branch weakens as its bandwidth grows.
-        const double heightDb = _config.peakDb * std::pow(double(n), -0.3);
-        o.amplitude = (std::pow(10.0, heightDb / 20.0) - 1.0) * unloadedWidth / o.width;
+        const double height_db = _config.peak_db * std::pow(double(n), -0.3);
+        o.amplitude = (std::pow(10.0, height_db / 20.0) - 1.0) * unloaded_width / o.width;
         result.push_back(o);
     }
     return result;
 }
 
-double CrystalModel::baselineDb(double frequency) {
+double CrystalModel::baseline_db(double frequency) {
     const double x = frequency / 1e6 - 1.0;
     return -8.0 - 0.15 * x + 0.0009 * x * x + 0.25 * std::sin(x / 7.0);
 }
 
-double CrystalModel::baselineDeg(double frequency) {
+double CrystalModel::baseline_deg(double frequency) {
     const double x = frequency / 1e6 - 1.0;
     return 35.0 - 0.8 * x + 0.004 * x * x;
 }
@@ -49,8 +49,8 @@ Response CrystalModel::response(double frequency, const std::vector<Overtone>& o
         z += o.amplitude / std::complex<double>(1.0, detuning);
     }
     constexpr double kDegPerRad = 180.0 / 3.14159265358979323846;
-    return {baselineDb(frequency) + 20.0 * std::log10(std::abs(z)),
-            baselineDeg(frequency) + std::arg(z) * kDegPerRad};
+    return {baseline_db(frequency) + 20.0 * std::log10(std::abs(z)),
+            baseline_deg(frequency) + std::arg(z) * kDegPerRad};
 }
 
-} // namespace Sim
+} // namespace sim

@@ -4,16 +4,16 @@
 
 // The quartz sensor and the instrument's analogue front end: what the gain/phase detector
 // sees at a given excitation frequency.
-namespace Sim {
+namespace sim {
 
 struct CrystalConfig {
-    int nominalMHz = 10;       // 5 or 10
-    double fundamental = 0.0;  // Hz; 0 picks a value slightly below the nominal one
-    double quality = 8000.0;   // quality factor of the fundamental
-    double peakDb = 5.0;       // height of the fundamental above the baseline
-    double anharmonic = 2e-4;  // relative upward offset per overtone step
-    double tempcoHzPerK = 0.0; // fundamental shift per kelvin away from 25 degrees Celsius
-    double highestFrequency = 55e6;
+    int nominal_mhz = 10;         // 5 or 10
+    double fundamental = 0.0;     // Hz; 0 picks a value slightly below the nominal one
+    double quality = 8000.0;      // quality factor of the fundamental
+    double peak_db = 5.0;         // height of the fundamental above the baseline
+    double anharmonic = 2e-4;     // relative upward offset per overtone step
+    double tempco_hz_per_k = 0.0; // fundamental shift per kelvin away from 25 degrees Celsius
+    double highest_frequency = 55e6;
 };
 
 struct Overtone {
@@ -24,8 +24,8 @@ struct Overtone {
 };
 
 struct Response {
-    double magnitudeDb;
-    double phaseDeg;
+    double magnitude_db;
+    double phase_deg;
 };
 
 class CrystalModel {
@@ -37,19 +37,19 @@ public:
     // The overtones for a given mass-loading shift and bandwidth change of the fundamental
     // and a sensor temperature. Sauerbrey: the shift grows with the overtone number;
     // viscous damping: the bandwidth grows with its square root.
-    std::vector<Overtone> overtones(double shift1, double widthShift1, double temperature) const;
+    std::vector<Overtone> overtones(double shift1, double width_shift1, double temperature) const;
 
     // The feed-through path (a smooth, slowly falling baseline) with every resonant branch
     // added as a complex Lorentzian (the motional arm of the Butterworth-Van Dyke circuit
     // near its series resonance).
     static Response response(double frequency, const std::vector<Overtone>& overtones);
 
-    static double baselineDb(double frequency);
-    static double baselineDeg(double frequency);
+    static double baseline_db(double frequency);
+    static double baseline_deg(double frequency);
 
 private:
     CrystalConfig _config;
     double _f0;
 };
 
-} // namespace Sim
+} // namespace sim

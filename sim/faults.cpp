@@ -2,33 +2,33 @@
 
 #include <cstdlib>
 
-namespace Sim {
+namespace sim {
 namespace {
 
 struct FaultName {
     const char* name;
     FaultKind kind;
-    bool needsValue;
+    bool needs_value;
 };
 
 constexpr FaultName kNames[] = {
-    {"no-end-mark", FaultKind::NoEndMark, false},
-    {"too-long", FaultKind::TooLong, false},
-    {"garbage", FaultKind::Garbage, false},
-    {"fewer-lines", FaultKind::FewerLines, false},
-    {"status-minus-one", FaultKind::StatusMinusOne, false},
-    {"error-bits", FaultKind::ErrorBits, true},
-    {"decimal-status", FaultKind::DecimalStatus, false},
-    {"crlf", FaultKind::CrLf, false},
-    {"extra-fields", FaultKind::ExtraFields, false},
-    {"silent", FaultKind::Silent, false},
-    {"after-end-mark", FaultKind::AfterEndMark, false},
-    {"wrong-firmware", FaultKind::WrongFirmware, false},
-    {"silent-firmware", FaultKind::SilentFirmware, false},
-    {"disconnect-after", FaultKind::DisconnectAfter, true},
+    {"no-end-mark", FaultKind::no_end_mark, false},
+    {"too-long", FaultKind::too_long, false},
+    {"garbage", FaultKind::garbage, false},
+    {"fewer-lines", FaultKind::fewer_lines, false},
+    {"status-minus-one", FaultKind::status_minus_one, false},
+    {"error-bits", FaultKind::error_bits, true},
+    {"decimal-status", FaultKind::decimal_status, false},
+    {"crlf", FaultKind::crlf, false},
+    {"extra-fields", FaultKind::extra_fields, false},
+    {"silent", FaultKind::silent, false},
+    {"after-end-mark", FaultKind::after_end_mark, false},
+    {"wrong-firmware", FaultKind::wrong_firmware, false},
+    {"silent-firmware", FaultKind::silent_firmware, false},
+    {"disconnect-after", FaultKind::disconnect_after, true},
 };
 
-bool parseLong(const std::string& text, long& out) {
+bool parse_long(const std::string& text, long& out) {
     if (text.empty())
         return false;
     char* end = nullptr;
@@ -37,17 +37,17 @@ bool parseLong(const std::string& text, long& out) {
 }
 
 // "N" → [N, N], "N+" → [N, ∞), "N-M" → [N, M]
-bool parseWhen(const std::string& when, FaultRule& rule) {
+bool parse_when(const std::string& when, FaultRule& rule) {
     if (!when.empty() && when.back() == '+') {
         rule.last = 0;
-        return parseLong(when.substr(0, when.size() - 1), rule.first) && rule.first >= 1;
+        return parse_long(when.substr(0, when.size() - 1), rule.first) && rule.first >= 1;
     }
     const auto dash = when.find('-');
     if (dash != std::string::npos)
-        return parseLong(when.substr(0, dash), rule.first) &&
-               parseLong(when.substr(dash + 1), rule.last) && rule.first >= 1 &&
+        return parse_long(when.substr(0, dash), rule.first) &&
+               parse_long(when.substr(dash + 1), rule.last) && rule.first >= 1 &&
                rule.last >= rule.first;
-    if (!parseLong(when, rule.first) || rule.first < 1)
+    if (!parse_long(when, rule.first) || rule.first < 1)
         return false;
     rule.last = rule.first;
     return true;
@@ -55,17 +55,17 @@ bool parseWhen(const std::string& when, FaultRule& rule) {
 
 } // namespace
 
-const char* faultNames() {
+const char* fault_names() {
     return "no-end-mark, too-long[=K], garbage, fewer-lines[=K], status-minus-one,\n"
            "    error-bits=N, decimal-status, crlf, extra-fields, silent, after-end-mark,\n"
            "    wrong-firmware[=TEXT], silent-firmware, disconnect-after=N";
 }
 
-bool isFirmwareFault(FaultKind kind) {
-    return kind == FaultKind::WrongFirmware || kind == FaultKind::SilentFirmware;
+bool is_firmware_fault(FaultKind kind) {
+    return kind == FaultKind::wrong_firmware || kind == FaultKind::silent_firmware;
 }
 
-std::optional<FaultRule> parseFault(const std::string& spec, std::string& error) {
+Result<FaultRule> parse_fault(const std::string& spec) {
     std::string body = spec;
     std::string when;
     const auto at = spec.find('@');
@@ -75,47 +75,38 @@ std::optional<FaultRule> parseFault(const std::string& spec, std::string& error)
     }
     std::string name = body;
     std::string value;
-    bool hasValue = false;
+    bool has_value = false;
     const auto eq = body.find('=');
     if (eq != std::string::npos) {
         name = body.substr(0, eq);
         value = body.substr(eq + 1);
-        hasValue = true;
+        has_value = true;
     }
     const FaultName* found = nullptr;
     for (const auto& n : kNames)
         if (name == n.name)
             found = &n;
-    if (!found) {
-        error = "unknown fault '" + name + "'";
-        return std::nullopt;
-    }
+    if (!found)
+        return Result<FaultRule>::failure("unknown fault '" + name + "'");
     FaultRule rule;
     rule.kind = found->kind;
-    if (found->needsValue && !hasValue) {
-        error = "fault '" + name + "' needs a value";
-        return std::nullopt;
-    }
-    if (rule.kind == FaultKind::WrongFirmware) {
-        rule.text = hasValue ? value : "0.1.4";
-    } else if (hasValue) {
-        if (!parseLong(value, rule.value) || rule.value < 0) {
-            error = "fault '" + name + "' needs a non-negative integer, got '" + value + "'";
-            return std::nullopt;
-        }
-    } else if (rule.kind == FaultKind::TooLong) {
+    if (found->needs_value && !has_value)
+        return Result<FaultRule>::failure("fault '" + name + "' needs a value");
+    if (rule.kind == FaultKind::wrong_firmware) {
+        rule.text = has_value ? value : "0.1.4";
+    } else if (has_value) {
+        if (!parse_long(value, rule.value) || rule.value < 0)
+            return Result<FaultRule>::failure(
+                "fault '" + name + "' needs a non-negative integer, got '" + value + "'");
+    } else if (rule.kind == FaultKind::too_long) {
         rule.value = 2;
-    } else if (rule.kind == FaultKind::FewerLines) {
+    } else if (rule.kind == FaultKind::fewer_lines) {
         rule.value = 3;
     }
-    if (rule.kind == FaultKind::DisconnectAfter && !when.empty()) {
-        error = "fault disconnect-after takes no @ range";
-        return std::nullopt;
-    }
-    if (!when.empty() && !parseWhen(when, rule)) {
-        error = "bad range '@" + when + "' in fault '" + spec + "'";
-        return std::nullopt;
-    }
+    if (rule.kind == FaultKind::disconnect_after && !when.empty())
+        return Result<FaultRule>::failure("fault disconnect-after takes no @ range");
+    if (!when.empty() && !parse_when(when, rule))
+        return Result<FaultRule>::failure("bad range '@" + when + "' in fault '" + spec + "'");
     return rule;
 }
 
@@ -126,11 +117,11 @@ const FaultRule* FaultPlan::active(FaultKind kind, long index) const {
     return nullptr;
 }
 
-long FaultPlan::disconnectAfter() const {
+long FaultPlan::disconnect_after() const {
     for (const auto& rule : _rules)
-        if (rule.kind == FaultKind::DisconnectAfter)
+        if (rule.kind == FaultKind::disconnect_after)
             return rule.value;
     return 0;
 }
 
-} // namespace Sim
+} // namespace sim

@@ -4,44 +4,46 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 // Misbehaviour the simulated instrument shows on demand, so the host's failure paths can be
 // exercised without breaking real hardware.
-namespace Sim {
+namespace sim {
 
 enum class FaultKind {
-    NoEndMark,      // status line sent without the closing "s": the host times out
-    TooLong,        // extra data lines after the planned ones (value: how many, default 2)
-    Garbage,        // one data line replaced by bytes that are neither numbers nor UTF-8
-    FewerLines,     // the last data lines are left out (value: how many, default 3)
-    StatusMinusOne, // control status -1 (controller must be reset)
-    ErrorBits,      // error register set to the value (decimal)
-    DecimalStatus,  // control status written with a decimal point ("2.0")
-    CrLf,           // data lines closed by CR LF instead of LF
-    ExtraFields,    // a third ";"-separated field on every data line
-    Silent,         // no answer at all to the sweep
-    AfterEndMark,   // an LF sent after the end mark
-    WrongFirmware,  // F answers another version (text, default "0.1.4")
-    SilentFirmware, // F gets no answer
-    DisconnectAfter // the device vanishes after the value-th sweep reply
+    no_end_mark,      // status line sent without the closing "s": the host times out
+    too_long,         // extra data lines after the planned ones (value: how many, default 2)
+    garbage,          // one data line replaced by bytes that are neither numbers nor UTF-8
+    fewer_lines,      // the last data lines are left out (value: how many, default 3)
+    status_minus_one, // control status -1 (controller must be reset)
+    error_bits,       // error register set to the value (decimal)
+    decimal_status,   // control status written with a decimal point ("2.0")
+    crlf,             // data lines closed by CR LF instead of LF
+    extra_fields,     // a third ";"-separated field on every data line
+    silent,           // no answer at all to the sweep
+    after_end_mark,   // an LF sent after the end mark
+    wrong_firmware,   // F answers another version (text, default "0.1.4")
+    silent_firmware,  // F gets no answer
+    disconnect_after  // the device vanishes after the value-th sweep reply
 };
 
 // One --fault option: a kind and the range of sweeps (or F queries) it applies to, 1-based
 // and inclusive; last = 0 means "no upper end".
 struct FaultRule {
-    FaultKind kind = FaultKind::NoEndMark;
+    FaultKind kind = FaultKind::no_end_mark;
     long value = 0;
     std::string text;
     long first = 1;
     long last = 0;
 };
 
-// Parses "name[=value][@N|@N+|@N-M]"; on error returns nothing and fills error.
-std::optional<FaultRule> parseFault(const std::string& spec, std::string& error);
+// Parses "name[=value][@N|@N+|@N-M]".
+Result<FaultRule> parse_fault(const std::string& spec);
 
-// The names accepted by parseFault, for the usage text.
-const char* faultNames();
+// The names accepted by parse_fault, for the usage text.
+const char* fault_names();
 
-bool isFirmwareFault(FaultKind kind);
+bool is_firmware_fault(FaultKind kind);
 
 class FaultPlan {
 public:
@@ -49,11 +51,11 @@ public:
     // The rule of this kind that applies to the index-th sweep or query, if any.
     const FaultRule* active(FaultKind kind, long index) const;
     // Number of sweeps after which the device disconnects, 0 for never.
-    long disconnectAfter() const;
+    long disconnect_after() const;
     bool empty() const { return _rules.empty(); }
 
 private:
     std::vector<FaultRule> _rules;
 };
 
-} // namespace Sim
+} // namespace sim

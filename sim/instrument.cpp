@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Sim {
+namespace sim {
 
 namespace {
 // Stands for a line mangled on the wire: no number, invalid UTF-8, and no letter "s"
@@ -11,35 +11,35 @@ const std::string kGarbageLine = "\xfe\xff#?;!\x80\n";
 } // namespace
 
 Instrument::Instrument(const Options& options)
-    : _options(options), _crystal(options.crystal), _tec(options.scenario.ambientAt(0.0)),
+    : _options(options), _crystal(options.crystal), _tec(options.scenario.ambient_at(0.0)),
       _rng(options.seed), _started(std::chrono::steady_clock::now()) {}
 
 double Instrument::now() const {
-    if (_options.sweepClock > 0.0)
-        return std::max(0L, _sweeps - 1) * _options.sweepClock;
+    if (_options.sweep_clock > 0.0)
+        return std::max(0L, _sweeps - 1) * _options.sweep_clock;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - _started).count();
 }
 
-void Instrument::catchUp() {
+void Instrument::catch_up() {
     const double t = now();
-    _tec.advance(t - _lastTime, _options.scenario.ambientAt(t));
-    _lastTime = std::max(_lastTime, t);
+    _tec.advance(t - _last_time, _options.scenario.ambient_at(t));
+    _last_time = std::max(_last_time, t);
 }
 
 Reply Instrument::handle(const std::string& line) {
-    const Command cmd = parseCommand(line);
+    const Command cmd = parse_command(line);
     switch (cmd.type) {
-    case Command::Type::Sweep:
+    case Command::Type::sweep:
         return sweep(cmd);
-    case Command::Type::Firmware:
+    case Command::Type::firmware:
         return firmware();
-    case Command::Type::Set:
-        catchUp();
+    case Command::Type::set:
+        catch_up();
         set(cmd);
         return {};
-    case Command::Type::Unknown:
+    case Command::Type::unknown:
         return {{}, 0, false, "ignored unknown command"};
-    case Command::Type::Empty:
+    case Command::Type::empty:
         break;
     }
     return {};
@@ -48,19 +48,19 @@ Reply Instrument::handle(const std::string& line) {
 void Instrument::set(const Command& cmd) {
     switch (cmd.letter) {
     case 'T':
-        _tec.setPoint(cmd.value);
+        _tec.set_point(cmd.value);
         break;
     case 'C':
-        _tec.cyclingTime(cmd.value);
+        _tec.cycling_time(cmd.value);
         break;
     case 'P':
-        _tec.pShare(cmd.value);
+        _tec.p_share(cmd.value);
         break;
     case 'I':
-        _tec.iShare(cmd.value);
+        _tec.i_share(cmd.value);
         break;
     case 'D':
-        _tec.dShare(cmd.value);
+        _tec.d_share(cmd.value);
         break;
     case 'X':
         _tec.control(cmd.value != 0);
@@ -71,73 +71,73 @@ void Instrument::set(const Command& cmd) {
 }
 
 Reply Instrument::firmware() {
-    ++_firmwareQueries;
+    ++_firmware_queries;
     const auto& faults = _options.faults;
-    if (faults.active(FaultKind::SilentFirmware, _firmwareQueries))
+    if (faults.active(FaultKind::silent_firmware, _firmware_queries))
         return {{}, 0, false, "firmware query left unanswered"};
     std::string version = _options.firmware;
-    if (const auto* wrong = faults.active(FaultKind::WrongFirmware, _firmwareQueries))
+    if (const auto* wrong = faults.active(FaultKind::wrong_firmware, _firmware_queries))
         version = wrong->text;
     return {version + "\r\n", 0, false, "firmware " + version};
 }
 
 Reply Instrument::sweep(const Command& cmd) {
     ++_sweeps;
-    catchUp();
+    catch_up();
     const auto& faults = _options.faults;
     auto on = [&](FaultKind kind) { return faults.active(kind, _sweeps); };
-    const long disconnectAfter = faults.disconnectAfter();
+    const long disconnect_after = faults.disconnect_after();
     Reply reply;
-    reply.disconnect = disconnectAfter > 0 && _sweeps >= disconnectAfter;
+    reply.disconnect = disconnect_after > 0 && _sweeps >= disconnect_after;
     const std::string label = "sweep #" + std::to_string(_sweeps);
-    if (on(FaultKind::Silent)) {
+    if (on(FaultKind::silent)) {
         reply.summary = label + " left unanswered";
         return reply;
     }
 
-    const long planned = sweepPoints(cmd.start, cmd.stop, cmd.step);
+    const long planned = sweep_points(cmd.start, cmd.stop, cmd.step);
     long lines = planned;
-    if (const auto* f = on(FaultKind::FewerLines))
+    if (const auto* f = on(FaultKind::fewer_lines))
         lines = std::max(0L, planned - f->value);
-    if (const auto* f = on(FaultKind::TooLong))
+    if (const auto* f = on(FaultKind::too_long))
         lines = planned + f->value;
-    const long garbageAt = on(FaultKind::Garbage) && lines > 0 ? lines / 2 : -1;
-    const bool crlf = on(FaultKind::CrLf);
-    const bool extra = on(FaultKind::ExtraFields);
+    const long garbage_at = on(FaultKind::garbage) && lines > 0 ? lines / 2 : -1;
+    const bool crlf = on(FaultKind::crlf);
+    const bool extra = on(FaultKind::extra_fields);
 
     const double t = now();
-    const auto overtones = _crystal.overtones(_options.scenario.frequencyShift(t),
-                                              _options.scenario.widthShift(t), _tec.temperature());
+    const auto overtones = _crystal.overtones(_options.scenario.frequency_shift(t),
+                                              _options.scenario.width_shift(t), _tec.temperature());
     std::string& out = reply.bytes;
     out.reserve(size_t(lines) * 12 + 32);
     for (long j = 0; j < lines; ++j) {
-        if (j == garbageAt) {
+        if (j == garbage_at) {
             out += kGarbageLine;
             continue;
         }
         const double f = cmd.start + double(j) * cmd.step;
         const Response r = CrystalModel::response(f, overtones);
-        const double db = r.magnitudeDb + _options.noiseDb * _gauss(_rng);
-        const double deg = r.phaseDeg + _options.noiseDeg * _gauss(_rng);
-        appendDataLine(out, magnitudeCount(db), phaseCount(deg), crlf, extra);
+        const double db = r.magnitude_db + _options.noise_db * _gauss(_rng);
+        const double deg = r.phase_deg + _options.noise_deg * _gauss(_rng);
+        append_data_line(out, magnitude_count(db), phase_count(deg), crlf, extra);
     }
-    reply.dataLines = lines;
+    reply.data_lines = lines;
 
     std::string status = std::to_string(_tec.status());
-    if (on(FaultKind::StatusMinusOne))
+    if (on(FaultKind::status_minus_one))
         status = "-1";
-    if (on(FaultKind::DecimalStatus))
+    if (on(FaultKind::decimal_status))
         status += ".0";
-    int reg = _tec.errorRegister();
-    if (const auto* f = on(FaultKind::ErrorBits))
+    int reg = _tec.error_register();
+    if (const auto* f = on(FaultKind::error_bits))
         reg = int(f->value);
-    const double temperature = _tec.temperature() + _options.noiseTemperature * _gauss(_rng);
-    const std::string tail = statusLine(temperature, status, reg, !on(FaultKind::NoEndMark));
+    const double temperature = _tec.temperature() + _options.noise_temperature * _gauss(_rng);
+    const std::string tail = status_line(temperature, status, reg, !on(FaultKind::no_end_mark));
     out += tail;
-    if (on(FaultKind::AfterEndMark))
+    if (on(FaultKind::after_end_mark))
         out += '\n';
     reply.summary = label + ": " + std::to_string(lines) + " lines, " + tail;
     return reply;
 }
 
-} // namespace Sim
+} // namespace sim

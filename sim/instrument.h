@@ -11,11 +11,11 @@
 
 // The simulated instrument behind the port: takes one command line, updates its state and
 // gives the bytes it answers with. Knows nothing about the pseudo-terminal.
-namespace Sim {
+namespace sim {
 
 struct Reply {
     std::string bytes;       // nothing for the silent commands
-    long dataLines = 0;      // for paced writing
+    long data_lines = 0;     // for paced writing
     bool disconnect = false; // the device goes away once this reply is out
     std::string summary;     // for --verbose
 };
@@ -34,7 +34,7 @@ private:
     Reply sweep(const Command& cmd);
     Reply firmware();
     void set(const Command& cmd);
-    void catchUp();
+    void catch_up();
 
     const Options& _options;
     CrystalModel _crystal;
@@ -42,9 +42,9 @@ private:
     std::mt19937_64 _rng;
     std::normal_distribution<double> _gauss{0.0, 1.0};
     std::chrono::steady_clock::time_point _started;
-    double _lastTime = 0.0;
+    double _last_time = 0.0;
     long _sweeps = 0;
-    long _firmwareQueries = 0;
+    long _firmware_queries = 0;
 };
 
-} // namespace Sim
+} // namespace sim

@@ -12,13 +12,13 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void onSignal(int) {
+void on_signal(int) {
     g_stop = 1;
 }
 
-void installSignals() {
+void install_signals() {
     struct sigaction sa {};
-    sa.sa_handler = onSignal;
+    sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0; // no SA_RESTART: poll returns at once
     sigaction(SIGINT, &sa, nullptr);
@@ -32,7 +32,7 @@ void say(const std::string& text) {
     std::fflush(stdout);
 }
 
-void describe(const Sim::Instrument& instrument) {
+void describe(const sim::Instrument& instrument) {
     for (const auto& o : instrument.crystal().overtones(0.0, 0.0, 25.0)) {
         char buf[128];
         std::snprintf(buf, sizeof buf, "overtone %d at %.1f Hz, bandwidth %.1f Hz", o.number,
@@ -44,58 +44,58 @@ void describe(const Sim::Instrument& instrument) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Sim::Options options;
-    std::string error;
-    switch (Sim::parseOptions(argc, argv, options, error)) {
-    case Sim::ParseResult::Help:
-        std::fputs(Sim::usage().c_str(), stdout);
-        return 0;
-    case Sim::ParseResult::Error:
-        std::fprintf(stderr, "velmora-sim: %s\n%s", error.c_str(), Sim::usage().c_str());
+    const Result<sim::ParsedOptions> parsed = sim::parse_options(argc, argv);
+    if (!parsed) {
+        std::fprintf(stderr, "velmora-sim: %s\n%s", parsed.error().c_str(), sim::usage().c_str());
         return 2;
-    case Sim::ParseResult::Ok:
-        break;
     }
-    installSignals();
+    if (parsed->help) {
+        std::fputs(sim::usage().c_str(), stdout);
+        return 0;
+    }
+    const sim::Options& options = parsed->options;
+    install_signals();
 
     PtyDevice device;
-    if (!device.open(error)) {
-        std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
+    if (const Status opened = device.open(); !opened) {
+        std::fprintf(stderr, "velmora-sim: %s\n", opened.error().c_str());
         return 1;
     }
     // The link goes first so that whoever waits for the device line finds the link too.
-    if (!options.link.empty() && !device.placeLink(options.link, error)) {
-        std::fprintf(stderr, "velmora-sim: %s\n", error.c_str());
-        return 1;
+    if (!options.link.empty()) {
+        if (const Status linked = device.place_link(options.link); !linked) {
+            std::fprintf(stderr, "velmora-sim: %s\n", linked.error().c_str());
+            return 1;
+        }
     }
     say(device.path());
     if (!options.link.empty())
         say("link " + options.link);
 
-    Sim::Instrument instrument(options);
+    sim::Instrument instrument(options);
     if (options.verbose)
         describe(instrument);
 
-    const auto stopRequested = [] { return g_stop != 0; };
+    const auto stop_requested = [] { return g_stop != 0; };
     std::string input;
-    bool hostClosed = false;
+    bool host_closed = false;
     // Once per close: what the host left unread must not greet its next open.
-    const auto hostGone = [&] {
-        if (hostClosed)
+    const auto host_gone = [&] {
+        if (host_closed)
             return;
-        hostClosed = true;
+        host_closed = true;
         device.discard();
         if (options.verbose)
             say("port closed by host");
     };
     while (!g_stop) {
         const auto event = device.wait(50, input);
-        if (event == PtyDevice::Wait::Error) {
+        if (event == PtyDevice::Wait::error) {
             std::fprintf(stderr, "velmora-sim: pseudo-terminal failed\n");
             return 1;
         }
-        if (event == PtyDevice::Wait::Data && hostClosed) {
-            hostClosed = false;
+        if (event == PtyDevice::Wait::data && host_closed) {
+            host_closed = false;
             if (options.verbose)
                 say("port opened");
         }
@@ -107,19 +107,19 @@ int main(int argc, char** argv) {
             input.erase(0, lf + 1);
             if (options.verbose)
                 say("< " + line);
-            const Sim::Reply reply = instrument.handle(line);
+            const sim::Reply reply = instrument.handle(line);
             if (options.verbose && !reply.summary.empty())
                 say("> " + reply.summary);
             // After a close seen mid-reply, later answers would only wait for the next opener.
-            if (!reply.bytes.empty() && !hostClosed) {
-                const double duration = reply.dataLines * options.pointTimeUs * 1e-6;
-                const auto result = device.write(reply.bytes, duration, input, stopRequested);
-                if (result == PtyDevice::Write::HostClosed) {
+            if (!reply.bytes.empty() && !host_closed) {
+                const double duration = reply.data_lines * options.point_time_us * 1e-6;
+                const auto result = device.write(reply.bytes, duration, input, stop_requested);
+                if (result == PtyDevice::Write::host_closed) {
                     if (options.verbose)
                         say("reply cut short");
-                    hostGone();
+                    host_gone();
                 }
-                if (result == PtyDevice::Write::Error) {
+                if (result == PtyDevice::Write::error) {
                     std::fprintf(stderr, "velmora-sim: write to the pseudo-terminal failed\n");
                     return 1;
                 }
@@ -128,18 +128,18 @@ int main(int argc, char** argv) {
                 // Give the host time to take the tail of the last reply (at most the
                 // pseudo-terminal's buffer) before the device vanishes.
                 usleep(300 * 1000);
-                device.removeLink();
+                device.remove_link();
                 device.close();
                 say("disconnected");
                 return 0;
             }
         }
-        if (event == PtyDevice::Wait::HostClosed) {
+        if (event == PtyDevice::Wait::host_closed) {
             input.clear(); // a command cut off by the close
-            hostGone();
+            host_gone();
             usleep(20 * 1000);
-        } else if (event == PtyDevice::Wait::Idle && hostClosed) {
-            hostClosed = false;
+        } else if (event == PtyDevice::Wait::idle && host_closed) {
+            host_closed = false;
             if (options.verbose)
                 say("port opened");
         }

@@ -6,7 +6,7 @@
 
 #include "core/constants.h"
 
-namespace Sim {
+namespace sim {
 
 namespace {
 
@@ -56,133 +56,134 @@ std::string usage() {
            "                         faults) only, from the Nth on, or N to M; without @\n"
            "                         every one. NAME is one of\n"
            "    " +
-           faultNames() +
+           fault_names() +
            "\n"
            "  --help                 this text\n";
 }
 
-ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) {
+Result<ParsedOptions> parse_options(int argc, char** argv) {
+    using Parsed = Result<ParsedOptions>;
+    ParsedOptions parsed;
+    Options& o = parsed.options;
     o.firmware = Constants::FW_VERSION;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
-        bool inlineValue = false;
+        bool inline_value = false;
         const auto eq = name.find('=');
         if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
-            inlineValue = true;
+            inline_value = true;
         }
-        auto take = [&](std::string& out) {
-            if (inlineValue) {
-                out = value;
-                return true;
-            }
-            if (i + 1 >= args.size()) {
-                error = name + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
+        // The option's value: after its "=", or the next argument.
+        const auto take = [&]() -> Result<std::string> {
+            if (inline_value)
+                return value;
+            if (i + 1 >= args.size())
+                return Result<std::string>::failure(name + " needs a value");
+            return args[++i];
         };
-        auto takeNumber = [&](double& out) {
-            std::string text;
-            if (!take(text))
-                return false;
-            if (!number(text, out)) {
-                error = name + ": not a number: '" + text + "'";
-                return false;
-            }
-            return true;
+        const auto take_number = [&]() -> Result<double> {
+            const Result<std::string> text = take();
+            if (!text)
+                return Result<double>::failure(text.error());
+            double x = 0.0;
+            if (!number(*text, x))
+                return Result<double>::failure(name + ": not a number: '" + *text + "'");
+            return x;
         };
-        std::string text;
-        double x = 0.0;
-        if (name == "--help" || name == "-h")
-            return ParseResult::Help;
+        const auto set_text = [&](std::string& field) {
+            const Result<std::string> text = take();
+            if (!text)
+                return Status::failure(text.error());
+            field = *text;
+            return Status::success();
+        };
+        const auto set_number = [&](double& field) {
+            const Result<double> x = take_number();
+            if (!x)
+                return Status::failure(x.error());
+            field = *x;
+            return Status::success();
+        };
+        if (name == "--help" || name == "-h") {
+            parsed.help = true;
+            return parsed;
+        }
+        Status read = Status::success();
         if (name == "--verbose" || name == "-v") {
             o.verbose = true;
         } else if (name == "--realistic-timing") {
-            o.pointTimeUs = kRealisticPointTimeUs;
+            o.point_time_us = kRealisticPointTimeUs;
         } else if (name == "--link") {
-            if (!take(o.link))
-                return ParseResult::Error;
+            read = set_text(o.link);
         } else if (name == "--firmware") {
-            if (!take(o.firmware))
-                return ParseResult::Error;
+            read = set_text(o.firmware);
         } else if (name == "--crystal") {
-            if (!takeNumber(x))
-                return ParseResult::Error;
-            if (x != 5.0 && x != 10.0) {
-                error = "--crystal must be 5 or 10";
-                return ParseResult::Error;
-            }
-            o.crystal.nominalMHz = int(x);
+            const Result<double> x = take_number();
+            if (!x)
+                return Parsed::failure(x.error());
+            if (*x != 5.0 && *x != 10.0)
+                return Parsed::failure("--crystal must be 5 or 10");
+            o.crystal.nominal_mhz = int(*x);
         } else if (name == "--f0") {
-            if (!takeNumber(o.crystal.fundamental))
-                return ParseResult::Error;
+            read = set_number(o.crystal.fundamental);
         } else if (name == "--q") {
-            if (!takeNumber(o.crystal.quality))
-                return ParseResult::Error;
+            read = set_number(o.crystal.quality);
         } else if (name == "--peak-db") {
-            if (!takeNumber(o.crystal.peakDb))
-                return ParseResult::Error;
+            read = set_number(o.crystal.peak_db);
         } else if (name == "--anharmonic") {
-            if (!takeNumber(o.crystal.anharmonic))
-                return ParseResult::Error;
+            read = set_number(o.crystal.anharmonic);
         } else if (name == "--tempco") {
-            if (!takeNumber(o.crystal.tempcoHzPerK))
-                return ParseResult::Error;
+            read = set_number(o.crystal.tempco_hz_per_k);
         } else if (name == "--noise-db") {
-            if (!takeNumber(o.noiseDb))
-                return ParseResult::Error;
+            read = set_number(o.noise_db);
         } else if (name == "--noise-deg") {
-            if (!takeNumber(o.noiseDeg))
-                return ParseResult::Error;
+            read = set_number(o.noise_deg);
         } else if (name == "--seed") {
-            if (!takeNumber(x))
-                return ParseResult::Error;
-            o.seed = (unsigned long)(x);
+            const Result<double> x = take_number();
+            if (!x)
+                return Parsed::failure(x.error());
+            o.seed = (unsigned long)(*x);
         } else if (name == "--ambient") {
-            if (!takeNumber(o.scenario.ambient))
-                return ParseResult::Error;
+            read = set_number(o.scenario.ambient);
         } else if (name == "--temp-drift") {
-            if (!takeNumber(o.scenario.driftPerMinute))
-                return ParseResult::Error;
+            read = set_number(o.scenario.drift_per_minute);
         } else if (name == "--sweep-clock") {
-            if (!takeNumber(o.sweepClock))
-                return ParseResult::Error;
+            read = set_number(o.sweep_clock);
         } else if (name == "--point-time-us") {
-            if (!takeNumber(o.pointTimeUs))
-                return ParseResult::Error;
+            read = set_number(o.point_time_us);
         } else if (name == "--mass-step" || name == "--diss-step") {
-            if (!take(text))
-                return ParseResult::Error;
-            const auto step = parseStep(text);
-            if (!step) {
-                error = name + ": expected DELTA@T or DELTA@T:TAU, got '" + text + "'";
-                return ParseResult::Error;
-            }
-            (name == "--mass-step" ? o.scenario.massSteps : o.scenario.dissipationSteps)
+            const Result<std::string> text = take();
+            if (!text)
+                return Parsed::failure(text.error());
+            const auto step = parse_step(*text);
+            if (!step)
+                return Parsed::failure(name + ": expected DELTA@T or DELTA@T:TAU, got '" + *text +
+                                       "'");
+            (name == "--mass-step" ? o.scenario.mass_steps : o.scenario.dissipation_steps)
                 .push_back(*step);
         } else if (name == "--fault") {
-            if (!take(text))
-                return ParseResult::Error;
-            const auto rule = parseFault(text, error);
+            const Result<std::string> text = take();
+            if (!text)
+                return Parsed::failure(text.error());
+            const Result<FaultRule> rule = parse_fault(*text);
             if (!rule)
-                return ParseResult::Error;
+                return Parsed::failure(rule.error());
             o.faults.add(*rule);
         } else {
-            error = "unknown option '" + args[i] + "'";
-            return ParseResult::Error;
+            return Parsed::failure("unknown option '" + args[i] + "'");
         }
+        if (!read)
+            return Parsed::failure(read.error());
     }
-    if (o.crystal.quality <= 0.0 || o.noiseDb < 0.0 || o.noiseDeg < 0.0 || o.sweepClock < 0.0 ||
-        o.pointTimeUs < 0.0) {
-        error = "--q must be positive; noise, --sweep-clock and --point-time-us non-negative";
-        return ParseResult::Error;
-    }
-    return ParseResult::Ok;
+    if (o.crystal.quality <= 0.0 || o.noise_db < 0.0 || o.noise_deg < 0.0 || o.sweep_clock < 0.0 ||
+        o.point_time_us < 0.0)
+        return Parsed::failure(
+            "--q must be positive; noise, --sweep-clock and --point-time-us non-negative");
+    return parsed;
 }
 
-} // namespace Sim
+} // namespace sim

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "common/result.h"
+
 #include "crystalModel.h"
 #include "faults.h"
 #include "scenario.h"
 
-namespace Sim {
+namespace sim {
 
 struct Options {
     CrystalConfig crystal;
@@ -16,19 +18,23 @@ struct Options {
     std::string firmware;
     bool verbose = false;
     unsigned long seed = 1;
-    double noiseDb = 0.02;
-    double noiseDeg = 0.1;
-    double noiseTemperature = 0.005;
-    double sweepClock = 0.0;  // scenario seconds per sweep; 0 = wall clock
-    double pointTimeUs = 0.0; // per data line; 0 = whole reply at once
+    double noise_db = 0.02;
+    double noise_deg = 0.1;
+    double noise_temperature = 0.005;
+    double sweep_clock = 0.0;   // scenario seconds per sweep; 0 = wall clock
+    double point_time_us = 0.0; // per data line; 0 = whole reply at once
 };
 
-enum class ParseResult { Ok, Help, Error };
+// A command line read: the options to run with, or only the wish for the usage text.
+struct ParsedOptions {
+    Options options;
+    bool help = false;
+};
 
-ParseResult parseOptions(int argc, char** argv, Options& options, std::string& error);
+Result<ParsedOptions> parse_options(int argc, char** argv);
 std::string usage();
 
 // Per-point time of --realistic-timing: an 18001-point sweep takes about 1.8 s.
 constexpr double kRealisticPointTimeUs = 100.0;
 
-} // namespace Sim
+} // namespace sim

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace Sim {
+namespace sim {
 
 namespace {
 constexpr double kVoltsPerCount = 3.3 / 4096.0;
@@ -16,7 +16,7 @@ constexpr double kVoltsPerDeg = 0.01;
 constexpr double kMagnitudeDivider = 2.0;
 constexpr double kPhaseDivider = 1.5;
 
-bool toDouble(const std::string& text, double& out) {
+bool to_double(const std::string& text, double& out) {
     if (text.empty())
         return false;
     char* end = nullptr;
@@ -24,86 +24,86 @@ bool toDouble(const std::string& text, double& out) {
     return end && *end == '\0' && std::isfinite(out);
 }
 
-int toCount(double volts) {
+int to_count(double volts) {
     const long count = std::lround(volts / kVoltsPerCount);
     return int(std::clamp(count, 0L, long(kMaxCount)));
 }
 } // namespace
 
-Command parseCommand(const std::string& raw) {
+Command parse_command(const std::string& raw) {
     std::string line = raw;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
         line.pop_back();
     Command cmd;
     if (line.empty())
         return cmd;
-    cmd.type = Command::Type::Unknown;
+    cmd.type = Command::Type::unknown;
     const auto first = line.find(';');
     if (first != std::string::npos) {
         const auto second = line.find(';', first + 1);
         if (second == std::string::npos || line.find(';', second + 1) != std::string::npos)
             return cmd;
-        if (toDouble(line.substr(0, first), cmd.start) &&
-            toDouble(line.substr(first + 1, second - first - 1), cmd.stop) &&
-            toDouble(line.substr(second + 1), cmd.step))
-            cmd.type = Command::Type::Sweep;
+        if (to_double(line.substr(0, first), cmd.start) &&
+            to_double(line.substr(first + 1, second - first - 1), cmd.stop) &&
+            to_double(line.substr(second + 1), cmd.step))
+            cmd.type = Command::Type::sweep;
         return cmd;
     }
     if (line == "F") {
-        cmd.type = Command::Type::Firmware;
+        cmd.type = Command::Type::firmware;
         return cmd;
     }
     const char letter = line[0];
     double value = 0.0;
     if ((letter == 'T' || letter == 'C' || letter == 'P' || letter == 'I' || letter == 'D' ||
          letter == 'X') &&
-        toDouble(line.substr(1), value)) {
-        cmd.type = Command::Type::Set;
+        to_double(line.substr(1), value)) {
+        cmd.type = Command::Type::set;
         cmd.letter = letter;
         cmd.value = long(std::trunc(value));
     }
     return cmd;
 }
 
-long sweepPoints(double start, double stop, double step) {
+long sweep_points(double start, double stop, double step) {
     if (!(step > 0.0) || stop < start)
         return 0;
     const double n = std::floor((stop - start) / step + 1e-9) + 1.0;
     return n > double(kMaxPoints) ? 0 : long(n);
 }
 
-int magnitudeCount(double magnitudeDb) {
-    return toCount((magnitudeDb * kVoltsPerDb + kCentre) * kMagnitudeDivider);
+int magnitude_count(double magnitude_db) {
+    return to_count((magnitude_db * kVoltsPerDb + kCentre) * kMagnitudeDivider);
 }
 
-int phaseCount(double phaseDeg) {
-    return toCount((phaseDeg * kVoltsPerDeg + kCentre) * kPhaseDivider);
+int phase_count(double phase_deg) {
+    return to_count((phase_deg * kVoltsPerDeg + kCentre) * kPhaseDivider);
 }
 
-double magnitudeDbOf(double count) {
+double magnitude_db_of(double count) {
     return (count * kVoltsPerCount / kMagnitudeDivider - kCentre) / kVoltsPerDb;
 }
 
-double phaseDegOf(double count) {
+double phase_deg_of(double count) {
     return (count * kVoltsPerCount / kPhaseDivider - kCentre) / kVoltsPerDeg;
 }
 
-void appendDataLine(std::string& out, int magnitude, int phase, bool crlf, bool extraField) {
+void append_data_line(std::string& out, int magnitude, int phase, bool crlf, bool extra_field) {
     char buf[16];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, magnitude).ptr);
     out += ';';
     out.append(buf, std::to_chars(buf, buf + sizeof buf, phase).ptr);
-    if (extraField)
+    if (extra_field)
         out += ";0";
     out += crlf ? "\r\n" : "\n";
 }
 
-std::string statusLine(double temperature, const std::string& status, int errorRegister,
-                       bool endMark) {
+std::string status_line(double temperature, const std::string& status, int error_register,
+                        bool end_mark) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%.2f;%s;%d;%s", temperature, status.c_str(), errorRegister,
-                  endMark ? "s" : "");
+    std::snprintf(buf, sizeof buf, "%.2f;%s;%d;%s", temperature, status.c_str(), error_register,
+                  end_mark ? "s" : "");
     return buf;
 }
 
-} // namespace Sim
+} // namespace sim

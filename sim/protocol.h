@@ -4,11 +4,11 @@
 
 // The instrument's side of the serial protocol: reading one command line and writing the
 // pieces of its replies. Pure functions, no I/O.
-namespace Sim {
+namespace sim {
 
 struct Command {
-    enum class Type { Empty, Sweep, Set, Firmware, Unknown };
-    Type type = Type::Empty;
+    enum class Type { empty, sweep, set, firmware, unknown };
+    Type type = Type::empty;
     double start = 0.0; // sweep, Hz
     double stop = 0.0;
     double step = 0.0;
@@ -17,28 +17,28 @@ struct Command {
 };
 
 // One line as received, without its LF; a trailing CR is ignored.
-Command parseCommand(const std::string& line);
+Command parse_command(const std::string& line);
 
 // Points of a sweep from start to stop inclusive; 0 when the numbers make no sweep.
-long sweepPoints(double start, double stop, double step);
+long sweep_points(double start, double stop, double step);
 
 // The 12-bit converter: 3.3 V over 4096 counts. The gain/phase detector puts out 0.9 V at
 // 0 dB and 0 degrees with 30 mV/dB and 10 mV/degree; the board divides the magnitude
 // voltage by 2 and the phase voltage by 1.5 before the converter. These invert the
 // host's conversion and round to whole counts within 0..4095.
-int magnitudeCount(double magnitudeDb);
-int phaseCount(double phaseDeg);
-double magnitudeDbOf(double count);
-double phaseDegOf(double count);
+int magnitude_count(double magnitude_db);
+int phase_count(double phase_deg);
+double magnitude_db_of(double count);
+double phase_deg_of(double count);
 
 constexpr int kMaxCount = 4095;
 // Longest sweep the simulator answers, a guard against a mistyped step.
 constexpr long kMaxPoints = 1000001;
 
-void appendDataLine(std::string& out, int magnitude, int phase, bool crlf, bool extraField);
+void append_data_line(std::string& out, int magnitude, int phase, bool crlf, bool extra_field);
 
 // "temperature;status;register;" and, unless left out, the end mark "s". No LF follows.
-std::string statusLine(double temperature, const std::string& status, int errorRegister,
-                       bool endMark);
+std::string status_line(double temperature, const std::string& status, int error_register,
+                        bool end_mark);
 
-} // namespace Sim
+} // namespace sim

@@ -12,38 +12,31 @@
 namespace fs = std::filesystem;
 
 PtyDevice::~PtyDevice() {
-    removeLink();
+    remove_link();
     close();
 }
 
-bool PtyDevice::open(std::string& error) {
+Status PtyDevice::open() {
     _master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (_master < 0 || grantpt(_master) != 0 || unlockpt(_master) != 0) {
-        error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
-        return false;
-    }
+    if (_master < 0 || grantpt(_master) != 0 || unlockpt(_master) != 0)
+        return Status::failure(std::string("cannot open a pseudo-terminal: ") +
+                               std::strerror(errno));
     const char* name = ptsname(_master);
-    if (!name) {
-        error = std::string("ptsname: ") + std::strerror(errno);
-        return false;
-    }
+    if (!name)
+        return Status::failure(std::string("ptsname: ") + std::strerror(errno));
     _path = name;
     // Raw on the slave side: no echo of the host's commands back into the master, no line
     // editing, no CR/LF translation. The settings stay across the host's opens and closes.
     termios tio{};
-    if (tcgetattr(_master, &tio) != 0) {
-        error = std::string("tcgetattr: ") + std::strerror(errno);
-        return false;
-    }
+    if (tcgetattr(_master, &tio) != 0)
+        return Status::failure(std::string("tcgetattr: ") + std::strerror(errno));
     cfmakeraw(&tio);
     cfsetispeed(&tio, B115200);
     cfsetospeed(&tio, B115200);
-    if (tcsetattr(_master, TCSANOW, &tio) != 0) {
-        error = std::string("tcsetattr: ") + std::strerror(errno);
-        return false;
-    }
+    if (tcsetattr(_master, TCSANOW, &tio) != 0)
+        return Status::failure(std::string("tcsetattr: ") + std::strerror(errno));
     fcntl(_master, F_SETFL, fcntl(_master, F_GETFL) | O_NONBLOCK);
-    return true;
+    return Status::success();
 }
 
 void PtyDevice::close() {
@@ -52,29 +45,25 @@ void PtyDevice::close() {
     _master = -1;
 }
 
-bool PtyDevice::placeLink(const std::string& linkPath, std::string& error) {
+Status PtyDevice::place_link(const std::string& link_path) {
     std::error_code ec;
-    const fs::path link(linkPath);
+    const fs::path link(link_path);
     if (link.has_parent_path())
         fs::create_directories(link.parent_path(), ec);
     const auto status = fs::symlink_status(link, ec);
     if (fs::exists(status)) {
-        if (!fs::is_symlink(status)) {
-            error = linkPath + " exists and is not a symbolic link";
-            return false;
-        }
+        if (!fs::is_symlink(status))
+            return Status::failure(link_path + " exists and is not a symbolic link");
         fs::remove(link, ec);
     }
     fs::create_symlink(_path, link, ec);
-    if (ec) {
-        error = "cannot link " + linkPath + ": " + ec.message();
-        return false;
-    }
-    _link = linkPath;
-    return true;
+    if (ec)
+        return Status::failure("cannot link " + link_path + ": " + ec.message());
+    _link = link_path;
+    return Status::success();
 }
 
-void PtyDevice::removeLink() {
+void PtyDevice::remove_link() {
     if (_link.empty())
         return;
     std::error_code ec;
@@ -84,7 +73,7 @@ void PtyDevice::removeLink() {
     _link.clear();
 }
 
-bool PtyDevice::readAvailable(std::string& input) {
+bool PtyDevice::read_available(std::string& input) {
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(_master, buf, sizeof buf);
@@ -97,21 +86,21 @@ bool PtyDevice::readAvailable(std::string& input) {
     }
 }
 
-PtyDevice::Wait PtyDevice::wait(int timeoutMs, std::string& input) {
+PtyDevice::Wait PtyDevice::wait(int timeout_ms, std::string& input) {
     pollfd p{_master, POLLIN, 0};
-    const int rc = ::poll(&p, 1, timeoutMs);
+    const int rc = ::poll(&p, 1, timeout_ms);
     if (rc < 0)
-        return errno == EINTR ? Wait::Idle : Wait::Error;
+        return errno == EINTR ? Wait::idle : Wait::error;
     if (rc == 0)
-        return Wait::Idle;
+        return Wait::idle;
     // A host that writes and closes at once leaves both flags: take its bytes first.
     if (p.revents & POLLIN)
-        readAvailable(input);
+        read_available(input);
     if (p.revents & POLLHUP)
-        return Wait::HostClosed;
+        return Wait::host_closed;
     if (p.revents & (POLLERR | POLLNVAL))
-        return Wait::Error;
-    return Wait::Data;
+        return Wait::error;
+    return Wait::data;
 }
 
 PtyDevice::Write PtyDevice::write(const std::string& bytes, double duration, std::string& input,
@@ -121,7 +110,7 @@ PtyDevice::Write PtyDevice::write(const std::string& bytes, double duration, std
     size_t done = 0;
     while (done < bytes.size()) {
         if (stop())
-            return Write::Stopped;
+            return Write::stopped;
         size_t allowed = bytes.size();
         if (duration > 0.0) {
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -134,18 +123,18 @@ PtyDevice::Write PtyDevice::write(const std::string& bytes, double duration, std
                 continue;
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR)
-                return errno == EIO ? Write::HostClosed : Write::Error;
+                return errno == EIO ? Write::host_closed : Write::error;
         }
         pollfd p{_master, short(POLLIN | (allowed > done ? POLLOUT : 0)), 0};
         const int rc = ::poll(&p, 1, allowed > done ? 50 : 2);
         if (rc < 0 && errno != EINTR)
-            return Write::Error;
+            return Write::error;
         if (rc > 0 && (p.revents & POLLIN))
-            readAvailable(input);
+            read_available(input);
         if (rc > 0 && (p.revents & POLLHUP))
-            return Write::HostClosed;
+            return Write::host_closed;
     }
-    return Write::Done;
+    return Write::done;
 }
 
 void PtyDevice::discard() {

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "common/result.h"
+
 // The instrument's end of a pseudo-terminal. The host opens the slave device like a USB
 // serial port; this side keeps the master open for the simulator's whole life.
 //
@@ -16,19 +18,19 @@ public:
     PtyDevice(const PtyDevice&) = delete;
     PtyDevice& operator=(const PtyDevice&) = delete;
 
-    bool open(std::string& error);
+    Status open();
     void close();
     const std::string& path() const { return _path; }
 
-    // Symlink to the device at linkPath; parents are created, an old symlink replaced.
-    bool placeLink(const std::string& linkPath, std::string& error);
-    void removeLink();
+    // Symlink to the device at link_path; parents are created, an old symlink replaced.
+    Status place_link(const std::string& link_path);
+    void remove_link();
 
-    enum class Wait { Idle, Data, HostClosed, Error };
-    // Waits up to timeoutMs for the host, appends whatever it sent to input.
-    Wait wait(int timeoutMs, std::string& input);
+    enum class Wait { idle, data, host_closed, error };
+    // Waits up to timeout_ms for the host, appends whatever it sent to input.
+    Wait wait(int timeout_ms, std::string& input);
 
-    enum class Write { Done, HostClosed, Stopped, Error };
+    enum class Write { done, host_closed, stopped, error };
     // Writes bytes, paced so that they take at least duration seconds (0: at once), while
     // still collecting host input. stop is polled between chunks.
     Write write(const std::string& bytes, double duration, std::string& input,
@@ -39,7 +41,7 @@ public:
     void discard();
 
 private:
-    bool readAvailable(std::string& input);
+    bool read_available(std::string& input);
 
     int _master = -1;
     std::string _path;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace Sim {
+namespace sim {
 
-double Step::valueAt(double t) const {
+double Step::value_at(double t) const {
     if (t < at)
         return 0.0;
     if (tau <= 0.0)
@@ -13,9 +13,9 @@ double Step::valueAt(double t) const {
     return delta * (1.0 - std::exp(-(t - at) / tau));
 }
 
-std::optional<Step> parseStep(const std::string& text) {
-    const auto atPos = text.find('@');
-    if (atPos == std::string::npos)
+std::optional<Step> parse_step(const std::string& text) {
+    const auto at_pos = text.find('@');
+    if (at_pos == std::string::npos)
         return std::nullopt;
     auto number = [](const std::string& s, double& out) {
         if (s.empty())
@@ -25,27 +25,27 @@ std::optional<Step> parseStep(const std::string& text) {
         return end && *end == '\0' && std::isfinite(out);
     };
     Step step;
-    const std::string rest = text.substr(atPos + 1);
+    const std::string rest = text.substr(at_pos + 1);
     const auto colon = rest.find(':');
-    if (!number(text.substr(0, atPos), step.delta) || !number(rest.substr(0, colon), step.at))
+    if (!number(text.substr(0, at_pos), step.delta) || !number(rest.substr(0, colon), step.at))
         return std::nullopt;
     if (colon != std::string::npos && (!number(rest.substr(colon + 1), step.tau) || step.tau < 0))
         return std::nullopt;
     return step;
 }
 
-double Scenario::frequencyShift(double t) const {
+double Scenario::frequency_shift(double t) const {
     double sum = 0.0;
-    for (const auto& s : massSteps)
-        sum += s.valueAt(t);
+    for (const auto& s : mass_steps)
+        sum += s.value_at(t);
     return sum;
 }
 
-double Scenario::widthShift(double t) const {
+double Scenario::width_shift(double t) const {
     double sum = 0.0;
-    for (const auto& s : dissipationSteps)
-        sum += s.valueAt(t);
+    for (const auto& s : dissipation_steps)
+        sum += s.value_at(t);
     return sum;
 }
 
-} // namespace Sim
+} // namespace sim

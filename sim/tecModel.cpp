@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Sim {
+namespace sim {
 
 namespace {
 constexpr double kMinSetPoint = 5.0;
@@ -15,14 +15,14 @@ constexpr double kPassiveTau = 240.0; // s, sensor block following the room
 
 TecModel::TecModel(double ambient) : _temperature(ambient) {}
 
-void TecModel::setPoint(long milliCelsius) {
-    const double celsius = milliCelsius / 1000.0;
-    _outOfRange = celsius < kMinSetPoint || celsius > kMaxSetPoint;
-    if (!_outOfRange)
-        _setPoint = celsius;
+void TecModel::set_point(long milli_celsius) {
+    const double celsius = milli_celsius / 1000.0;
+    _out_of_range = celsius < kMinSetPoint || celsius > kMaxSetPoint;
+    if (!_out_of_range)
+        _set_point = celsius;
 }
 
-void TecModel::cyclingTime(long value) {
+void TecModel::cycling_time(long value) {
     _cycling = value;
 }
 
@@ -36,7 +36,7 @@ void TecModel::advance(double dt, double ambient) {
     // A stronger proportional share settles faster; the integral share removes the offset,
     // so the model settles on the set point itself.
     const double tau = std::clamp(20.0 * 500.0 / std::max(1L, _p), 2.0, 300.0);
-    double step = (_setPoint - _temperature) * (1.0 - std::exp(-dt / tau));
+    double step = (_set_point - _temperature) * (1.0 - std::exp(-dt / tau));
     step = std::clamp(step, -kMaxSlew * dt, kMaxSlew * dt);
     _temperature += step;
 }
@@ -44,16 +44,16 @@ void TecModel::advance(double dt, double ambient) {
 int TecModel::status() const {
     if (!_on)
         return 0;
-    return std::fabs(_temperature - _setPoint) <= kInBand ? 2 : 1;
+    return std::fabs(_temperature - _set_point) <= kInBand ? 2 : 1;
 }
 
-int TecModel::errorRegister() const {
+int TecModel::error_register() const {
     int reg = 0;
     if (_cycling < kMinCycling)
         reg |= 1 << 3;
-    if (_outOfRange)
+    if (_out_of_range)
         reg |= 1 << 13;
     return reg;
 }
 
-} // namespace Sim
+} // namespace sim

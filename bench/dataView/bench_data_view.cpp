@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/csvRows.h"
+#include "common/localClock.h"
 #include "data_view/dataViewWindow.h"
 #include "data_view/multiscanCsv.h"
 
@@ -26,7 +27,7 @@ const std::string& big_file() {
     if (!written) {
         std::ofstream out(path, std::ios::binary);
         out << CsvRows::multi_header();
-        const std::tm now = CsvRows::local_now();
+        const std::tm now = local_clock::now().calendar;
         std::array<double, 5> F{}, D{};
         for (int r = 0; r < kRows; ++r) {
             for (int n = 0; n < 5; ++n) {

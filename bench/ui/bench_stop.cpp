@@ -23,7 +23,7 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int ms) {
+bool wait_until(const std::function<bool()>& condition, int ms) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
@@ -66,15 +66,15 @@ private:
 
 // One simulator, one calibrated working folder and one window for the whole program.
 struct Bench {
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     std::unique_ptr<MainWindow> window;
     bool ready = false;
 
     Bench() {
-        if (!sim.start({"--crystal", "5"}, SimHarness::withLink()))
+        if (!sim.start({"--crystal", "5"}, sim_harness::with_link()))
             return;
-        QDir::setCurrent(QString::fromStdString(sim.workDir()));
-        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
+        QDir::setCurrent(QString::fromStdString(sim.work_dir()));
+        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
         for (const std::string& path :
              {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path,
               Constants::csv_export_path})
@@ -86,19 +86,19 @@ struct Bench {
         ui.cBox_Source->setCurrentIndex(int(SourceType::calibration));
         ui.pButton_Start->click();
         ready = window->acquisition_running() &&
-                waitUntil([&] { return ui.pButton_Start->isEnabled(); }, 180000) &&
+                wait_until([&] { return ui.pButton_Start->isEnabled(); }, 180000) &&
                 FileManager::file_exists(Constants::cvs_peakfrequencies_path);
     }
 
     // A single measurement of the fundamental that has reached its averaging phase.
-    bool startRun() {
+    bool start_run() {
         Ui_MainWindow& ui = window->ui;
         if (!window->isVisible())
             window->show();
         ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
         ui.pButton_Start->click();
         return window->acquisition_running() &&
-               waitUntil([&] { return ui.infostatus->text().endsWith("Monitoring"); }, 120000);
+               wait_until([&] { return ui.infostatus->text().endsWith("Monitoring"); }, 120000);
     }
     bool idle() const {
         return !window->acquisition_running() && window->ui.pButton_Start->isEnabled();
@@ -121,26 +121,26 @@ void measure(benchmark::State& state, const std::function<void(MainWindow&)>& ac
     TickProbe probe;
     double longest = 0;
     for (auto _ : state) {
-        if (!b.startRun()) {
+        if (!b.start_run()) {
             state.SkipWithError("the run did not reach its averaging phase");
             return;
         }
         probe.start();
-        waitUntil([] { return false; }, 50);
+        wait_until([] { return false; }, 50);
         QElapsedTimer clock;
         clock.start();
         action(*b.window);
-        if (!waitUntil([&] { return done(b); }, 30000)) {
+        if (!wait_until([&] { return done(b); }, 30000)) {
             state.SkipWithError("the sequence did not end");
             return;
         }
         const double elapsed = clock.nsecsElapsed() / 1e9;
-        waitUntil([] { return false; }, 50);
+        wait_until([] { return false; }, 50);
         longest = std::max(longest, probe.stop_ms());
         state.SetIterationTime(elapsed);
         if (b.window->acquisition_running()) {
             b.window->ui.pButton_Stop->click();
-            waitUntil([&] { return b.idle(); }, 30000);
+            wait_until([&] { return b.idle(); }, 30000);
         }
     }
     state.counters["longest_tick_gap_ms"] = longest;

@@ -3,10 +3,10 @@
 #include <stdexcept>
 
 #include "analysis/analysisErrors.h"
-#include "analysis/console.h"
-#include "analysis/localEpoch.h"
 #include "analysis/polyfit.h"
 #include "analysis/sweepAnalysis.h"
+#include "common/console.h"
+#include "common/localClock.h"
 #include "core/constants.h"
 
 namespace analysis {
@@ -15,7 +15,7 @@ namespace {
 
 constexpr int environment = Constants::environment;
 ElaborateOutcome report(const std::string& message) {
-    console_line(message);
+    console(message);
     return {false, message};
 }
 
@@ -36,7 +36,7 @@ std::size_t overtone_slot(int overtone) {
 } // namespace
 
 double local_epoch_stamp() {
-    return double(local_epoch_microseconds());
+    return double(local_clock::epoch_microseconds());
 }
 
 SingleMeasurementAnalysis::SingleMeasurementAnalysis(ResultSink& sink, StampClock clock)

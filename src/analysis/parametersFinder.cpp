@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "analysis/analysisErrors.h"
-#include "analysis/console.h"
+#include "common/console.h"
 
 namespace analysis {
 
@@ -40,7 +40,7 @@ ResonanceParameters parameters_finder(const std::vector<double>& axis,
     std::size_t i = r.index_max;
     while (curve[i] > level) {
         if (i < 1) {
-            console_line("WARNING: Left value not found");
+            console("WARNING: Left value not found");
             r.left_flag = true;
             break;
         }
@@ -57,7 +57,7 @@ ResonanceParameters parameters_finder(const std::vector<double>& axis,
     i = r.index_max;
     while (curve[i] > level) {
         if (i >= m - 1) {
-            console_line("WARNING: Right value not found");
+            console("WARNING: Right value not found");
             r.right_flag = true;
             break;
         }

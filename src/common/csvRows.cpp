@@ -77,15 +77,4 @@ std::string run_stamp(const std::tm& t) {
     return buf;
 }
 
-std::tm local_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return local;
-}
-
 } // namespace CsvRows

@@ -32,6 +32,4 @@ std::string multi_row(const std::tm& local, double relative_time, double tempera
 // The run stamp "%Y-%b-%d_%H-%M-%S" with English month abbreviations whatever the locale.
 std::string run_stamp(const std::tm& local);
 
-std::tm local_now();
-
 } // namespace CsvRows

@@ -7,6 +7,7 @@
 
 #include "common/csvRows.h"
 #include "common/fileManager.h"
+#include "common/localClock.h"
 #include "common/logger.h"
 #include "common/numberTable.h"
 #include "core/constants.h"
@@ -62,7 +63,7 @@ Status FileStorage::CSVsave(const std::string& filename, const std::string& path
     const std::string full_path =
         FileManager::create_full_path(filename, Constants::csv_extension, path);
     return append_row(full_path, CsvRows::single_header(),
-                      CsvRows::single_row(CsvRows::local_now(), relative_time, temperature,
+                      CsvRows::single_row(local_clock::now().calendar, relative_time, temperature,
                                           frequency, dissipation));
 }
 
@@ -74,6 +75,6 @@ Status FileStorage::CSVsave_Multi(const std::string& filename, const std::string
     const std::string full_path =
         FileManager::create_full_path(filename, Constants::csv_extension, path);
     return append_row(full_path, CsvRows::multi_header(),
-                      CsvRows::multi_row(CsvRows::local_now(), relative_time, temperature,
+                      CsvRows::multi_row(local_clock::now().calendar, relative_time, temperature,
                                          frequencies, dissipations, overtones));
 }

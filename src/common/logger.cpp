@@ -5,7 +5,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -19,6 +18,7 @@
 
 #include "common/architecture.h"
 #include "common/fileManager.h"
+#include "common/localClock.h"
 #include "core/constants.h"
 
 namespace {
@@ -156,19 +156,10 @@ void Logger::print_banner() {
 }
 
 std::string Logger::time_stamp() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    const long millis = long(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
+    const local_clock::LocalTime now = local_clock::now();
     char buf[40];
-    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-    std::snprintf(buf + n, sizeof buf - n, ",%03ld", millis);
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &now.calendar);
+    std::snprintf(buf + n, sizeof buf - n, ",%03d", now.microsecond / 1000);
     return buf;
 }
 
@@ -224,8 +215,4 @@ void Logger::close() {
     qunsetenv(INHERIT_ENV);
     s.configured = false;
     std::cout.flush();
-}
-
-void console(const std::string& text, const std::string& tag) {
-    std::cout << tag << " " << text << std::endl;
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/console.h"
+
 enum class LoggerLevel : int { CRITICAL = 50, ERROR = 40, WARNING = 30, INFO = 20, DEBUG = 10 };
 
 // The process-wide log: records "[tag] message" appended to "logged_data/Velmora SW.log"
@@ -38,7 +40,3 @@ private:
     static void log(LoggerLevel level, const std::string& tag, const std::string& message);
     static void print_banner();
 };
-
-// A console line of a module: its tag, a blank, the text. Tags are empty in nearly every
-// module, so such lines begin with one blank.
-void console(const std::string& text, const std::string& tag = "");

@@ -3,16 +3,15 @@
 #include <QThread>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <limits>
 #include <numeric>
 
-#include "analysis/localEpoch.h"
 #include "common/csvRows.h"
 #include "common/fileStorage.h"
 #include "common/instrumentFiles.h"
+#include "common/localClock.h"
 #include "common/logger.h"
 #include "processors/acquisitionLauncher.h"
 #include "processors/acquisitionProcess.h"
@@ -24,11 +23,6 @@
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-double wall_now() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 std::string list_text(const std::vector<std::string>& items) {
     std::string out = "[";
@@ -49,7 +43,7 @@ double mean_of(const RingBuffer& buffer) {
 Worker::Clock Worker::Clock::system() {
     // The same local-epoch clock as the acquisition child's result stamps, so the run clock
     // and the stamps it is compared with agree, daylight saving time included.
-    return {wall_now, [] { return double(analysis::local_epoch_microseconds()); }};
+    return {local_clock::wall_seconds, [] { return double(local_clock::epoch_microseconds()); }};
 }
 
 Worker::Worker() : _clock(Clock::system()) {}
@@ -73,9 +67,8 @@ Outcome<Worker::StartFailure> Worker::start() {
     reset_buffers(_samples);
 
     _channels = std::make_unique<ChannelServer>();
-    QString listen_error;
-    if (!_channels->listen(&listen_error)) {
-        const std::string why = "the data channels cannot be opened: " + listen_error.toStdString();
+    if (const Status listening = _channels->listen(); !listening) {
+        const std::string why = "the data channels cannot be opened: " + listening.error();
         console("Warning: " + why);
         Logger::e("", why);
         return fail(why);
@@ -132,15 +125,13 @@ Outcome<Worker::StartFailure> Worker::start() {
     config.channel_server = _channels->name();
     config.data_folder = _store.folder();
     _launcher = std::make_unique<AcquisitionLauncher>(QString::fromStdString(_acquisition_program));
-    QString launch_error;
-    if (!_launcher->start(config, &launch_error)) {
-        const std::string why =
-            "the acquisition process cannot be started: " + launch_error.toStdString();
+    if (const Status launched = _launcher->start(config); !launched) {
+        const std::string why = "the acquisition process cannot be started: " + launched.error();
         console("Warning: " + why);
         Logger::e("", why);
         return fail(why);
     }
-    _csv_filename = CsvRows::run_stamp(CsvRows::local_now());
+    _csv_filename = CsvRows::run_stamp(local_clock::now().calendar);
     return Outcome<StartFailure>::success();
 }
 

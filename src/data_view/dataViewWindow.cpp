@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "common/console.h"
 #include "data_view/navigationToolbar.h"
 
 namespace {
@@ -49,7 +50,7 @@ DataViewWindow::~DataViewWindow() = default;
 
 void DataViewWindow::report_failure(const QString& message) {
     _last_error = message;
-    std::cout << " " << message.toStdString() << std::endl;
+    console(message.toStdString());
     // One box at a time: a new failure replaces the text of a box still open. A closed box
     // is only deleted later, so it counts as gone as soon as it is hidden.
     if (!_box || !_box->isVisible()) {

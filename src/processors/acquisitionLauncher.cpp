@@ -54,17 +54,15 @@ AcquisitionLauncher::~AcquisitionLauncher() {
     terminate();
 }
 
-bool AcquisitionLauncher::start(const AcquisitionConfig& config, QString* error) {
+Status AcquisitionLauncher::start(const AcquisitionConfig& config) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kAcquisitionChildMarker, "1");
     _process->setProcessEnvironment(env);
     // The arguments go to the program as a list, never through a shell.
     _process->start(_program, config.to_arguments());
     if (_process->waitForStarted(10000))
-        return true;
-    if (error)
-        *error = _process->errorString();
-    return false;
+        return Status::success();
+    return Status::failure(_process->errorString().toStdString());
 }
 
 bool AcquisitionLauncher::is_alive() const {

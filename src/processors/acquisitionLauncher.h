@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/result.h"
 #include "core/constants.h"
 
 class QProcess;
@@ -35,7 +36,8 @@ public:
     explicit AcquisitionLauncher(QString program = QString(), QObject* parent = nullptr);
     ~AcquisitionLauncher() override;
 
-    bool start(const AcquisitionConfig& config, QString* error = nullptr);
+    // Fails with the system's reason when the child could not be started.
+    Status start(const AcquisitionConfig& config);
     bool is_alive() const;
     // Ends the child at once, without waiting for it to leave its loop, and waits for the
     // operating system to report it gone.

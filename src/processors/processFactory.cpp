@@ -26,10 +26,8 @@ std::unique_ptr<AcquisitionProcess> make_acquisition_process(SourceType source,
 
 int run_acquisition_child(const AcquisitionConfig& config) {
     ParserProcess parser;
-    QString error;
-    if (!parser.connect_to(config.channel_server, &error)) {
-        const std::string why =
-            "Acquisition process cannot reach its window: " + error.toStdString();
+    if (const Status connected = parser.connect_to(config.channel_server); !connected) {
+        const std::string why = "Acquisition process cannot reach its window: " + connected.error();
         std::cerr << " " << why << std::endl;
         Logger::e("", why);
         return 1;

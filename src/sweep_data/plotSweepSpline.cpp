@@ -7,6 +7,7 @@
 
 #include <qcustomplot.h>
 
+#include "common/console.h"
 #include "core/constants.h"
 #include "data_view/navigationToolbar.h"
 
@@ -99,7 +100,7 @@ namespace plot_sweep_spline {
 SweepFigureWindow* script(QWidget* parent) {
     const auto figure = SweepSpline::compute();
     if (!figure) {
-        std::cout << " " << figure.error() << std::endl;
+        console(figure.error());
         auto* box =
             new QMessageBox(QMessageBox::Warning, QString::fromStdString(Constants::app_title),
                             QString::fromStdString(figure.error()), QMessageBox::Ok, parent);

@@ -119,7 +119,7 @@ bool MainWindow::steps_running() const {
 }
 
 void MainWindow::_configure_plot() {
-    _plots = configurePlots(ui.plt, ui.pltB, ui.pltD);
+    _plots = configure_plots(ui.plt, ui.pltB, ui.pltD);
     _plt0 = _plots.sweep;
     _plt1 = _plots.phaseAxis;
     _plt2 = _plots.frequency;

@@ -49,9 +49,9 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     gridLayout_2 = new QGridLayout(centralwidget);
     gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
 
-    setupControlGrid();
-    setupIndicatorGrids();
-    setupSamplingGrid();
+    setup_control_grid();
+    setup_indicator_grids();
+    setup_sampling_grid();
     // Rows 0 to 6 of the left column scroll; the status lines below them stay in sight.
     scrollArea_left = make<ColumnScrollArea>(centralwidget, "scrollArea_left");
     scrollAreaWidgetContents = make<QWidget>(scrollArea_left, "scrollAreaWidgetContents");
@@ -92,13 +92,13 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     }
     gridLayout_2->addLayout(verticalLayout, 7, 0);
 
-    setupPlotAreas();
+    setup_plot_areas();
     gridLayout_2->addLayout(verticalLayout_3, 0, 1, 7, 1);
-    setupButtonRow();
+    setup_button_row();
     gridLayout_2->addLayout(horizontalLayout, 7, 1);
 
     MainWindow->setCentralWidget(centralwidget);
-    setupMenu(MainWindow);
+    setup_menu(MainWindow);
 
     retranslateUi(MainWindow);
     QMetaObject::connectSlotsByName(MainWindow);
@@ -139,7 +139,7 @@ bool ColumnScrollArea::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
-void Ui_MainWindow::setupPlotAreas() {
+void Ui_MainWindow::setup_plot_areas() {
     verticalLayout_3 = new QVBoxLayout();
     verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
     verticalLayout_3->setSpacing(6);
@@ -158,7 +158,7 @@ void Ui_MainWindow::setupPlotAreas() {
     verticalLayout_3->addWidget(plt);
 }
 
-void Ui_MainWindow::setupButtonRow() {
+void Ui_MainWindow::setup_button_row() {
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setSpacing(6);
@@ -180,7 +180,7 @@ void Ui_MainWindow::setupButtonRow() {
     }
 }
 
-void Ui_MainWindow::setupMenu(QMainWindow* MainWindow) {
+void Ui_MainWindow::setup_menu(QMainWindow* MainWindow) {
     actionFirmware = new QAction(MainWindow);
     actionFirmware->setObjectName(QStringLiteral("actionFirmware"));
     actionSoftware = new QAction(MainWindow);
@@ -202,8 +202,8 @@ void Ui_MainWindow::setupMenu(QMainWindow* MainWindow) {
 
 void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
     MainWindow->setWindowTitle(tr("Velmora - version 0.1.5"));
-    retranslateControlGrid();
-    retranslateIndicators();
+    retranslate_control_grid();
+    retranslate_indicators();
     label->setText(tr("ADD-ON FEATURES (BETA)"));
     logData_btn->setText(tr("LOG DATA VIEW (BETA)"));
     rawData_btn->setText(tr("RAW DATA VIEW (BETA)"));

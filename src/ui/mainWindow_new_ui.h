@@ -157,12 +157,12 @@ public:
     void retranslateUi(QMainWindow* MainWindow);
 
 private:
-    void setupControlGrid();
-    void setupIndicatorGrids();
-    void setupSamplingGrid();
-    void setupPlotAreas();
-    void setupButtonRow();
-    void setupMenu(QMainWindow* MainWindow);
-    void retranslateControlGrid();
-    void retranslateIndicators();
+    void setup_control_grid();
+    void setup_indicator_grids();
+    void setup_sampling_grid();
+    void setup_plot_areas();
+    void setup_button_row();
+    void setup_menu(QMainWindow* MainWindow);
+    void retranslate_control_grid();
+    void retranslate_indicators();
 };

@@ -25,20 +25,20 @@ template <typename W> W* makeCompact(QWidget* parent, const char* name) {
     return widget;
 }
 
-QFrame* makeRule(QWidget* parent, const char* name) {
+QFrame* make_rule(QWidget* parent, const char* name) {
     auto* rule = make<QFrame>(parent, name);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
     return rule;
 }
 
-QComboBox* makeCombo(QWidget* parent, const char* name, bool editable) {
+QComboBox* make_combo(QWidget* parent, const char* name, bool editable) {
     auto* box = makeCompact<QComboBox>(parent, name);
     box->setEditable(editable);
     return box;
 }
 
-QSpinBox* makeSpin(QWidget* parent, const char* name, int minimum, int maximum, int value) {
+QSpinBox* make_spin(QWidget* parent, const char* name, int minimum, int maximum, int value) {
     auto* box = makeCompact<QSpinBox>(parent, name);
     box->setMinimum(minimum);
     box->setMaximum(maximum);
@@ -48,7 +48,7 @@ QSpinBox* makeSpin(QWidget* parent, const char* name, int minimum, int maximum, 
 }
 
 // An indicator image: no text, and no picture when the file is missing.
-QLabel* makeImage(QWidget* parent, const char* name, const char* file) {
+QLabel* make_image(QWidget* parent, const char* name, const char* file) {
     auto* label = makeCompact<QLabel>(parent, name);
     label->setTextFormat(Qt::RichText);
     label->setScaledContents(false);
@@ -58,7 +58,7 @@ QLabel* makeImage(QWidget* parent, const char* name, const char* file) {
 
 } // namespace
 
-void Ui_MainWindow::setupControlGrid() {
+void Ui_MainWindow::setup_control_grid() {
     QWidget* p = centralwidget;
     gridLayout = new QGridLayout();
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
@@ -66,30 +66,30 @@ void Ui_MainWindow::setupControlGrid() {
     gridLayout->setContentsMargins(-1, 0, -1, -1);
 
     l1 = makeCompact<QLabel>(p, "l1");
-    cBox_Port = makeCombo(p, "cBox_Port", true);
+    cBox_Port = make_combo(p, "cBox_Port", true);
     // A long port path (a simulator's link) must not widen the whole left column.
     cBox_Port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cBox_Port->setMinimumContentsLength(14);
     info11 = makeCompact<QLabel>(p, "info11");
-    cBox_Source = makeCombo(p, "cBox_Source", false);
+    cBox_Source = make_combo(p, "cBox_Source", false);
     l2 = makeCompact<QLabel>(p, "l2");
-    cBox_Speed = makeCombo(p, "cBox_Speed", true);
-    line = makeRule(p, "line");
+    cBox_Speed = make_combo(p, "cBox_Speed", true);
+    line = make_rule(p, "line");
     line->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     label_Temperature_state = makeCompact<QLabel>(p, "label_Temperature_state");
     pButton_Tswitch_ON = makeCompact<QPushButton>(p, "pButton_Tswitch_ON");
     pButton_Tswitch_OFF = makeCompact<QPushButton>(p, "pButton_Tswitch_OFF");
     pButton_TEC_Reset = make<QPushButton>(p, "pButton_TEC_Reset");
     pButton_PID_Set = makeCompact<QPushButton>(p, "pButton_PID_Set");
-    cBox_PID = makeCombo(p, "cBox_PID", false);
+    cBox_PID = make_combo(p, "cBox_PID", false);
     label_Cycling_Time = makeCompact<QLabel>(p, "label_Cycling_Time");
-    spinBox_Cycling_Time = makeSpin(p, "spinBox_Cycling_Time", 1, 1000, 50);
+    spinBox_Cycling_Time = make_spin(p, "spinBox_Cycling_Time", 1, 1000, 50);
     label_P_Share = makeCompact<QLabel>(p, "label_P_Share");
-    spinBox_P_Share = makeSpin(p, "spinBox_P_Share", 0, 100000, 1000);
+    spinBox_P_Share = make_spin(p, "spinBox_P_Share", 0, 100000, 1000);
     label_I_Share = makeCompact<QLabel>(p, "label_I_Share");
-    spinBox_I_Share = makeSpin(p, "spinBox_I_Share", 0, 100000, 200);
+    spinBox_I_Share = make_spin(p, "spinBox_I_Share", 0, 100000, 200);
     label_D_Share = makeCompact<QLabel>(p, "label_D_Share");
-    spinBox_D_Share = makeSpin(p, "spinBox_D_Share", 0, 100000, 100);
+    spinBox_D_Share = make_spin(p, "spinBox_D_Share", 0, 100000, 100);
     pButton_Temperature_Set = makeCompact<QPushButton>(p, "pButton_Temperature_Set");
     doubleSpinBox_Temperature = makeCompact<QDoubleSpinBox>(p, "doubleSpinBox_Temperature");
     doubleSpinBox_Temperature->setDecimals(0);
@@ -99,7 +99,7 @@ void Ui_MainWindow::setupControlGrid() {
     doubleSpinBox_Temperature->setValue(25.0);
     label_Temperature = makeCompact<QLabel>(p, "label_Temperature");
     indicator_temperature = makeCompact<QLabel>(p, "indicator_temperature");
-    line_3 = makeRule(p, "line_3");
+    line_3 = make_rule(p, "line_3");
 
     gridLayout->addWidget(l1, 0, 0);
     gridLayout->addWidget(cBox_Port, 0, 1);
@@ -129,21 +129,21 @@ void Ui_MainWindow::setupControlGrid() {
     gridLayout->addWidget(line_3, 14, 0, 1, 2);
 }
 
-void Ui_MainWindow::setupIndicatorGrids() {
+void Ui_MainWindow::setup_indicator_grids() {
     QWidget* p = centralwidget;
     gridLayout_F = new QGridLayout();
     gridLayout_F->setObjectName(QStringLiteral("gridLayout_F"));
     gridLayout_F->setSizeConstraint(QLayout::SetFixedSize);
     label_F_Title = makeCompact<QLabel>(p, "label_F_Title");
-    label_F0 = makeImage(p, "label_F0", "icon/colour/0.png");
+    label_F0 = make_image(p, "label_F0", "icon/colour/0.png");
     F0 = makeCompact<QLabel>(p, "F0");
-    label_F3 = makeImage(p, "label_F3", "icon/colour/F3.png");
+    label_F3 = make_image(p, "label_F3", "icon/colour/F3.png");
     F3 = makeCompact<QLabel>(p, "F3");
-    label_F5 = makeImage(p, "label_F5", "icon/colour/F5.png");
+    label_F5 = make_image(p, "label_F5", "icon/colour/F5.png");
     F5 = makeCompact<QLabel>(p, "F5");
-    label_7 = makeImage(p, "label_7", "icon/colour/F7.png");
+    label_7 = make_image(p, "label_7", "icon/colour/F7.png");
     F7 = makeCompact<QLabel>(p, "F7");
-    label_F9 = makeImage(p, "label_F9", "icon/colour/F9.png");
+    label_F9 = make_image(p, "label_F9", "icon/colour/F9.png");
     F9 = makeCompact<QLabel>(p, "F9");
     gridLayout_F->addWidget(label_F_Title, 0, 0, 1, 2);
     QLabel* const frequencyRows[][2] = {
@@ -157,17 +157,17 @@ void Ui_MainWindow::setupIndicatorGrids() {
     gridLayout_3->setObjectName(QStringLiteral("gridLayout_3"));
     gridLayout_3->setSizeConstraint(QLayout::SetFixedSize);
     label_D_Title = makeCompact<QLabel>(p, "label_D_Title");
-    label_D0 = makeImage(p, "label_D0", "icon/colour/D0.png");
+    label_D0 = make_image(p, "label_D0", "icon/colour/D0.png");
     D0 = makeCompact<QLabel>(p, "D0");
-    label_D3 = makeImage(p, "label_D3", "icon/colour/D3.png");
+    label_D3 = make_image(p, "label_D3", "icon/colour/D3.png");
     D3 = makeCompact<QLabel>(p, "D3");
-    label_D5 = makeImage(p, "label_D5", "icon/colour/D5.png");
+    label_D5 = make_image(p, "label_D5", "icon/colour/D5.png");
     D5 = makeCompact<QLabel>(p, "D5");
-    label_D7 = makeImage(p, "label_D7", "icon/colour/D7.png");
+    label_D7 = make_image(p, "label_D7", "icon/colour/D7.png");
     D7 = makeCompact<QLabel>(p, "D7");
-    label_D9 = makeImage(p, "label_D9", "icon/colour/D9.png");
+    label_D9 = make_image(p, "label_D9", "icon/colour/D9.png");
     D9 = makeCompact<QLabel>(p, "D9");
-    line_2 = makeRule(p, "line_2");
+    line_2 = make_rule(p, "line_2");
     // Rows 0 to 2 stay empty.
     gridLayout_3->addWidget(label_D_Title, 3, 0, 1, 2);
     QLabel* const dissipationRows[][2] = {
@@ -193,7 +193,7 @@ void Ui_MainWindow::setupIndicatorGrids() {
     gridLayout_3->addLayout(horizontalLayout_2, 10, 0, 1, 2);
 }
 
-void Ui_MainWindow::setupSamplingGrid() {
+void Ui_MainWindow::setup_sampling_grid() {
     QWidget* p = centralwidget;
     gridLayout_5 = new QGridLayout();
     gridLayout_5->setObjectName(QStringLiteral("gridLayout_5"));
@@ -208,7 +208,7 @@ void Ui_MainWindow::setupSamplingGrid() {
     gridLayout_5->addWidget(time_indicator, 1, 1);
 }
 
-void Ui_MainWindow::retranslateControlGrid() {
+void Ui_MainWindow::retranslate_control_grid() {
     l1->setText(tr("Serial COM Port"));
     info11->setText(tr("Operation mode"));
     l2->setText(tr("Frequency - Quartz Sensors"));
@@ -226,7 +226,7 @@ void Ui_MainWindow::retranslateControlGrid() {
     indicator_temperature->setText(tr("0"));
 }
 
-void Ui_MainWindow::retranslateIndicators() {
+void Ui_MainWindow::retranslate_indicators() {
     label_F_Title->setText(tr("Frequency (Hz)"));
     label_D_Title->setText(tr("Dissipation (ppm)"));
     for (QLabel* value : {F0, F3, F5, F7, F9, D0, D3, D5, D7, D9})

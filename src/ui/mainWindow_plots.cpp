@@ -75,7 +75,7 @@ void MainWindow::_show_run(const RunStatusView& view) {
     _show_status(view);
     // The status may have cleared the histories: draw what the run holds now.
     const RunSnapshot& run = _run->snapshot();
-    setIfChanged(ui.time_indicator, QString::number(run.time_elapsed));
+    set_if_changed(ui.time_indicator, QString::number(run.time_elapsed));
     switch (run.source) {
     case SourceType::serial:
         _draw_single(run);
@@ -100,15 +100,16 @@ void MainWindow::_show_status(const RunStatusView& view) {
         ui.pButton_Stop->setEnabled(false);
     const char* styles[] = {nullptr, kStyleRed, kStyleYellow, kStyleGreen};
     if (const char* style = styles[int(view.style)])
-        styleIfChanged(ui.infostatus, QLatin1String(style));
+        style_if_changed(ui.infostatus, QLatin1String(style));
     if (view.texts) {
         const char* prefix = source == SourceType::serial ? kSingleStatusPrefix : kStatusPrefix;
-        setIfChanged(ui.infostatus,
-                     QLatin1String(prefix) + QString::fromStdString(view.texts->word));
-        setIfChanged(ui.infobar,
-                     QStringLiteral("<font color=#0000ff> Infobar </font><font color=%1>%2</font>")
-                         .arg(QString::fromStdString(view.texts->bar_colour),
-                              QString::fromStdString(view.texts->bar_text)));
+        set_if_changed(ui.infostatus,
+                       QLatin1String(prefix) + QString::fromStdString(view.texts->word));
+        set_if_changed(
+            ui.infobar,
+            QStringLiteral("<font color=#0000ff> Infobar </font><font color=%1>%2</font>")
+                .arg(QString::fromStdString(view.texts->bar_colour),
+                     QString::fromStdString(view.texts->bar_text)));
     }
     ui.progressBar->setValue(view.progress_bar);
     if (view.warmup_ends)
@@ -181,7 +182,7 @@ void MainWindow::_draw_temperature(const RunSnapshot& run) {
     const std::vector<double>& T = run.temperature;
     Curves::set_history(_plots.temperatureCurve, run.temperature_time, T);
     _autorange(_plt4, true);
-    setIfChanged(ui.indicator_temperature, indicator_text(newest(T), 2));
+    set_if_changed(ui.indicator_temperature, indicator_text(newest(T), 2));
     _dirty_plt = true;
 }
 
@@ -231,26 +232,27 @@ void MainWindow::_replot_changed() {
 
 void MainWindow::_update_indicator_F_single(int index, const std::vector<double>& history) {
     for (int i = 0; i < 5; ++i)
-        setIfChanged(frequency_label(ui, i),
-                     i == index ? indicator_text(newest(history), 1) : QStringLiteral("nan"));
+        set_if_changed(frequency_label(ui, i),
+                       i == index ? indicator_text(newest(history), 1) : QStringLiteral("nan"));
 }
 
 void MainWindow::_update_indicator_D_single(int index, const std::vector<double>& history) {
     for (int i = 0; i < 5; ++i)
-        setIfChanged(dissipation_label(ui, i),
-                     i == index ? indicator_text(newest(history) * 1e6, 3) : QStringLiteral("nan"));
+        set_if_changed(dissipation_label(ui, i), i == index
+                                                     ? indicator_text(newest(history) * 1e6, 3)
+                                                     : QStringLiteral("nan"));
 }
 
 void MainWindow::_update_indicator_F(int index, const std::vector<double>& history) {
-    setIfChanged(frequency_label(ui, index), scan_selector[std::size_t(index)]
-                                                 ? indicator_text(newest(history), 1)
-                                                 : QStringLiteral("nan"));
+    set_if_changed(frequency_label(ui, index), scan_selector[std::size_t(index)]
+                                                   ? indicator_text(newest(history), 1)
+                                                   : QStringLiteral("nan"));
 }
 
 void MainWindow::_update_indicator_D(int index, const std::vector<double>& history) {
-    setIfChanged(dissipation_label(ui, index), scan_selector[std::size_t(index)]
-                                                   ? indicator_text(newest(history) * 1e6, 3)
-                                                   : QStringLiteral("nan"));
+    set_if_changed(dissipation_label(ui, index), scan_selector[std::size_t(index)]
+                                                     ? indicator_text(newest(history) * 1e6, 3)
+                                                     : QStringLiteral("nan"));
 }
 
 void MainWindow::reference() {

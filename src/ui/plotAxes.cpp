@@ -11,7 +11,7 @@ constexpr double kFirstSecond = -62135596800.0;
 constexpr double kLastSecond = 253402300799.0;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-std::optional<QString> timeOfDay(double microseconds) {
+std::optional<QString> time_of_day(double microseconds) {
     if (!std::isfinite(microseconds))
         return std::nullopt;
     // Round to whole microseconds first (half to even), as a time stamp is stored.
@@ -34,7 +34,7 @@ QVector<QString> DateAxis::labels(const QVector<double>& ticks) {
     QVector<QString> result;
     result.reserve(ticks.size());
     for (double tick : ticks) {
-        const auto text = timeOfDay(tick);
+        const auto text = time_of_day(tick);
         if (!text)
             return QVector<QString>(ticks.size());
         result.append(*text);

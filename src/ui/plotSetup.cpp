@@ -16,7 +16,7 @@ QColor colour(const std::string& name) {
     return QColor(QString::fromStdString(name));
 }
 
-void prepareArea(QCustomPlot* area) {
+void prepare_area(QCustomPlot* area) {
     // The configured background name is "w": white.
     area->setBackground(Qt::white);
     area->setAntialiasedElements(QCP::aeAll);
@@ -24,11 +24,11 @@ void prepareArea(QCustomPlot* area) {
     area->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
 }
 
-QCPTextElement* makeTitle(QCustomPlot* area, const QString& text) {
+QCPTextElement* make_title(QCustomPlot* area, const QString& text) {
     return new QCPTextElement(area, text);
 }
 
-void labelAxis(QCPAxis* axis, const QString& text, bool vertical) {
+void label_axis(QCPAxis* axis, const QString& text, bool vertical) {
     axis->setLabel(text);
     if (!vertical)
         return;
@@ -41,14 +41,14 @@ void labelAxis(QCPAxis* axis, const QString& text, bool vertical) {
 }
 
 // A single plot with its title above it: the area's own axis rect moves to row 1.
-QCPAxisRect* titledSinglePlot(QCustomPlot* area, const QString& title) {
+QCPAxisRect* titled_single_plot(QCustomPlot* area, const QString& title) {
     area->plotLayout()->insertRow(0);
-    area->plotLayout()->addElement(0, 0, makeTitle(area, title));
+    area->plotLayout()->addElement(0, 0, make_title(area, title));
     return area->axisRect();
 }
 
 // Legends are listed only while they have entries, as an empty box would be noise.
-void showLegendWhileFilled(QCustomPlot* area) {
+void show_legend_while_filled(QCustomPlot* area) {
     QObject::connect(area, &QCustomPlot::beforeReplot, area->legend,
                      [area] { area->legend->setVisible(area->legend->itemCount() > 0); });
     area->legend->setVisible(false);
@@ -57,7 +57,7 @@ void showLegendWhileFilled(QCustomPlot* area) {
 // A vertical label is centred on its plot and may reach over the margin into the title row,
 // but past the area's top edge it is cut ("(Hz"): the plot keeps the height that leaves the
 // label whole, and the area's minimum size includes it.
-void fitVerticalLabels(QCPAxisRect* rect, QCPLayoutElement* title, int rowSpacing) {
+void fit_vertical_labels(QCPAxisRect* rect, QCPLayoutElement* title, int rowSpacing) {
     int length = 0;
     for (QCPAxis* axis : rect->axes(QCPAxis::atLeft | QCPAxis::atRight))
         if (axis->visible() && !axis->label().isEmpty())
@@ -70,7 +70,7 @@ void fitVerticalLabels(QCPAxisRect* rect, QCPLayoutElement* title, int rowSpacin
         rect->setMinimumSize(rect->minimumSize().width(), needed);
 }
 
-void linkTimeAxes(QCustomPlot* a, QCPAxis* ax, QCustomPlot* b, QCPAxis* bx) {
+void link_time_axes(QCustomPlot* a, QCPAxis* ax, QCustomPlot* b, QCPAxis* bx) {
     QObject::connect(ax, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), bx,
                      [b, bx](const QCPRange& range) {
                          if (bx->range() == range)
@@ -89,9 +89,9 @@ void linkTimeAxes(QCustomPlot* a, QCPAxis* ax, QCustomPlot* b, QCPAxis* bx) {
 
 } // namespace
 
-PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
+PlotSet configure_plots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
     for (QCustomPlot* area : {plt, pltB, pltD})
-        prepareArea(area);
+        prepare_area(area);
     auto dateAxis = QSharedPointer<QCPAxisTicker>(new DateAxis);
     // The temperature plot gets half a row's width: fewer time labels keep them apart.
     auto narrowDateAxis = QSharedPointer<QCPAxisTicker>(new DateAxis);
@@ -107,19 +107,19 @@ PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
     plots.temperature = new QCPAxisRect(plt);
     plt->plotLayout()->insertRow(0);
     plt->plotLayout()->addElement(
-        0, 0, makeTitle(plt, QStringLiteral("Real-Time Plot: Amplitude / Phase")));
+        0, 0, make_title(plt, QStringLiteral("Real-Time Plot: Amplitude / Phase")));
     plt->plotLayout()->addElement(0, 1,
-                                  makeTitle(plt, QStringLiteral("Real-Time Plot: Temperature")));
+                                  make_title(plt, QStringLiteral("Real-Time Plot: Temperature")));
     plt->plotLayout()->addElement(1, 1, plots.temperature);
 
     QCPAxis* sweepX = plots.sweep->axis(QCPAxis::atBottom);
     sweepX->setTicker(plainAxis);
-    labelAxis(sweepX, QStringLiteral("Frequency (Hz)"), false);
-    labelAxis(plots.sweep->axis(QCPAxis::atLeft), QStringLiteral("Amplitude (dB)"), true);
+    label_axis(sweepX, QStringLiteral("Frequency (Hz)"), false);
+    label_axis(plots.sweep->axis(QCPAxis::atLeft), QStringLiteral("Amplitude (dB)"), true);
     plots.phaseAxis = plots.sweep->axis(QCPAxis::atRight);
     plots.phaseAxis->setVisible(true);
     plots.phaseAxis->setTickLabels(true);
-    labelAxis(plots.phaseAxis, QStringLiteral("Phase (deg)"), true);
+    label_axis(plots.phaseAxis, QStringLiteral("Phase (deg)"), true);
     plots.sweep->setRangeDragAxes({sweepX}, {plots.sweep->axis(QCPAxis::atLeft), plots.phaseAxis});
     plots.sweep->setRangeZoomAxes({sweepX}, {plots.sweep->axis(QCPAxis::atLeft), plots.phaseAxis});
 
@@ -130,38 +130,38 @@ PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) {
 
     QCPAxis* temperatureX = plots.temperature->axis(QCPAxis::atBottom);
     temperatureX->setTicker(narrowDateAxis);
-    labelAxis(temperatureX, QStringLiteral("Time (s)"), false);
-    labelAxis(plots.temperature->axis(QCPAxis::atLeft), QStringLiteral("Temperature (\u00b0C)"),
-              true);
+    label_axis(temperatureX, QStringLiteral("Time (s)"), false);
+    label_axis(plots.temperature->axis(QCPAxis::atLeft), QStringLiteral("Temperature (\u00b0C)"),
+               true);
     plots.temperatureCurve = plt->addGraph(temperatureX, plots.temperature->axis(QCPAxis::atLeft));
     plots.temperatureCurve->setPen(QPen(colour(Constants::plot_colors[4])));
 
     // Resonance frequency.
     plots.frequency =
-        titledSinglePlot(pltB, QStringLiteral("Real-Time Plot: Resonance Frequency "));
+        titled_single_plot(pltB, QStringLiteral("Real-Time Plot: Resonance Frequency "));
     QCPAxis* frequencyX = plots.frequency->axis(QCPAxis::atBottom);
     frequencyX->setTicker(dateAxis);
-    labelAxis(frequencyX, QStringLiteral("Time (s)"), false);
+    label_axis(frequencyX, QStringLiteral("Time (s)"), false);
     QCPAxis* frequencyY = plots.frequency->axis(QCPAxis::atLeft);
     frequencyY->setTicker(plainAxis);
-    labelAxis(frequencyY, QStringLiteral("Resonance Frequency (Hz)"), true);
+    label_axis(frequencyY, QStringLiteral("Resonance Frequency (Hz)"), true);
     plots.legendF = pltB->legend;
-    showLegendWhileFilled(pltB);
+    show_legend_while_filled(pltB);
 
     // Dissipation.
-    plots.dissipation = titledSinglePlot(pltD, QStringLiteral("Real-Time Plot: Dissipation"));
+    plots.dissipation = titled_single_plot(pltD, QStringLiteral("Real-Time Plot: Dissipation"));
     QCPAxis* dissipationX = plots.dissipation->axis(QCPAxis::atBottom);
     dissipationX->setTicker(dateAxis);
-    labelAxis(dissipationX, QStringLiteral("Time (s)"), false);
-    labelAxis(plots.dissipation->axis(QCPAxis::atLeft), QStringLiteral("Dissipation"), true);
+    label_axis(dissipationX, QStringLiteral("Time (s)"), false);
+    label_axis(plots.dissipation->axis(QCPAxis::atLeft), QStringLiteral("Dissipation"), true);
     plots.legendD = pltD->legend;
-    showLegendWhileFilled(pltD);
+    show_legend_while_filled(pltD);
 
-    linkTimeAxes(pltB, frequencyX, pltD, dissipationX);
+    link_time_axes(pltB, frequencyX, pltD, dissipationX);
 
     for (QCPAxisRect* rect : {plots.sweep, plots.temperature, plots.frequency, plots.dissipation}) {
         QCPLayoutGrid* layout = rect->parentPlot()->plotLayout();
-        fitVerticalLabels(rect, layout->element(0, 0), layout->rowSpacing());
+        fit_vertical_labels(rect, layout->element(0, 0), layout->rowSpacing());
     }
 
     plots.follow = new ViewFollow(pltB);

@@ -32,4 +32,4 @@ struct PlotSet {
 
 // Titles, axes with their units and formatters, label fonts, curve colours, legends, the
 // time-axis link and the view follow. Called once on empty plot areas.
-PlotSet configurePlots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD);
+PlotSet configure_plots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD);

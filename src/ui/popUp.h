@@ -23,7 +23,7 @@ public:
                                               const QString& message);
 
 private:
-    static bool askYesNo(QMessageBox::Icon icon, QWidget* parent, const QString& title,
-                         const QString& message);
-    static QMessageBox* showWithoutWaiting(QMessageBox* box);
+    static bool ask_yes_no(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                           const QString& message);
+    static QMessageBox* show_without_waiting(QMessageBox* box);
 };

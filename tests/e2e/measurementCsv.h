@@ -8,7 +8,7 @@
 
 // The whole text of the one file in folder that matches pattern; a missing, second or
 // unreadable file, or a last row cut short, fails the calling test.
-inline QByteArray oneMeasurementFile(const QString& folder, const QString& pattern) {
+inline QByteArray one_measurement_file(const QString& folder, const QString& pattern) {
     const auto names = QDir(folder).entryList({pattern});
     if (names.size() != 1) {
         ADD_FAILURE() << names.size() << " " << pattern.toStdString() << " files in "
@@ -26,8 +26,8 @@ inline QByteArray oneMeasurementFile(const QString& folder, const QString& patte
 // The data rows of the one measurement file in folder, read as a user's program would:
 // every row ends with CRLF, has six fields, numbers or nan from the third on, and the
 // relative time never goes back. Each broken rule fails the calling test.
-inline QList<QByteArray> measurementRows(const QString& folder) {
-    const QByteArray text = oneMeasurementFile(folder, "*.csv");
+inline QList<QByteArray> measurement_rows(const QString& folder) {
+    const QByteArray text = one_measurement_file(folder, "*.csv");
     QList<QByteArray> lines = text.split('\n');
     lines.removeLast();
     static const QRegularExpression number(R"(^(-?\d+(\.\d+)?(e[-+]\d\d+)?|nan)$)");

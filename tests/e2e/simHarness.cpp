@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace SimHarness {
+namespace sim_harness {
 
 namespace {
 
@@ -25,7 +25,7 @@ void pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-int decodeStatus(int status) {
+int decode_status(int status) {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     if (WIFSIGNALED(status))
@@ -33,7 +33,7 @@ int decodeStatus(int status) {
     return -1;
 }
 
-size_t countOf(const std::string& text, const std::string& needle) {
+size_t count_of(const std::string& text, const std::string& needle) {
     size_t n = 0;
     for (auto pos = text.find(needle); pos != std::string::npos;
          pos = text.find(needle, pos + needle.size()))
@@ -43,7 +43,7 @@ size_t countOf(const std::string& text, const std::string& needle) {
 
 } // namespace
 
-std::string simBinary() {
+std::string sim_binary() {
     const char* dir = std::getenv("VELMORA_BIN_DIR");
     return dir && *dir ? std::string(dir) + "/velmora-sim" : std::string("velmora-sim");
 }
@@ -52,36 +52,34 @@ SimProcess::SimProcess() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmora-sim-XXXXXX";
     if (mkdtemp(pattern.data()))
-        _workDir = pattern;
+        _work_dir = pattern;
     else
-        _error = std::string("mkdtemp: ") + std::strerror(errno);
-    _outputFile = _workDir + "/sim-output.txt";
+        _prepared = Status::failure(std::string("mkdtemp: ") + std::strerror(errno));
+    _output_file = _work_dir + "/sim-output.txt";
 }
 
 SimProcess::~SimProcess() {
     stop(SIGTERM, 10.0);
-    if (!_workDir.empty()) {
+    if (!_work_dir.empty()) {
         std::error_code ec;
-        std::filesystem::remove_all(_workDir, ec);
+        std::filesystem::remove_all(_work_dir, ec);
     }
 }
 
-std::string SimProcess::linkGlob() const {
-    return _link.empty() ? std::string() : _workDir + "/dev/ttyACM*";
+std::string SimProcess::link_glob() const {
+    return _link.empty() ? std::string() : _work_dir + "/dev/ttyACM*";
 }
 
-bool SimProcess::start(const std::vector<std::string>& args, const StartOptions& options) {
-    if (_workDir.empty())
-        return false;
-    if (_pid > 0) {
-        _error = "already started";
-        return false;
-    }
-    std::vector<std::string> argv{simBinary()};
+Status SimProcess::start(const std::vector<std::string>& args, const StartOptions& options) {
+    if (!_prepared)
+        return _prepared;
+    if (_pid > 0)
+        return Status::failure("already started");
+    std::vector<std::string> argv{sim_binary()};
     if (options.verbose)
         argv.push_back("--verbose");
     if (options.link) {
-        _link = _workDir + "/dev/ttyACM0";
+        _link = _work_dir + "/dev/ttyACM0";
         argv.push_back("--link");
         argv.push_back(_link);
     }
@@ -96,17 +94,16 @@ bool SimProcess::start(const std::vector<std::string>& args, const StartOptions&
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, _outputFile.c_str(),
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, _output_file.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     const int rc = posix_spawn(&_pid, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         _pid = -1;
-        _error = "cannot start " + argv[0] + ": " + std::strerror(rc);
-        return false;
+        return Status::failure("cannot start " + argv[0] + ": " + std::strerror(rc));
     }
-    _exitCode.reset();
+    _exit_code.reset();
 
     const std::string marker = "velmora-sim: /dev/";
     const auto deadline = Clock::now() + std::chrono::duration<double>(options.timeout);
@@ -116,29 +113,26 @@ bool SimProcess::start(const std::vector<std::string>& args, const StartOptions&
         const auto eol = pos == std::string::npos ? pos : out.find('\n', pos);
         if (eol != std::string::npos) {
             _device = out.substr(pos + 13, eol - pos - 13);
-            return true;
+            return Status::success();
         }
-        if (!running()) {
-            _error = "velmora-sim ended before naming its device:\n" + out;
-            return false;
-        }
+        if (!running())
+            return Status::failure("velmora-sim ended before naming its device:\n" + out);
         pause();
     }
-    _error = "velmora-sim did not name its device in time:\n" + output();
-    return false;
+    return Status::failure("velmora-sim did not name its device in time:\n" + output());
 }
 
 std::string SimProcess::output() const {
-    std::ifstream in(_outputFile, std::ios::binary);
+    std::ifstream in(_output_file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-bool SimProcess::waitForOutput(const std::string& text, int count, double timeout) const {
+bool SimProcess::wait_for_output(const std::string& text, int count, double timeout) const {
     const auto deadline = Clock::now() + std::chrono::duration<double>(timeout);
     do {
-        if (countOf(output(), text) >= size_t(count))
+        if (count_of(output(), text) >= size_t(count))
             return true;
         pause();
     } while (Clock::now() < deadline);
@@ -151,31 +145,31 @@ bool SimProcess::running() {
     int status = 0;
     const pid_t r = waitpid(_pid, &status, WNOHANG);
     if (r == _pid) {
-        _exitCode = decodeStatus(status);
+        _exit_code = decode_status(status);
         _pid = -1;
         return false;
     }
     return r == 0;
 }
 
-std::optional<int> SimProcess::waitForExit(double timeout) {
+std::optional<int> SimProcess::wait_for_exit(double timeout) {
     const auto deadline = Clock::now() + std::chrono::duration<double>(timeout);
     while (running()) {
         if (Clock::now() >= deadline)
             return std::nullopt;
         pause();
     }
-    return _exitCode;
+    return _exit_code;
 }
 
 int SimProcess::stop(int signal, double timeout) {
     if (!running())
-        return _exitCode.value_or(-1);
+        return _exit_code.value_or(-1);
     kill(_pid, signal);
-    if (const auto code = waitForExit(timeout))
+    if (const auto code = wait_for_exit(timeout))
         return *code;
     kill(_pid, SIGKILL);
-    return waitForExit(timeout).value_or(-1);
+    return wait_for_exit(timeout).value_or(-1);
 }
 
-} // namespace SimHarness
+} // namespace sim_harness

@@ -58,7 +58,7 @@ private:
 };
 
 // The message boxes that are open now (the non-blocking ones stay open after their call).
-inline std::vector<QMessageBox*> openBoxes() {
+inline std::vector<QMessageBox*> open_boxes() {
     std::vector<QMessageBox*> boxes;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
@@ -66,8 +66,8 @@ inline std::vector<QMessageBox*> openBoxes() {
     return boxes;
 }
 
-inline void closeOpenBoxes() {
-    for (QMessageBox* box : openBoxes())
+inline void close_open_boxes() {
+    for (QMessageBox* box : open_boxes())
         box->close();
     QApplication::processEvents();
 }
@@ -95,7 +95,7 @@ private:
 };
 
 // The commands the simulator received, in order ("T30000", "C50", ...).
-inline std::vector<std::string> receivedCommands(const SimHarness::SimProcess& sim) {
+inline std::vector<std::string> received_commands(const sim_harness::SimProcess& sim) {
     std::vector<std::string> commands;
     const std::string out = sim.output();
     const std::string mark = "velmora-sim: < ";

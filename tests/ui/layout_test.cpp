@@ -25,7 +25,7 @@ std::ostream& operator<<(std::ostream& os, const Cell& c) {
               << ")";
 }
 
-Cell cellOf(QGridLayout* grid, QObject* item) {
+Cell cell_of(QGridLayout* grid, QObject* item) {
     for (int i = 0; i < grid->count(); ++i) {
         QLayoutItem* entry = grid->itemAt(i);
         if (entry->widget() == item || entry->layout() == item) {
@@ -363,7 +363,7 @@ TEST_F(LayoutTest, GridPositions) {
         {ui.gridLayout_5, ui.time_indicator, {1, 1, 1, 1}},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(cellOf(row.grid, row.item), row.cell) << row.item->objectName().toStdString();
+        EXPECT_EQ(cell_of(row.grid, row.item), row.cell) << row.item->objectName().toStdString();
 
     auto order = [](QBoxLayout* box) {
         QList<QWidget*> widgets;

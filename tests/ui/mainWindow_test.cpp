@@ -30,7 +30,7 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int ms = 120000) {
+bool wait_until(const std::function<bool()>& condition, int ms = 120000) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
@@ -62,13 +62,13 @@ std::shared_ptr<Box> closeNextBox() {
     return seen;
 }
 
-bool isNumber(const QString& text) {
+bool is_number(const QString& text) {
     bool ok = false;
     text.toDouble(&ok);
     return ok && text != "nan";
 }
 
-std::string fileText(const std::string& path) {
+std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -114,14 +114,14 @@ protected:
         QObject::connect(window.get(), &MainWindow::plot_updated, [this] { ++updates; });
     }
     // Stop runs its waits in the event loop; this waits for its last step.
-    bool stopRun() {
+    bool stop_run() {
         window->ui.pButton_Stop->click();
-        return waitUntil([&] { return !window->steps_running(); }, 30000);
+        return wait_until([&] { return !window->steps_running(); }, 30000);
     }
     // Waits for the next run of the update pipeline.
-    bool nextTick() {
+    bool next_tick() {
         const int seen = updates;
-        return waitUntil([&] { return updates > seen; }, 30000);
+        return wait_until([&] { return updates > seen; }, 30000);
     }
 
     QString previous;
@@ -208,36 +208,37 @@ class WindowWithSim : public WindowTest {
 protected:
     void SetUp() override {
         previous = QDir::currentPath();
-        ASSERT_TRUE(sim.start(simArguments, SimHarness::withLink())) << sim.error();
-        enter(sim.workDir(), sim.linkGlob());
+        const Status started = sim.start(sim_arguments, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
+        enter(sim.work_dir(), sim.link_glob());
     }
 
     // A 5 MHz calibration through the window, until it ends by itself.
     void calibrate() {
         Ui_MainWindow& ui = window->ui;
         ui.cBox_Source->setCurrentIndex(int(SourceType::calibration));
-        ASSERT_EQ(ui.cBox_Port->currentText().toStdString(), sim.linkPath());
+        ASSERT_EQ(ui.cBox_Port->currentText().toStdString(), sim.link_path());
         ui.pButton_Start->click();
         ASSERT_TRUE(window->acquisition_running());
-        ASSERT_TRUE(nextTick());
+        ASSERT_TRUE(next_tick());
         firstCalibrationTick = {ui.infostatus->text(), ui.infostatus->styleSheet(),
                                 ui.pButton_Stop->isEnabled()};
-        ASSERT_TRUE(waitUntil([&] { return ui.pButton_Start->isEnabled(); }));
+        ASSERT_TRUE(wait_until([&] { return ui.pButton_Start->isEnabled(); }));
     }
 
     struct Seen {
         QString status, style;
         bool stopEnabled;
     } firstCalibrationTick;
-    std::vector<std::string> simArguments = {"--crystal", "5"};
-    SimHarness::SimProcess sim;
+    std::vector<std::string> sim_arguments = {"--crystal", "5"};
+    sim_harness::SimProcess sim;
 };
 
 // Replies streamed at 20 us a point: a calibration takes about two seconds, so its first
 // tick comes while it runs. Unpaced, the whole calibration can end before that tick.
 class WindowWithPacedSim : public WindowWithSim {
 protected:
-    WindowWithPacedSim() { simArguments = {"--crystal", "5", "--point-time-us", "20"}; }
+    WindowWithPacedSim() { sim_arguments = {"--crystal", "5", "--point-time-us", "20"}; }
 };
 
 TEST_F(WindowWithPacedSim, CalibrationEndsByItselfAndListsThePeaks) {
@@ -299,7 +300,7 @@ TEST_F(WindowWithSim, SingleMeasurementOfTheThirdOvertone) {
     EXPECT_EQ(ui.pltD->graph(0)->name(), "3rd");
 
     // The warm-up: no resonance value yet, so Set Reference and Clear Plots do nothing.
-    ASSERT_TRUE(nextTick());
+    ASSERT_TRUE(next_tick());
     EXPECT_EQ(ui.infostatus->text(), "<font color=#000000 > Program Status </font>Processing");
     EXPECT_EQ(ui.infostatus->styleSheet(),
               "background: #ffff00; padding: 1px; border: 1px solid #cccccc");
@@ -307,17 +308,17 @@ TEST_F(WindowWithSim, SingleMeasurementOfTheThirdOvertone) {
                                   "color=#000000>Please wait, processing early data...</font>");
     EXPECT_LT(ui.progressBar->value(), 100);
 
-    ASSERT_TRUE(waitUntil([&] { return ui.infostatus->text().endsWith("Monitoring"); }));
-    ASSERT_TRUE(nextTick());
+    ASSERT_TRUE(wait_until([&] { return ui.infostatus->text().endsWith("Monitoring"); }));
+    ASSERT_TRUE(next_tick());
     EXPECT_EQ(ui.infostatus->styleSheet(),
               "background: #00ff72; padding: 1px; border: 1px solid #cccccc");
     EXPECT_EQ(ui.progressBar->value(), 100);
     EXPECT_GT(ui.pltB->graph(0)->dataCount(), 0);
     EXPECT_GT(ui.pltD->graph(0)->dataCount(), 0);
-    EXPECT_TRUE(isNumber(ui.F3->text())) << ui.F3->text().toStdString();
+    EXPECT_TRUE(is_number(ui.F3->text())) << ui.F3->text().toStdString();
     EXPECT_NEAR(ui.F3->text().toDouble(), 3 * 4999500.0, 20000);
-    EXPECT_TRUE(isNumber(ui.D3->text())) << ui.D3->text().toStdString();
-    EXPECT_TRUE(isNumber(ui.indicator_temperature->text()));
+    EXPECT_TRUE(is_number(ui.D3->text())) << ui.D3->text().toStdString();
+    EXPECT_TRUE(is_number(ui.indicator_temperature->text()));
     for (QLabel* other : {ui.F0, ui.F5, ui.F7, ui.F9, ui.D0, ui.D5, ui.D7, ui.D9})
         EXPECT_EQ(other->text(), "nan") << other->objectName().toStdString();
 
@@ -343,10 +344,10 @@ TEST_F(WindowWithSim, SingleMeasurementOfTheThirdOvertone) {
     EXPECT_EQ(ui.plt->graph(0)->dataCount(), 0);
 
     ui.pButton_Reference_Not->click();
-    ASSERT_TRUE(waitUntil([&] { return ui.pltB->graph(0)->dataCount() > 0; }));
+    ASSERT_TRUE(wait_until([&] { return ui.pltB->graph(0)->dataCount() > 0; }));
     EXPECT_NEAR(ui.F3->text().toDouble(), 3 * 4999500.0, 20000) << "no shift any more";
 
-    ASSERT_TRUE(stopRun());
+    ASSERT_TRUE(stop_run());
     EXPECT_FALSE(window->acquisition_running());
     EXPECT_EQ(ui.pltB->legend->itemCount(), 0);
     EXPECT_EQ(ui.pltD->legend->itemCount(), 0);
@@ -371,23 +372,23 @@ TEST_F(WindowWithSim, MultiscanAndEveryStartTicksOncePerPeriod) {
     EXPECT_EQ(ui.pltD->legend->itemCount(), 5);
     EXPECT_TRUE(ui.radioBtn_F9->isEnabled()) << "overtones can be chosen while running";
 
-    ASSERT_TRUE(nextTick());
+    ASSERT_TRUE(next_tick());
     EXPECT_EQ(ui.infostatus->text(), "<font color=#000000> Program Status </font>Processing");
-    ASSERT_TRUE(waitUntil([&] { return ui.infostatus->text().endsWith("Monitoring"); }));
+    ASSERT_TRUE(wait_until([&] { return ui.infostatus->text().endsWith("Monitoring"); }));
     // Sweeps are drawn only after the warm-up cycles.
-    ASSERT_TRUE(waitUntil([&] { return ui.plt->graph(3)->dataCount() > 0; }));
-    ASSERT_TRUE(waitUntil([&] { return isNumber(ui.F9->text()); }));
+    ASSERT_TRUE(wait_until([&] { return ui.plt->graph(3)->dataCount() > 0; }));
+    ASSERT_TRUE(wait_until([&] { return is_number(ui.F9->text()); }));
     EXPECT_NEAR(ui.F5->text().toDouble(), 5 * 4999500.0, 50000);
 
     ui.radioBtn_F5->click();
-    ASSERT_TRUE(nextTick());
+    ASSERT_TRUE(next_tick());
     EXPECT_EQ(ui.F5->text(), "nan");
     EXPECT_EQ(ui.D5->text(), "nan");
     EXPECT_EQ(ui.pltB->graph(2)->dataCount(), 0);
     EXPECT_GT(ui.pltB->graph(1)->dataCount(), 0);
-    EXPECT_TRUE(isNumber(ui.F3->text()));
+    EXPECT_TRUE(is_number(ui.F3->text()));
 
-    ASSERT_TRUE(stopRun());
+    ASSERT_TRUE(stop_run());
     EXPECT_EQ(ui.pltB->legend->itemCount(), 0);
     EXPECT_TRUE(ui.cBox_sampling_time->isEnabled());
 
@@ -396,8 +397,8 @@ TEST_F(WindowWithSim, MultiscanAndEveryStartTicksOncePerPeriod) {
     ui.pButton_Start->click();
     ASSERT_TRUE(window->acquisition_running());
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(nextTick());
-    ASSERT_TRUE(stopRun());
+        ASSERT_TRUE(next_tick());
+    ASSERT_TRUE(stop_run());
     EXPECT_EQ(updates, timeouts);
 }
 
@@ -406,10 +407,10 @@ TEST_F(WindowWithSim, MultiscanAndEveryStartTicksOncePerPeriod) {
 TEST_F(WindowWithSim, StopEndsTheChildBeforeTheTrackingFileIsPutBack) {
     Ui_MainWindow& ui = window->ui;
     calibrate();
-    const std::string peaks = fileText(kPeaks);
+    const std::string peaks = file_text(kPeaks);
     ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
     ui.pButton_Start->click();
-    ASSERT_TRUE(waitUntil([&] { return fileText(kTracking) != peaks; })) << "tracking moved";
+    ASSERT_TRUE(wait_until([&] { return file_text(kTracking) != peaks; })) << "tracking moved";
     const QList<pid_t> children = acquisitionChildren(sim.pid());
     ASSERT_EQ(children.size(), 1);
 
@@ -418,25 +419,25 @@ TEST_F(WindowWithSim, StopEndsTheChildBeforeTheTrackingFileIsPutBack) {
     bool restoredWhileChildAlive = false;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (fileText(kTracking) == peaks && !acquisitionChildren(sim.pid()).isEmpty())
+        if (file_text(kTracking) == peaks && !acquisitionChildren(sim.pid()).isEmpty())
             restoredWhileChildAlive = true;
     });
     sampler.start(2);
 
     ui.pButton_Stop->click();
     EXPECT_TRUE(window->steps_running());
-    EXPECT_NE(fileText(kTracking), peaks) << "put back before the child has gone";
+    EXPECT_NE(file_text(kTracking), peaks) << "put back before the child has gone";
     for (QWidget* held :
          std::initializer_list<QWidget*>{ui.pButton_Start, ui.pButton_Stop, ui.pButton_TEC_Reset,
                                          ui.cBox_Source, ui.pButton_Tswitch_ON})
         EXPECT_FALSE(held->isEnabled()) << held->objectName().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !window->steps_running(); }, 30000));
+    ASSERT_TRUE(wait_until([&] { return !window->steps_running(); }, 30000));
     sampler.stop();
 
     EXPECT_FALSE(restoredWhileChildAlive);
     EXPECT_TRUE(acquisitionChildren(sim.pid()).isEmpty());
-    EXPECT_EQ(fileText(kTracking), peaks);
-    EXPECT_EQ(fileText("Velmora/config.txt"), kDefaultControl);
+    EXPECT_EQ(file_text(kTracking), peaks);
+    EXPECT_EQ(file_text("Velmora/config.txt"), kDefaultControl);
     EXPECT_TRUE(ui.pButton_Start->isEnabled());
     EXPECT_FALSE(ui.pButton_Stop->isEnabled());
     EXPECT_TRUE(ui.pButton_Tswitch_ON->isEnabled());
@@ -452,10 +453,10 @@ TEST_F(WindowWithSim, ClosingDuringARunStopsItAndEndsTheProgramWithViewersOpen) 
     ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
     ui.pButton_Start->click();
     ASSERT_TRUE(window->acquisition_running());
-    ASSERT_TRUE(waitUntil([&] { return ui.plt->graph(3)->dataCount() > 0; }));
+    ASSERT_TRUE(wait_until([&] { return ui.plt->graph(3)->dataCount() > 0; }));
     ui.pButton_Tswitch_ON->click();
-    ASSERT_TRUE(waitUntil([&] {
-        const auto c = receivedCommands(sim);
+    ASSERT_TRUE(wait_until([&] {
+        const auto c = received_commands(sim);
         return std::find(c.begin(), c.end(), "X1") != c.end();
     })) << "the run switched the controller on";
 
@@ -481,9 +482,9 @@ TEST_F(WindowWithSim, ClosingDuringARunStopsItAndEndsTheProgramWithViewersOpen) 
     EXPECT_TRUE(!figure || !figure->isVisible());
     EXPECT_FALSE(window->acquisition_running());
     EXPECT_TRUE(acquisitionChildren(sim.pid()).isEmpty());
-    EXPECT_EQ(fileText("Velmora/config.txt"), kDefaultControl);
-    EXPECT_EQ(fileText(kTracking), fileText(kPeaks));
-    const auto commands = receivedCommands(sim);
+    EXPECT_EQ(file_text("Velmora/config.txt"), kDefaultControl);
+    EXPECT_EQ(file_text(kTracking), file_text(kPeaks));
+    const auto commands = received_commands(sim);
     const auto lastSwitch = std::find_if(commands.rbegin(), commands.rend(),
                                          [](const auto& c) { return c == "X0" || c == "X1"; });
     ASSERT_NE(lastSwitch, commands.rend());

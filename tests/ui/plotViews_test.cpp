@@ -272,7 +272,7 @@ TEST_F(PreparedRun, MultiscanCurvesLieInsideTheirPlots) {
     }
 }
 
-QPoint centreOf(QCPAxisRect* rect) {
+QPoint centre_of(QCPAxisRect* rect) {
     return rect->rect().center();
 }
 
@@ -306,10 +306,11 @@ TEST_F(PreparedRun, ZoomAndPanHoldUntilADoubleClick) {
         QCustomPlot* area; // where the gesture was made and the double-click goes
         QCPAxisRect* rect;
     } gestures[] = {
-        {"wheel zoom", [&] { wheel(ui.pltB, centreOf(frequency), 2); }, ui.pltB, frequency},
-        {"drag", [&] { drag(ui.pltB, centreOf(frequency), centreOf(frequency) + QPoint(60, 30)); },
+        {"wheel zoom", [&] { wheel(ui.pltB, centre_of(frequency), 2); }, ui.pltB, frequency},
+        {"drag",
+         [&] { drag(ui.pltB, centre_of(frequency), centre_of(frequency) + QPoint(60, 30)); },
          ui.pltB, frequency},
-        {"wheel zoom in the dissipation plot", [&] { wheel(ui.pltD, centreOf(dissipation), -1); },
+        {"wheel zoom in the dissipation plot", [&] { wheel(ui.pltD, centre_of(dissipation), -1); },
          ui.pltD, dissipation},
     };
     for (const auto& g : gestures) {
@@ -345,7 +346,7 @@ TEST_F(PreparedRun, ZoomAndPanHoldUntilADoubleClick) {
             << "the temperature plot still follows";
         EXPECT_EQ(ui.pltB->graph(0)->dataCount(), 40) << "the curves are still drawn";
 
-        QTest::mouseDClick(g.area, Qt::LeftButton, Qt::NoModifier, centreOf(g.rect));
+        QTest::mouseDClick(g.area, Qt::LeftButton, Qt::NoModifier, centre_of(g.rect));
         sweep();
         QCPGraphDataContainer& data = *ui.pltB->graph(0)->data();
         const QCPRange x = frequency->axis(QCPAxis::atBottom)->range();
@@ -358,11 +359,11 @@ TEST_F(PreparedRun, ZoomAndPanHoldUntilADoubleClick) {
         EXPECT_DOUBLE_EQ(frequency->axis(QCPAxis::atLeft)->range().upper, values.upper + 100);
 
         // A button held down without moving is no pan: the ticks meanwhile still follow.
-        QTest::mousePress(ui.pltB, Qt::LeftButton, Qt::NoModifier, centreOf(frequency));
+        QTest::mousePress(ui.pltB, Qt::LeftButton, Qt::NoModifier, centre_of(frequency));
         const QCPRange before = frequency->axis(QCPAxis::atBottom)->range();
         for (int i = 0; i < 5; ++i)
             sweep();
-        QTest::mouseRelease(ui.pltB, Qt::LeftButton, Qt::NoModifier, centreOf(frequency));
+        QTest::mouseRelease(ui.pltB, Qt::LeftButton, Qt::NoModifier, centre_of(frequency));
         EXPECT_GT(frequency->axis(QCPAxis::atBottom)->range().upper, before.upper);
         sweep();
         EXPECT_GE(frequency->axis(QCPAxis::atBottom)->range().upper, (data.constEnd() - 1)->key);
@@ -376,9 +377,10 @@ class CalibrationThenMultiscan : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = QDir::currentPath();
-        ASSERT_TRUE(sim.start({"--crystal", "5"}, SimHarness::withLink())) << sim.error();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.workDir())));
-        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
+        const Status started = sim.start({"--crystal", "5"}, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.work_dir())));
+        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
         for (const std::string& path :
              {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path,
               Constants::csv_export_path})
@@ -395,7 +397,7 @@ protected:
         qunsetenv("VELMORA_PORT_GLOB");
     }
     QString previous;
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -425,7 +427,7 @@ TEST_F(CalibrationThenMultiscan, SweepsFillTheSweepPlotAndZoomSurvivesTicks) {
     QCPAxisRect* frequency = ui.pltB->axisRect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui.pltB->graph(0)->dataCount() > 2; }, 60000));
     ui.pltB->replot();
-    wheel(ui.pltB, centreOf(frequency), 3);
+    wheel(ui.pltB, centre_of(frequency), 3);
     const QCPRange held = frequency->axis(QCPAxis::atBottom)->range();
     const int points = ui.pltB->graph(0)->dataCount();
     ASSERT_TRUE(
@@ -433,7 +435,7 @@ TEST_F(CalibrationThenMultiscan, SweepsFillTheSweepPlotAndZoomSurvivesTicks) {
     EXPECT_EQ(frequency->axis(QCPAxis::atBottom)->range(), held);
     EXPECT_EQ(ui.pltD->axisRect()->axis(QCPAxis::atBottom)->range(), held);
 
-    QTest::mouseDClick(ui.pltB, Qt::LeftButton, Qt::NoModifier, centreOf(frequency));
+    QTest::mouseDClick(ui.pltB, Qt::LeftButton, Qt::NoModifier, centre_of(frequency));
     QTest::qWait(600);
     const auto& data = *ui.pltB->graph(0)->data();
     EXPECT_GE(frequency->axis(QCPAxis::atBottom)->range().upper, (data.constEnd() - 1)->key);

@@ -75,7 +75,7 @@ class PlotSetupTest : public ::testing::Test {
 protected:
     QWidget host;
     PlotSet plots =
-        configurePlots(new QCustomPlot(&host), new QCustomPlot(&host), new QCustomPlot(&host));
+        configure_plots(new QCustomPlot(&host), new QCustomPlot(&host), new QCustomPlot(&host));
 };
 
 TEST_F(PlotSetupTest, TitlesSitAboveTheirPlots) {
@@ -186,7 +186,7 @@ protected:
         auto* column = new QVBoxLayout(&host);
         for (QCustomPlot* area : {plt, pltB, pltD})
             column->addWidget(area);
-        plots = configurePlots(plt, pltB, pltD);
+        plots = configure_plots(plt, pltB, pltD);
         for (QCPAxisRect* rect :
              {plots.sweep, plots.temperature, plots.frequency, plots.dissipation})
             rect->axis(QCPAxis::atBottom)->setRange(0, 100);

@@ -27,7 +27,7 @@ struct BoxSeen {
     QString title, text;
 };
 
-void actOnNextBox(BoxSeen& seen, std::function<void(QMessageBox*)> act) {
+void act_on_next_box(BoxSeen& seen, std::function<void(QMessageBox*)> act) {
     auto* poll = new QTimer(qApp);
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, [poll, &seen, act] {
@@ -48,7 +48,7 @@ void actOnNextBox(BoxSeen& seen, std::function<void(QMessageBox*)> act) {
     poll->start();
 }
 
-void pressKey(QMessageBox* box, Qt::Key key) {
+void press_key(QMessageBox* box, Qt::Key key) {
     QTest::keyClick(box, key);
 }
 
@@ -71,9 +71,9 @@ TEST_F(PopUpTest, YesNoBoxesAnswerByButtonKeyAndTitleBar) {
         std::function<void(QMessageBox*)> act;
         bool answer;
     } answers[] = {
-        {"Enter", [](QMessageBox* b) { pressKey(b, Qt::Key_Return); }, true},
-        {"keypad Enter", [](QMessageBox* b) { pressKey(b, Qt::Key_Enter); }, true},
-        {"Escape", [](QMessageBox* b) { pressKey(b, Qt::Key_Escape); }, false},
+        {"Enter", [](QMessageBox* b) { press_key(b, Qt::Key_Return); }, true},
+        {"keypad Enter", [](QMessageBox* b) { press_key(b, Qt::Key_Enter); }, true},
+        {"Escape", [](QMessageBox* b) { press_key(b, Qt::Key_Escape); }, false},
         {"title bar close", [](QMessageBox* b) { b->close(); }, false},
         {"Yes button", [](QMessageBox* b) { b->button(QMessageBox::Yes)->click(); }, true},
         {"No button", [](QMessageBox* b) { b->button(QMessageBox::No)->click(); }, false},
@@ -82,7 +82,7 @@ TEST_F(PopUpTest, YesNoBoxesAnswerByButtonKeyAndTitleBar) {
         for (const auto& answer : answers) {
             SCOPED_TRACE(std::string(kind.name) + " / " + answer.how);
             BoxSeen box;
-            actOnNextBox(box, answer.act);
+            act_on_next_box(box, answer.act);
             EXPECT_EQ(kind.ask(&window, "Firmware", "Update now?"), answer.answer);
             ASSERT_TRUE(box.shown);
             EXPECT_EQ(box.icon, kind.icon);
@@ -96,7 +96,7 @@ TEST_F(PopUpTest, YesNoBoxesAnswerByButtonKeyAndTitleBar) {
 }
 
 TEST_F(PopUpTest, BlockingWarningWaitsForOk) {
-    actOnNextBox(seen, [](QMessageBox* b) { pressKey(b, Qt::Key_Return); });
+    act_on_next_box(seen, [](QMessageBox* b) { press_key(b, Qt::Key_Return); });
     PopUp::warning(&window, "Velmora SW", "Warning: Selected Port [] is not available!");
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
@@ -136,7 +136,7 @@ TEST_F(PopUpTest, NonBlockingBoxesReturnAtOnceAndLiveUntilClosed) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(second.isNull());
         ASSERT_FALSE(first.isNull());
-        pressKey(first, Qt::Key_Return);
+        press_key(first, Qt::Key_Return);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(first.isNull());
     }

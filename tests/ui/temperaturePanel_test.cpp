@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string configText() {
+std::string config_text() {
     std::ifstream in("Velmora/config.txt");
     std::stringstream s;
     s << in.rdbuf();
@@ -30,22 +30,23 @@ long count(const std::vector<std::string>& commands, const std::string& command)
 class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.start({"--crystal", "10"}, SimHarness::withLink())) << sim.error();
-        glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
+        const Status started = sim.start({"--crystal", "10"}, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
+        glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
         FileManager::create_dir("Velmora");
         window = std::make_unique<MainWindow>();
-        ui().cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+        ui().cBox_Port->setCurrentText(QString::fromStdString(sim.link_path()));
         window->_set_PID_T_default();
     }
     void TearDown() override {
-        closeOpenBoxes();
+        close_open_boxes();
         window.reset();
     }
     Ui_MainWindow& ui() { return window->ui; }
-    bool waitForCommand(const std::string& command, long times = 1, int ms = 30000) {
-        return QTest::qWaitFor([&] { return count(receivedCommands(sim), command) >= times; }, ms);
+    bool wait_for_command(const std::string& command, long times = 1, int ms = 30000) {
+        return QTest::qWaitFor([&] { return count(received_commands(sim), command) >= times; }, ms);
     }
-    std::vector<std::string> panelWidgets() {
+    std::vector<std::string> panel_widgets() {
         std::vector<std::string> enabled;
         for (QWidget* w : std::initializer_list<QWidget*>{
                  ui().pButton_PID_Set, ui().pButton_Temperature_Set, ui().spinBox_Cycling_Time,
@@ -57,7 +58,7 @@ protected:
     }
 
     TempWorkingDir dir;
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     std::optional<ScopedEnv> glob;
     std::unique_ptr<MainWindow> window;
 };
@@ -67,32 +68,32 @@ protected:
 TEST_F(PanelTest, IdleCommandsGoStraightToTheInstrument) {
     ui().doubleSpinBox_Temperature->setValue(30);
     window->temperatureSet();
-    EXPECT_EQ(configText(), "30000\n50\n500\n50\n300\n1\n0\n");
-    ASSERT_TRUE(waitForCommand("T30000"));
+    EXPECT_EQ(config_text(), "30000\n50\n500\n50\n300\n1\n0\n");
+    ASSERT_TRUE(wait_for_command("T30000"));
 
     ui().spinBox_Cycling_Time->setValue(60);
     ui().spinBox_P_Share->setValue(700);
     ui().spinBox_I_Share->setValue(70);
     ui().spinBox_D_Share->setValue(80);
     window->PID_Set();
-    EXPECT_EQ(configText(), "30000\n60\n700\n70\n80\n1\n0\n");
-    ASSERT_TRUE(waitForCommand("D80"));
+    EXPECT_EQ(config_text(), "30000\n60\n700\n70\n80\n1\n0\n");
+    ASSERT_TRUE(wait_for_command("D80"));
 
     window->Temperature_Control_ON();
-    EXPECT_EQ(configText(), "30000\n60\n700\n70\n80\n1\n1\n") << "only the control flag changes";
-    EXPECT_EQ(panelWidgets().size(), 8u);
+    EXPECT_EQ(config_text(), "30000\n60\n700\n70\n80\n1\n1\n") << "only the control flag changes";
+    EXPECT_EQ(panel_widgets().size(), 8u);
     window->Temperature_Control_OFF();
-    EXPECT_EQ(configText(), "30000\n60\n700\n70\n80\n1\n0\n");
+    EXPECT_EQ(config_text(), "30000\n60\n700\n70\n80\n1\n0\n");
     EXPECT_EQ(ui().doubleSpinBox_Temperature->value(), 25.0);
-    EXPECT_TRUE(panelWidgets().empty());
-    ASSERT_TRUE(waitForCommand("X0"));
+    EXPECT_TRUE(panel_widgets().empty());
+    ASSERT_TRUE(wait_for_command("X0"));
 
-    EXPECT_EQ(receivedCommands(sim),
+    EXPECT_EQ(received_commands(sim),
               (std::vector<std::string>{"T30000", "C60", "P700", "I70", "D80", "X1", "X0"}));
 }
 
 TEST_F(PanelTest, PresetsAndSamplingTimeChangeOnlyThePanel) {
-    const std::string before = configText();
+    const std::string before = config_text();
     window->_PID_setting_changed(0);
     EXPECT_EQ(ui().spinBox_Cycling_Time->value(), 50);
     EXPECT_EQ(ui().spinBox_P_Share->value(), 1000);
@@ -100,7 +101,7 @@ TEST_F(PanelTest, PresetsAndSamplingTimeChangeOnlyThePanel) {
     EXPECT_EQ(ui().spinBox_D_Share->value(), 100);
     window->_PID_setting_changed(1);
     EXPECT_EQ(ui().spinBox_P_Share->value(), 500);
-    EXPECT_EQ(configText(), before);
+    EXPECT_EQ(config_text(), before);
 
     ui().cBox_sampling_time->clear();
     for (const auto& entry : Constants::SAMPLING_TIME_LIST)
@@ -111,7 +112,7 @@ TEST_F(PanelTest, PresetsAndSamplingTimeChangeOnlyThePanel) {
     EXPECT_EQ(window->_get_sampling_time(), 60);
 
     window->_set_PID_T_default();
-    EXPECT_TRUE(receivedCommands(sim).empty()) << "presets and defaults send nothing";
+    EXPECT_TRUE(received_commands(sim).empty()) << "presets and defaults send nothing";
 }
 
 TEST_F(PanelTest, StatusLooksAndTheErrorBoxOncePerEntry) {
@@ -143,10 +144,10 @@ TEST_F(PanelTest, StatusLooksAndTheErrorBoxOncePerEntry) {
             EXPECT_EQ(ui().pButton_TEC_Reset->isEnabled(), look.reset);
         }
     }
-    closeOpenBoxes();
+    close_open_boxes();
 
     const auto errorBoxes = [] {
-        const auto boxes = openBoxes();
+        const auto boxes = open_boxes();
         return std::count_if(boxes.begin(), boxes.end(),
                              [](QMessageBox* b) { return b->windowTitle() == "TEC Status Error"; });
     };
@@ -168,19 +169,20 @@ TEST_F(PanelTest, UnopenablePortAndBrokenControlFile) {
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("T31000 not sent"), std::string::npos) << console;
     EXPECT_NE(ui().infobar->text().indexOf("/nonexistent/ttyACM9"), -1);
-    EXPECT_EQ(configText(), "31000\n50\n500\n50\n300\n1\n0\n") << "a missing file is written whole";
+    EXPECT_EQ(config_text(), "31000\n50\n500\n50\n300\n1\n0\n")
+        << "a missing file is written whole";
 
     {
         std::ofstream short_file("Velmora/config.txt");
         short_file << "25000\n50\n";
     }
     window->Temperature_Control_ON();
-    EXPECT_EQ(configText(), "31000\n50\n500\n50\n300\n0\n1\n") << "a short file is written whole";
+    EXPECT_EQ(config_text(), "31000\n50\n500\n50\n300\n0\n1\n") << "a short file is written whole";
     ui().spinBox_D_Share->setValue(90);
     std::remove("Velmora/config.txt");
     window->PID_Set();
-    EXPECT_EQ(configText(), "31000\n50\n500\n50\n90\n1\n1\n") << "control on comes from the panel";
-    EXPECT_TRUE(receivedCommands(sim).empty());
+    EXPECT_EQ(config_text(), "31000\n50\n500\n50\n90\n1\n1\n") << "control on comes from the panel";
+    EXPECT_TRUE(received_commands(sim).empty());
 }
 
 // A real run: calibration, then a single measurement. During the run the window only writes
@@ -188,7 +190,7 @@ TEST_F(PanelTest, UnopenablePortAndBrokenControlFile) {
 TEST_F(PanelTest, DuringARunTheFileCarriesTheValues) {
     ui().cBox_Source->setCurrentIndex(int(SourceType::calibration));
     ui().cBox_Speed->setCurrentText("@10MHz_QCM");
-    ui().cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+    ui().cBox_Port->setCurrentText(QString::fromStdString(sim.link_path()));
     window->start();
     ASSERT_TRUE(window->acquisition_running());
     ASSERT_TRUE(QTest::qWaitFor(
@@ -199,38 +201,38 @@ TEST_F(PanelTest, DuringARunTheFileCarriesTheValues) {
         180000));
 
     ui().cBox_Source->setCurrentIndex(int(SourceType::serial));
-    ui().cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+    ui().cBox_Port->setCurrentText(QString::fromStdString(sim.link_path()));
     window->start();
     ASSERT_TRUE(window->acquisition_running());
-    ASSERT_TRUE(waitForCommand("D300")) << "the first step sends the defaults";
+    ASSERT_TRUE(wait_for_command("D300")) << "the first step sends the defaults";
 
     ui().spinBox_P_Share->setValue(900);
     testing::internal::CaptureStdout();
     window->PID_Set();
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("the worker is still running "), std::string::npos);
-    ASSERT_TRUE(waitForCommand("P900"));
-    ASSERT_TRUE(waitForCommand("T25000", 2)) << "the pending flag sends the set point again";
+    ASSERT_TRUE(wait_for_command("P900"));
+    ASSERT_TRUE(wait_for_command("T25000", 2)) << "the pending flag sends the set point again";
     ASSERT_TRUE(
-        QTest::qWaitFor([] { return configText() == "25000\n50\n900\n50\n300\n0\n0\n"; }, 30000));
+        QTest::qWaitFor([] { return config_text() == "25000\n50\n900\n50\n300\n0\n0\n"; }, 30000));
 
     ui().doubleSpinBox_Temperature->setValue(30);
     testing::internal::CaptureStdout();
     window->temperatureSet();
     // The run holds the port exclusively, so a send by the window would fail and say so.
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("not sent"), std::string::npos);
-    ASSERT_TRUE(waitForCommand("T30000", 2)) << "sent as changed and as pending";
+    ASSERT_TRUE(wait_for_command("T30000", 2)) << "sent as changed and as pending";
 
     window->get_firmware_version(false);
-    const auto boxes = openBoxes();
+    const auto boxes = open_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->windowTitle(), "Firmware information");
-    closeOpenBoxes();
+    close_open_boxes();
 
     window->stop(); // ends the run, then the window itself switches the control off
-    ASSERT_TRUE(waitForCommand("X0"));
+    ASSERT_TRUE(wait_for_command("X0"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->steps_running(); }, 30000));
-    const auto commands = receivedCommands(sim);
+    const auto commands = received_commands(sim);
     EXPECT_EQ(count(commands, "P900"), 1);
     EXPECT_EQ(count(commands, "T30000"), 2) << "the window sent nothing during the run";
     EXPECT_EQ(count(commands, "F"), 0);

@@ -57,7 +57,7 @@ private:
     std::map<QTcpSocket*, QByteArray> _requests;
 };
 
-QByteArray versionPage(const QByteArray& software) {
+QByteArray version_page(const QByteArray& software) {
     return "<html><body><h1>Versions</h1><table>"
            "<thead><tr><th>Software</th><th>Firmware</th></tr></thead><tbody>"
            "<tr><td>0.1.4</td><td>0.1.4</td></tr>"
@@ -77,10 +77,10 @@ protected:
         // The start-up check is let finish, so its outcome is not taken for a test's.
         QSignalSpy startup(window->version_checker, &VersionChecker::software_checked);
         ASSERT_TRUE(startup.wait(CHECK_WAIT_MS));
-        closeOpenBoxes();
+        close_open_boxes();
     }
     void TearDown() override {
-        closeOpenBoxes();
+        close_open_boxes();
         window.reset();
     }
     // Runs the check to its end, returning its console and the boxes left open.
@@ -91,9 +91,9 @@ protected:
         const bool ended = done.wait(CHECK_WAIT_MS);
         const std::string console = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(ended) << console;
-        for (QMessageBox* box : openBoxes())
+        for (QMessageBox* box : open_boxes())
             boxes.push_back(describe(box));
-        closeOpenBoxes();
+        close_open_boxes();
         return console;
     }
 
@@ -112,7 +112,7 @@ bool has(const std::string& text, const std::string& part) {
 } // namespace
 
 TEST_F(VersionCheckTest, PublishedVersionEqualOrNewer) {
-    site.pages["/versions.html"] = versionPage("0.1.5");
+    site.pages["/versions.html"] = version_page("0.1.5");
     std::vector<SeenBox> boxes;
     std::string console = check(true, boxes);
     EXPECT_TRUE(has(console, " Checking your internet connection ONLINE ")) << console;
@@ -127,7 +127,7 @@ TEST_F(VersionCheckTest, PublishedVersionEqualOrNewer) {
         << boxes[0].text.toStdString();
 
     // The page's text is shown as text: markup in it must not reach the rich-text box.
-    site.pages["/versions.html"] = versionPage("0.2.0&lt;b&gt;");
+    site.pages["/versions.html"] = version_page("0.2.0&lt;b&gt;");
     for (bool autoMode : {true, false}) {
         boxes.clear();
         console = check(autoMode, boxes);
@@ -152,7 +152,7 @@ TEST_F(VersionCheckTest, NoSiteOrNoVersionTableShowsNothing) {
     const QByteArray unreachable = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
     closed.close();
     const Case cases[] = {
-        {"unreachable site", unreachable, versionPage("0.2.0"),
+        {"unreachable site", unreachable, version_page("0.2.0"),
          "Checking your internet connection OFFLINE "},
         {"no version page", site.url("/"), "", "unable to read the published software version"},
         {"no table", site.url("/"), "<html><p>0.2.0</p></html>", "the page holds no table"},
@@ -203,7 +203,7 @@ TEST(VersionCheckStartTest, WindowIsBuiltWithoutWaitingForTheSite) {
     ASSERT_NE(offline, std::string::npos) << later;
     EXPECT_EQ(later.find(line, offline + line.size()), std::string::npos)
         << "only the remaining window's check reports: " << later;
-    EXPECT_TRUE(openBoxes().empty());
+    EXPECT_TRUE(open_boxes().empty());
 }
 
 TEST(VersionPageTest, SecondDataRowOfTheFirstTable) {
@@ -250,10 +250,10 @@ protected:
         qputenv("PATH", _bin.path().toUtf8() + ":" + _path);
     }
     void TearDown() override {
-        closeOpenBoxes();
+        close_open_boxes();
         qputenv("PATH", _path);
     }
-    QString openedByUploader() const {
+    QString opened_by_uploader() const {
         QFile log(_bin.filePath("xdg-open.log"));
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
@@ -316,12 +316,13 @@ TEST_F(FirmwareCheckTest, AnswersBoxesAndTheUploader) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimHarness::SimProcess sim;
-        ASSERT_TRUE(sim.start(c.sim_args, SimHarness::withLink())) << sim.error();
+        sim_harness::SimProcess sim;
+        const Status started = sim.start(c.sim_args, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
         QFile::remove(_bin.filePath("xdg-open.log"));
         MainWindow window;
-        closeOpenBoxes();
-        window.ui.cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+        close_open_boxes();
+        window.ui.cBox_Port->setCurrentText(QString::fromStdString(sim.link_path()));
 
         BoxDriver driver(c.keys);
         testing::internal::CaptureStdout();
@@ -334,25 +335,27 @@ TEST_F(FirmwareCheckTest, AnswersBoxesAndTheUploader) {
             EXPECT_EQ(driver.seen[i].icon, c.boxes[i].first) << i;
             EXPECT_EQ(driver.seen[i].text, c.boxes[i].second) << i;
         }
-        EXPECT_TRUE(openBoxes().empty());
-        EXPECT_EQ(openedByUploader(), c.uploader ? FirmwareUpdater::folder() + "Teensy.app\n" : "");
-        EXPECT_EQ(receivedCommands(sim), std::vector<std::string>{"F"});
+        EXPECT_TRUE(open_boxes().empty());
+        EXPECT_EQ(opened_by_uploader(),
+                  c.uploader ? FirmwareUpdater::folder() + "Teensy.app\n" : "");
+        EXPECT_EQ(received_commands(sim), std::vector<std::string>{"F"});
     }
 
     // The menu's check of a matching instrument also opens the information box.
-    SimHarness::SimProcess sim;
-    ASSERT_TRUE(sim.start({}, SimHarness::withLink())) << sim.error();
+    sim_harness::SimProcess sim;
+    const Status started = sim.start({}, sim_harness::with_link());
+    ASSERT_TRUE(started) << started.error();
     MainWindow window;
-    closeOpenBoxes();
-    window.ui.cBox_Port->setCurrentText(QString::fromStdString(sim.linkPath()));
+    close_open_boxes();
+    window.ui.cBox_Port->setCurrentText(QString::fromStdString(sim.link_path()));
     window.get_firmware_version(false);
-    const auto boxes = openBoxes();
+    const auto boxes = open_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->windowTitle(), "Firmware Information");
     EXPECT_TRUE(describe(boxes[0]).readable.startsWith("Firmware Version 0.1.5\n"));
 
     // A port that cannot be opened: the console line and nothing else.
-    closeOpenBoxes();
+    close_open_boxes();
     window.ui.cBox_Port->setCurrentText("/nonexistent/ttyACM9");
     BoxDriver driver;
     testing::internal::CaptureStdout();

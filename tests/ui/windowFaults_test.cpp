@@ -32,9 +32,10 @@ class WindowUnderFaults : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = QDir::currentPath();
-        ASSERT_TRUE(sim.start({"--crystal", "5"}, SimHarness::withLink())) << sim.error();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.workDir())));
-        glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
+        const Status started = sim.start({"--crystal", "5"}, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.work_dir())));
+        glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
         for (const std::string& path :
              {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path,
               Constants::csv_export_path})
@@ -45,7 +46,7 @@ protected:
         calibrate();
     }
     void TearDown() override {
-        closeOpenBoxes();
+        close_open_boxes();
         window.reset();
         QDir::setCurrent(previous);
     }
@@ -61,10 +62,11 @@ protected:
     void replug(std::vector<std::string> args) {
         sim.stop();
         args.insert(args.begin(), {"--crystal", "5"});
-        ASSERT_TRUE(sim.start(args, SimHarness::withLink())) << sim.error();
+        const Status started = sim.start(args, sim_harness::with_link());
+        ASSERT_TRUE(started) << started.error();
     }
     // Starts a single measurement of the fundamental and waits for its first results.
-    void startMonitoring() {
+    void start_monitoring() {
         ui().cBox_Source->setCurrentIndex(int(SourceType::serial));
         ui().pButton_Start->click();
         ASSERT_TRUE(window->acquisition_running());
@@ -72,27 +74,27 @@ protected:
                                     120000));
     }
     // The window still runs its update pipeline: a few more ticks come.
-    bool keepsTicking() {
+    bool keeps_ticking() {
         const int seen = updates;
         return QTest::qWaitFor([&] { return updates >= seen + 3; }, 30000);
     }
-    int fileRows() { return measurementRows(Constants::csv_export_path.c_str()).size(); }
-    static std::string controlFile() {
+    int file_rows() { return measurement_rows(Constants::csv_export_path.c_str()).size(); }
+    static std::string control_file() {
         std::ifstream in("Velmora/config.txt");
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
     // The switch commands the instrument received from the index `from` on.
-    std::vector<std::string> switchesSince(std::size_t from) {
-        const auto all = receivedCommands(sim);
+    std::vector<std::string> switches_since(std::size_t from) {
+        const auto all = received_commands(sim);
         std::vector<std::string> out;
         for (std::size_t i = from; i < all.size(); ++i)
             if (all[i] == "X0" || all[i] == "X1")
                 out.push_back(all[i]);
         return out;
     }
-    void stopAndCheck() {
+    void stop_and_check() {
         ui().pButton_Stop->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->steps_running(); }, 30000));
         EXPECT_FALSE(window->acquisition_running());
@@ -104,14 +106,14 @@ protected:
         QDir(QString::fromStdString(Constants::csv_export_path)).removeRecursively();
         ASSERT_TRUE(FileManager::create_dir(Constants::csv_export_path));
         replug({});
-        startMonitoring();
-        EXPECT_TRUE(keepsTicking());
-        stopAndCheck();
-        EXPECT_GT(fileRows(), 0);
+        start_monitoring();
+        EXPECT_TRUE(keeps_ticking());
+        stop_and_check();
+        EXPECT_GT(file_rows(), 0);
     }
 
     QString previous;
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     std::optional<ScopedEnv> glob;
     std::unique_ptr<MainWindow> window;
     int updates = 0;
@@ -121,38 +123,38 @@ protected:
 
 TEST_F(WindowUnderFaults, PortVanishesMidRunThenTheInstrumentComesBack) {
     replug({"--fault", "disconnect-after=30"});
-    startMonitoring();
-    ASSERT_EQ(sim.waitForExit(120.0), 0) << "the device vanished";
-    EXPECT_TRUE(keepsTicking());
+    start_monitoring();
+    ASSERT_EQ(sim.wait_for_exit(120.0), 0) << "the device vanished";
+    EXPECT_TRUE(keeps_ticking());
     EXPECT_TRUE(window->acquisition_running()) << "the run waits for Stop";
-    const int before = fileRows();
+    const int before = file_rows();
     EXPECT_GT(before, 0);
-    stopAndCheck();
-    EXPECT_GE(fileRows(), before) << "no row written before the loss is lost";
+    stop_and_check();
+    EXPECT_GE(file_rows(), before) << "no row written before the loss is lost";
 
     newRunWorksOnceTheInstrumentIsBack();
 }
 
 TEST_F(WindowUnderFaults, ControllerErrorIsShownAndAKilledChildLeavesAWorkingWindow) {
     replug({"--fault", "status-minus-one@20+"});
-    startMonitoring();
+    start_monitoring();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ui().label_Temperature_state->text().contains("Error"); }, 60000));
     EXPECT_EQ(ui().label_Temperature_state->text(),
               "Temperature Control: Error, please reset the TEC controller ");
     EXPECT_TRUE(ui().pButton_TEC_Reset->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !openBoxes().empty(); }, 10000));
-    EXPECT_EQ(openBoxes().front()->windowTitle(), "TEC Status Error");
-    closeOpenBoxes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open_boxes().empty(); }, 10000));
+    EXPECT_EQ(open_boxes().front()->windowTitle(), "TEC Status Error");
+    close_open_boxes();
 
     const QList<pid_t> children = acquisitionChildren(sim.pid());
     ASSERT_FALSE(children.isEmpty());
     for (pid_t child : children)
         ::kill(child, SIGKILL);
-    EXPECT_TRUE(keepsTicking());
-    const int before = fileRows();
-    stopAndCheck();
-    EXPECT_EQ(fileRows(), before) << "the file stays as the child left it";
+    EXPECT_TRUE(keeps_ticking());
+    const int before = file_rows();
+    stop_and_check();
+    EXPECT_EQ(file_rows(), before) << "the file stays as the child left it";
 
     newRunWorksOnceTheInstrumentIsBack();
 }
@@ -162,24 +164,24 @@ TEST_F(WindowUnderFaults, ControllerErrorIsShownAndAKilledChildLeavesAWorkingWin
 // in that order, and the plots keep updating in the pauses while Stop and the reset are held.
 TEST_F(WindowUnderFaults, TecResetDuringARunSwitchesOffOnOffWithItsPauses) {
     replug({"--fault", "status-minus-one@20+"});
-    startMonitoring();
+    start_monitoring();
     ui().pButton_Tswitch_ON->click();
     ui().doubleSpinBox_Temperature->setValue(30);
     ui().pButton_Temperature_Set->click();
     const std::string on = "30000\n50\n500\n50\n300\n0\n1\n";
     const std::string off = "30000\n50\n500\n50\n300\n0\n0\n";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controlFile() == on; }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control_file() == on; }, 30000))
         << "the acquisition sent the set point and cleared the pending flag";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ui().pButton_TEC_Reset->isEnabled(); }, 60000));
-    closeOpenBoxes();
-    const std::size_t before = receivedCommands(sim).size();
+    close_open_boxes();
+    const std::size_t before = received_commands(sim).size();
 
     // Every change of the control file with its time, and whether the controls stayed held.
     std::vector<std::pair<std::string, qint64>> changes;
     bool heldThroughout = true;
     QElapsedTimer clock;
     const auto sample = [&] {
-        const std::string now = controlFile();
+        const std::string now = control_file();
         if (now.empty() || (!changes.empty() && changes.back().first == now))
             return;
         changes.emplace_back(now, clock.elapsed());
@@ -212,10 +214,10 @@ TEST_F(WindowUnderFaults, TecResetDuringARunSwitchesOffOnOffWithItsPauses) {
     EXPECT_TRUE(heldThroughout);
     EXPECT_GE(ticksDuring, 2) << "the plots kept updating during the reset";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return switchesSince(before).size() >= 3; }, 30000));
-    EXPECT_EQ(switchesSince(before), (std::vector<std::string>{"X0", "X1", "X0"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switches_since(before).size() >= 3; }, 30000));
+    EXPECT_EQ(switches_since(before), (std::vector<std::string>{"X0", "X1", "X0"}));
     EXPECT_TRUE(ui().pButton_Stop->isEnabled());
     EXPECT_FALSE(ui().pButton_PID_Set->isEnabled()) << "the control ends switched off";
     EXPECT_EQ(ui().doubleSpinBox_Temperature->value(), 25.0);
-    stopAndCheck();
+    stop_and_check();
 }

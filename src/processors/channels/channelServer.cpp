@@ -12,15 +12,13 @@ ChannelServer::ChannelServer(QObject* parent) : QObject(parent), _server(new QLo
 
 ChannelServer::~ChannelServer() = default;
 
-bool ChannelServer::listen(QString* error) {
+Status ChannelServer::listen() {
     const QString name = QStringLiteral("velmora-%1-%2")
                              .arg(QCoreApplication::applicationPid())
                              .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
     if (_server->listen(name))
-        return true;
-    if (error)
-        *error = _server->errorString();
-    return false;
+        return Status::success();
+    return Status::failure(_server->errorString().toStdString());
 }
 
 QString ChannelServer::name() const {

@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 
+#include "common/result.h"
 #include "processors/channels/channelFrames.h"
 
 class QLocalServer;
@@ -19,8 +20,8 @@ public:
     explicit ChannelServer(QObject* parent = nullptr);
     ~ChannelServer() override;
 
-    // False with a reason when no server could be opened.
-    bool listen(QString* error = nullptr);
+    // Fails with the system's reason when no server could be opened.
+    Status listen();
     // The name the child connects to.
     QString name() const;
 

@@ -18,13 +18,11 @@ ParserProcess::~ParserProcess() {
     _sender.join();
 }
 
-bool ParserProcess::connect_to(const QString& server_name, QString* error) {
+Status ParserProcess::connect_to(const QString& server_name) {
     _sender = std::thread(&ParserProcess::send_loop, this, server_name);
     std::unique_lock<std::mutex> lock(_mutex);
     _changed.wait(lock, [this] { return _connect_done; });
-    if (!_connected && error)
-        *error = _connect_error;
-    return _connected;
+    return _connect_status;
 }
 
 // The socket lives and dies in this thread: it writes the queued frames and, between
@@ -35,8 +33,8 @@ void ParserProcess::send_loop(QString server_name) {
     const bool connected = socket.waitForConnected(5000);
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _connected = connected;
-        _connect_error = connected ? QString() : socket.errorString();
+        _connect_status =
+            connected ? Status::success() : Status::failure(socket.errorString().toStdString());
         _connect_done = true;
     }
     _changed.notify_all();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/result.h"
 #include "processors/channels/channelFrames.h"
 #include "processors/channels/runMessages.h"
 
@@ -28,8 +29,8 @@ public:
     ParserProcess(const ParserProcess&) = delete;
     ParserProcess& operator=(const ParserProcess&) = delete;
 
-    // Connects to the Worker's channel server; false with a reason when that fails.
-    bool connect_to(const QString& server_name, QString* error = nullptr);
+    // Connects to the Worker's channel server; fails with the socket's reason.
+    Status connect_to(const QString& server_name);
 
     // Queues the record's frame.
     void send(const run::Message& message) override;
@@ -66,9 +67,8 @@ private:
     std::size_t _queued_bytes = 0;
     bool _in_flight = false; // the sender holds frames the socket has not taken yet
     bool _closing = false;
-    bool _connected = false;
     bool _connect_done = false;
-    QString _connect_error;
+    Status _connect_status = Status::success();
     std::atomic<bool> _exit{false};
     std::atomic<bool> _peer_gone{false};
 };

@@ -12,10 +12,10 @@
 #include "processors/processFactory.h"
 
 AcquisitionRun::AcquisitionRun(const std::vector<std::string>& sim_args) {
-    sim_started = sim.start(sim_args, SimHarness::withLink());
+    sim_started = sim.start(sim_args, sim_harness::with_link());
     previous_dir = QDir::currentPath();
-    QDir::setCurrent(QString::fromStdString(sim.workDir()));
-    qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.linkGlob()));
+    QDir::setCurrent(QString::fromStdString(sim.work_dir()));
+    qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
     FileManager::create_dir("Velmora/sweep_data");
     // The window writes the default temperature settings when it starts.
     InstrumentFiles::write_config(TemperatureSettings{}, Constants::manual_frequencies_path);
@@ -36,16 +36,16 @@ bool AcquisitionRun::start(SourceType source, const std::string& speed,
         return false;
     process = make_acquisition_process(source, InstrumentStore(data_folder));
     process->set_exit_event(ExitEvent([this] { server->send_exit(); }, {}));
-    if (!process->open(sim.linkPath(), speed))
+    if (!process->open(sim.link_path(), speed))
         return false;
     AcquisitionConfig config;
     config.source = source;
-    config.port = sim.linkPath();
+    config.port = sim.link_path();
     config.speed = speed;
     config.channel_server = server->name();
     config.data_folder = data_folder;
     child = std::make_unique<AcquisitionLauncher>(QString(VELMORA_BIN_DIR) + "/velmora");
-    return child->start(config);
+    return child->start(config).ok();
 }
 
 bool AcquisitionRun::wait_until(const std::function<bool()>& condition, int ms) {

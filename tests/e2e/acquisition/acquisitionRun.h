@@ -36,10 +36,10 @@ public:
     // A calibration of the simulated crystal, so that measurements have their files.
     bool calibrate(const std::string& crystal_type);
 
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     std::unique_ptr<ChannelServer> server;
     std::unique_ptr<AcquisitionProcess> process;
     std::unique_ptr<AcquisitionLauncher> child;
-    bool sim_started = false;
+    Status sim_started = Status::failure("not started");
     QString previous_dir;
 };

@@ -25,7 +25,7 @@ std::vector<double> result_of(AcquisitionRun& run) {
 
 TEST(Calibration, FiveMegahertzCrystalFindsFivePeaksAndStoresThem) {
     AcquisitionRun run({"--crystal", "5"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     ASSERT_TRUE(run.start(SourceType::calibration, "@5MHz_QCM"));
     ASSERT_TRUE(run.wait_for_end());
     EXPECT_EQ(run.child->exit_code(), 0);
@@ -61,7 +61,7 @@ TEST(Calibration, FiveMegahertzCrystalFindsFivePeaksAndStoresThem) {
 // Two instruments can run side by side: the child keeps to the data folder it is handed.
 TEST(Calibration, StoresItsFilesInTheRunsDataFolderOnly) {
     AcquisitionRun run({"--crystal", "5"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     const InstrumentStore store("instrument B");
     ASSERT_TRUE(FileManager::create_dir(store.sweep_data_path()));
     ASSERT_TRUE(run.start(SourceType::calibration, "@5MHz_QCM", store.folder()));
@@ -78,7 +78,7 @@ TEST(Calibration, StoresItsFilesInTheRunsDataFolderOnly) {
 
 TEST(Calibration, WrongCrystalChoiceLeavesTheFilesAlone) {
     AcquisitionRun run({"--crystal", "10"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     ASSERT_TRUE(run.start(SourceType::calibration, "@5MHz_QCM"));
     ASSERT_TRUE(run.wait_for_end());
     EXPECT_EQ(result_of(run), (std::vector<double>{0, 1}));
@@ -98,7 +98,7 @@ TEST(Calibration, FailedSectionsEndTheCalibration) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         AcquisitionRun run({"--crystal", "5", "--fault", c.fault});
-        ASSERT_TRUE(run.sim_started) << run.sim.error();
+        ASSERT_TRUE(run.sim_started) << run.sim_started.error();
         ASSERT_TRUE(run.start(SourceType::calibration, "@5MHz_QCM"));
         ASSERT_TRUE(run.wait_for_end(90000));
         EXPECT_EQ(result_of(run), (std::vector<double>{1, 0}));
@@ -115,7 +115,7 @@ TEST(Calibration, FailedSectionsEndTheCalibration) {
 // the peaks always belong to the stored calibration sweep.
 TEST(Calibration, UnstorableSweepKeepsTheEarlierPeakFiles) {
     AcquisitionRun run({"--crystal", "5"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     const std::vector<double> earlier = {4999000.0, 14997000.0};
     ASSERT_TRUE(InstrumentFiles::write_frequencies_file(earlier, "Velmora/PeakFrequencies.txt"));
     ASSERT_TRUE(InstrumentFiles::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,

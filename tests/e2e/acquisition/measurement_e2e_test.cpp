@@ -29,7 +29,7 @@ std::vector<Record> records(AcquisitionRun& run, std::vector<Element>& raw) {
 
 TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
     AcquisitionRun run({"--crystal", "10"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
     const auto peaks = InstrumentFiles::load_frequencies_file(Constants::cvs_peakfrequencies_path);
     ASSERT_TRUE(peaks);
@@ -66,7 +66,7 @@ TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
     EXPECT_GT(t.back().at(0)[1], 0.0);
 
     // The first temperature step sends every default setting, in order.
-    EXPECT_TRUE(run.sim.waitForOutput("D300", 1, 5));
+    EXPECT_TRUE(run.sim.wait_for_output("D300", 1, 5));
     const std::string log = run.sim.output();
     const auto pos = [&](const char* c) { return log.find(c); };
     EXPECT_LT(pos("T25000"), pos("C50"));
@@ -78,7 +78,7 @@ TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
     TemperatureSettings pending;
     pending.pid_pending = 1;
     ASSERT_TRUE(InstrumentFiles::write_config(pending, Constants::manual_frequencies_path));
-    ASSERT_TRUE(run.sim.waitForOutput("T25000", 2, 20));
+    ASSERT_TRUE(run.sim.wait_for_output("T25000", 2, 20));
     ASSERT_TRUE(run.wait_until([] {
         const auto s = InstrumentFiles::read_config(Constants::manual_frequencies_path);
         return s && s->pid_pending == 0;
@@ -105,7 +105,7 @@ TEST(Multiscan, OvertonesFillTheMultiscanChannelsAndTimeOutsEndTheCycle) {
         const int n = c.overtones;
         const std::string fault = "no-end-mark@" + std::to_string(10 + 10 * n + 3);
         AcquisitionRun run({"--crystal", c.crystal, "--fault", fault});
-        ASSERT_TRUE(run.sim_started) << run.sim.error();
+        ASSERT_TRUE(run.sim_started) << run.sim_started.error();
         ASSERT_TRUE(run.calibrate(c.choice));
         ASSERT_TRUE(run.start(SourceType::multiscan, "whatever"));
 
@@ -175,7 +175,7 @@ TEST(Multiscan, OvertonesFillTheMultiscanChannelsAndTimeOutsEndTheCycle) {
 TEST(Multiscan, ShortReplyFailsItsSweepAndTheCycleGoesOn) {
     // Cycle c, overtone j is sweep #11 + 3c + j: here cycle 11, overtone 1.
     AcquisitionRun run({"--crystal", "10", "--fault", "fewer-lines=1@45"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
     const auto peaks = InstrumentFiles::load_frequencies_file(Constants::cvs_peakfrequencies_path);
     ASSERT_TRUE(peaks);

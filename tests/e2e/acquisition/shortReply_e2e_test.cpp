@@ -21,22 +21,22 @@ namespace {
 // A working folder for velmora-cli and a simulator for each run.
 struct Desk {
     QTemporaryDir dir;
-    std::unique_ptr<SimHarness::SimProcess> sim;
+    std::unique_ptr<sim_harness::SimProcess> sim;
     QByteArray out;
 
-    bool plug(const std::vector<std::string>& args) {
-        sim = std::make_unique<SimHarness::SimProcess>();
-        return sim->start(args, SimHarness::withLink());
+    Status plug(const std::vector<std::string>& args) {
+        sim = std::make_unique<sim_harness::SimProcess>();
+        return sim->start(args, sim_harness::with_link());
     }
     std::unique_ptr<QProcess> cli(const QStringList& args) {
         auto p = std::make_unique<QProcess>();
         p->setWorkingDirectory(dir.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELMORA_PORT_GLOB", QString::fromStdString(sim->linkGlob()));
+        env.insert("VELMORA_PORT_GLOB", QString::fromStdString(sim->link_glob()));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(QString(VELMORA_BIN_DIR) + "/velmora-cli",
-                 QStringList{"acquire", "--port", QString::fromStdString(sim->linkPath())} + args);
+                 QStringList{"acquire", "--port", QString::fromStdString(sim->link_path())} + args);
         p->waitForStarted(10000);
         return p;
     }
@@ -54,7 +54,7 @@ struct Desk {
     // then Ctrl-C; the exit code, -1 when either step failed.
     int measure_until(int sweep) {
         auto p = cli({"--source", "single", "--speed", "x"});
-        const bool reached = sim->waitForOutput("sweep #" + std::to_string(sweep), 1, 180.0);
+        const bool reached = sim->wait_for_output("sweep #" + std::to_string(sweep), 1, 180.0);
         ::kill(pid_t(p->processId()), SIGINT);
         const int status = finish(*p, 60000);
         return reached ? status : -1;
@@ -88,7 +88,8 @@ TEST(ShortReplies, CalibrationSectionIsSweptOnceMoreThenFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         Desk desk;
-        ASSERT_TRUE(desk.plug({"--crystal", "5", "--fault", c.fault})) << desk.sim->error();
+        const Status plugged = desk.plug({"--crystal", "5", "--fault", c.fault});
+        ASSERT_TRUE(plugged) << plugged.error();
         EXPECT_EQ(desk.calibrate(), c.exit_status) << desk.out.constData();
         EXPECT_TRUE(desk.out.contains(c.console)) << desk.out.constData();
         EXPECT_EQ(desk.out.contains("Calibration success"), c.exit_status == 0);
@@ -120,7 +121,8 @@ TEST(ShortReplies, CalibrationSectionIsSweptOnceMoreThenFails) {
 // log, and every row stays on the resonance.
 TEST(ShortReplies, MeasurementKeepsTheLoggedResonance) {
     Desk desk;
-    ASSERT_TRUE(desk.plug({"--crystal", "5"})) << desk.sim->error();
+    const Status plugged = desk.plug({"--crystal", "5"});
+    ASSERT_TRUE(plugged) << plugged.error();
     ASSERT_EQ(desk.calibrate(), 0) << desk.out.constData();
     const struct {
         const char* fault;
@@ -134,7 +136,8 @@ TEST(ShortReplies, MeasurementKeepsTheLoggedResonance) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         QDir(desk.dir.path() + "/logged_data").removeRecursively();
-        ASSERT_TRUE(desk.plug({"--crystal", "5", "--fault", c.fault})) << desk.sim->error();
+        const Status plugged = desk.plug({"--crystal", "5", "--fault", c.fault});
+        ASSERT_TRUE(plugged) << plugged.error();
         ASSERT_EQ(desk.measure_until(c.until), 0) << desk.out.constData();
         const QByteArray line =
             "Info: short reply: " + QByteArray::number(18001 - c.missing) + " of 18001 data lines";
@@ -146,7 +149,7 @@ TEST(ShortReplies, MeasurementKeepsTheLoggedResonance) {
         }
         EXPECT_TRUE(desk.log().contains(",INFO,[] " + line)) << desk.log().constData();
 
-        const auto rows = measurementRows(desk.dir.path() + "/logged_data");
+        const auto rows = measurement_rows(desk.dir.path() + "/logged_data");
         EXPECT_FALSE(rows.isEmpty());
         for (const QByteArray& row : rows)
             EXPECT_NEAR(row.split(',').value(4).toDouble(), kFundamental, 5.0) << row.constData();

@@ -63,7 +63,7 @@ TEST(Tracking, SingleMeasurementSwitchesAtTheTenthSweepToTheResonanceOfTwoSweeps
     // Calibration sweeps are #1 to #10 (scenario seconds 0 to 9); sweep k is #11 + k.
     AcquisitionRun run({"--crystal", "10", "--sweep-clock", "1", "--mass-step",
                         NumberText::shortest(kMassStep) + "@18"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     const auto calibrated = calibrate_off_by_offset(run);
     ASSERT_EQ(calibrated.size(), 3u);
     const double stored = calibrated[0] + kPeakOffset;
@@ -104,7 +104,7 @@ TEST(Tracking, MultiscanSwitchesAtTheTenthCycleForEveryOvertone) {
     // Three sweeps a cycle: cycle c, overtone j is sweep #11 + 3c + j, at second 10 + 3c + j.
     AcquisitionRun run({"--crystal", "10", "--sweep-clock", "1", "--mass-step",
                         NumberText::shortest(kMassStep) + "@37"});
-    ASSERT_TRUE(run.sim_started) << run.sim.error();
+    ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     const auto calibrated = calibrate_off_by_offset(run);
     ASSERT_EQ(calibrated.size(), 3u);
     ASSERT_TRUE(run.start(SourceType::multiscan, "whatever"));

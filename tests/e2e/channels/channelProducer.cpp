@@ -33,9 +33,8 @@ int main(int argc, char** argv) {
     if (server.isEmpty() || mode.empty())
         return 2;
     ParserProcess parser;
-    QString error;
-    if (!parser.connect_to(server, &error)) {
-        std::fprintf(stderr, "connect failed: %s\n", qPrintable(error));
+    if (const Status connected = parser.connect_to(server); !connected) {
+        std::fprintf(stderr, "connect failed: %s\n", connected.error().c_str());
         return 3;
     }
     if (mode == "sleepy") {

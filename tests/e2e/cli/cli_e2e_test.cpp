@@ -14,17 +14,17 @@ namespace {
 
 // velmora-cli run in the simulator's folder, with the simulator as the only instrument.
 struct Cli {
-    SimHarness::SimProcess sim;
-    bool started;
+    sim_harness::SimProcess sim;
+    Status started;
 
     explicit Cli(const std::vector<std::string>& sim_args)
-        : started(sim.start(sim_args, SimHarness::withLink())) {}
+        : started(sim.start(sim_args, sim_harness::with_link())) {}
 
     QProcess* start(const QStringList& args) {
         auto* p = new QProcess;
-        p->setWorkingDirectory(QString::fromStdString(sim.workDir()));
+        p->setWorkingDirectory(QString::fromStdString(sim.work_dir()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELMORA_PORT_GLOB", QString::fromStdString(sim.linkGlob()));
+        env.insert("VELMORA_PORT_GLOB", QString::fromStdString(sim.link_glob()));
         p->setProcessEnvironment(env);
         p->start(QString(VELMORA_BIN_DIR) + "/velmora-cli", args);
         return p;
@@ -39,8 +39,8 @@ struct Cli {
     }
     // Runs until the CSV file ending with `suffix` holds `lines` lines (its header included),
     // then stops the run with Ctrl-C as a user would; the exit status, the output in `out`.
-    int runUntilLines(const QStringList& args, const QString& suffix, int lines, QByteArray* out,
-                      int ms = 300000) {
+    int run_until_lines(const QStringList& args, const QString& suffix, int lines, QByteArray* out,
+                        int ms = 300000) {
         std::unique_ptr<QProcess> p(start(args));
         QElapsedTimer clock;
         clock.start();
@@ -53,9 +53,9 @@ struct Cli {
         *out = p->readAllStandardOutput() + p->readAllStandardError();
         return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
     }
-    QString port() const { return QString::fromStdString(sim.linkPath()); }
+    QString port() const { return QString::fromStdString(sim.link_path()); }
     QString path(const QString& relative) const {
-        return QString::fromStdString(sim.workDir()) + "/" + relative;
+        return QString::fromStdString(sim.work_dir()) + "/" + relative;
     }
     QByteArray file(const QString& relative) const {
         QFile f(path(relative));
@@ -92,7 +92,7 @@ const QRegularExpression kNumber(R"(^(-?\d+\.\d+(e[-+]\d\d+)?|-?\d(\.\d+)?e[-+]\
 
 TEST(CliAcquire, CalibrationThenSingleMeasurementFile) {
     Cli cli({"--crystal", "5"});
-    ASSERT_TRUE(cli.started) << cli.sim.error();
+    ASSERT_TRUE(cli.started) << cli.started.error();
     QByteArray out;
     EXPECT_EQ(cli.run({"peaks"}, &out), 1);
     EXPECT_TRUE(out.contains("no calibration yet: run a Calibration first"));
@@ -106,9 +106,9 @@ TEST(CliAcquire, CalibrationThenSingleMeasurementFile) {
     const QList<QByteArray> peaks = out.trimmed().split('\n');
     ASSERT_EQ(peaks.size(), 5);
 
-    ASSERT_EQ(cli.runUntilLines({"acquire", "--source", "single", "--port", cli.port(), "--speed",
-                                 QString(peaks[3])},
-                                "_3th Overtone.csv", 4, &out),
+    ASSERT_EQ(cli.run_until_lines({"acquire", "--source", "single", "--port", cli.port(), "--speed",
+                                   QString(peaks[3])},
+                                  "_3th Overtone.csv", 4, &out),
               0)
         << out.constData();
     EXPECT_TRUE(out.contains(" Storing in: logged_data/"));
@@ -128,12 +128,12 @@ TEST(CliAcquire, CalibrationThenSingleMeasurementFile) {
     EXPECT_TRUE(
         cli.file("logged_data/Velmora SW.log").contains(",INFO,[] Storing in: logged_data/"));
     EXPECT_EQ(cli.file("Velmora/PeakFrequenciesRT.txt"), cli.file("Velmora/PeakFrequencies.txt"));
-    EXPECT_TRUE(cli.sim.waitForOutput("X0", 1, 5)) << "the control is switched off at the end";
+    EXPECT_TRUE(cli.sim.wait_for_output("X0", 1, 5)) << "the control is switched off at the end";
 }
 
 TEST(CliAcquire, MultiscanEverySampleAndAveragingFiles) {
     Cli cli({"--crystal", "10"});
-    ASSERT_TRUE(cli.started) << cli.sim.error();
+    ASSERT_TRUE(cli.started) << cli.started.error();
     ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
     // Every sample: the pairs of the missing 7th and 9th are left out with their commas.
     // Averaging: their averages never fill and are written as nan.
@@ -145,9 +145,9 @@ TEST(CliAcquire, MultiscanEverySampleAndAveragingFiles) {
         SCOPED_TRACE(mode.sampling);
         QDir(cli.path("logged_data")).removeRecursively();
         QByteArray out;
-        ASSERT_EQ(cli.runUntilLines({"acquire", "--source", "multiscan", "--port", cli.port(),
-                                     "--speed", "x", "--sampling-time", mode.sampling},
-                                    "_multi_.csv", 3, &out),
+        ASSERT_EQ(cli.run_until_lines({"acquire", "--source", "multiscan", "--port", cli.port(),
+                                       "--speed", "x", "--sampling-time", mode.sampling},
+                                      "_multi_.csv", 3, &out),
                   0)
             << out.constData();
         QList<QByteArray> rows;
@@ -169,7 +169,7 @@ TEST(CliAcquire, MultiscanEverySampleAndAveragingFiles) {
 
 TEST(CliAcquire, AnalyzeAStoredSweepAndRefuseUnknownPorts) {
     Cli cli({"--crystal", "10"});
-    ASSERT_TRUE(cli.started) << cli.sim.error();
+    ASSERT_TRUE(cli.started) << cli.started.error();
     ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
     ASSERT_EQ(cli.run({"acquire", "--source", "multiscan", "--port", cli.port(), "--speed", "x",
                        "--duration", "3"}),
@@ -193,11 +193,11 @@ TEST(CliAcquire, AnalyzeAStoredSweepAndRefuseUnknownPorts) {
 
 TEST(CliAcquire, CtrlCEndsTheRunCleanly) {
     Cli cli({"--crystal", "10"});
-    ASSERT_TRUE(cli.started) << cli.sim.error();
+    ASSERT_TRUE(cli.started) << cli.started.error();
     ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
     std::unique_ptr<QProcess> p(
         cli.start({"acquire", "--source", "single", "--port", cli.port(), "--speed", "x"}));
-    ASSERT_TRUE(cli.sim.waitForOutput("D300", 1, 30)) << "the run is under way";
+    ASSERT_TRUE(cli.sim.wait_for_output("D300", 1, 30)) << "the run is under way";
     ::kill(pid_t(p->processId()), SIGINT);
     ASSERT_TRUE(p->waitForFinished(20000));
     EXPECT_EQ(p->exitCode(), 0);

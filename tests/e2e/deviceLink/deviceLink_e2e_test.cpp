@@ -62,18 +62,19 @@ void expect_good_sweep(const SweepReadResult& r,
 }
 
 struct SimTest : ::testing::Test {
-    SimHarness::SimProcess sim;
+    sim_harness::SimProcess sim;
     void start(std::vector<std::string> args, bool link = false) {
         args.insert(args.begin(), {"--f0", "9999000"});
-        SimHarness::StartOptions options;
+        sim_harness::StartOptions options;
         options.link = link;
-        ASSERT_TRUE(sim.start(args, options)) << sim.error();
+        const Status started = sim.start(args, options);
+        ASSERT_TRUE(started) << started.error();
     }
 };
 
 TEST_F(SimTest, FullSweepPutsThePeakWhereTheModelDoes) {
     start({"--noise-db", "0", "--noise-deg", "0"});
-    LinkSession link(sim.devicePath());
+    LinkSession link(sim.device_path());
     ASSERT_TRUE(link.port.open());
     const SweepReadResult r = link.sweep();
     expect_good_sweep(r);
@@ -82,7 +83,7 @@ TEST_F(SimTest, FullSweepPutsThePeakWhereTheModelDoes) {
     EXPECT_GT(r.magnitude[PEAK_INDEX] - r.magnitude.front(), 2.0);
     EXPECT_GT(r.magnitude[PEAK_INDEX] - r.magnitude.back(), 2.0);
     EXPECT_TRUE(link.report.console_lines.empty());
-    EXPECT_TRUE(sim.waitForOutput("< " + SWEEP.substr(0, SWEEP.size() - 1)));
+    EXPECT_TRUE(sim.wait_for_output("< " + SWEEP.substr(0, SWEEP.size() - 1)));
 }
 
 // One fault on the first sweep only; the second sweep must come through clean.
@@ -104,7 +105,7 @@ struct FaultTest : SimTest, ::testing::WithParamInterface<FaultCase> {};
 TEST_P(FaultTest, FailsAsDocumentedThenRecovers) {
     const FaultCase& c = GetParam();
     start({"--fault", std::string(c.fault) + "@1"});
-    LinkSession link(sim.devicePath());
+    LinkSession link(sim.device_path());
     ASSERT_TRUE(link.port.open());
     const auto settings = c.caller == SweepCaller::single
                               ? SweepReadSettings::single(c.samples)
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SimTest, ControlStatusMinusOneIsDecoded) {
     start({"--fault", "status-minus-one@1"});
-    LinkSession link(sim.devicePath());
+    LinkSession link(sim.device_path());
     ASSERT_TRUE(link.port.open());
     const SweepReadResult r = link.sweep();
     ASSERT_TRUE(r.ok());
@@ -205,7 +206,7 @@ TEST_F(SimTest, ControlStatusMinusOneIsDecoded) {
 
 TEST_F(SimTest, FirmwareQueryAnswers) {
     start({"--fault", "wrong-firmware=0.1.4@2", "--fault", "silent-firmware@3"});
-    const LinkSettings settings = LinkSettings::for_port(sim.devicePath());
+    const LinkSettings settings = LinkSettings::for_port(sim.device_path());
     const auto right = DirectCommands::query_firmware(settings);
     EXPECT_TRUE(right.ok);
     EXPECT_EQ(right.version, Constants::FW_VERSION);
@@ -223,14 +224,14 @@ TEST_F(SimTest, FirmwareQueryAnswers) {
 
 TEST_F(SimTest, SuccessiveOpenCloseCyclesWithDirectCommandsBetween) {
     start({});
-    const LinkSettings settings = LinkSettings::for_port(sim.devicePath());
-    LinkSession link(sim.devicePath());
+    const LinkSettings settings = LinkSettings::for_port(sim.device_path());
+    LinkSession link(sim.device_path());
     for (int cycle = 0; cycle < 4; ++cycle) {
         SCOPED_TRACE(cycle);
         ASSERT_TRUE(link.port.open());
         expect_good_sweep(link.sweep(SweepReadSettings::multiscan(0)));
         link.port.close();
-        LinkSession fresh(sim.devicePath());
+        LinkSession fresh(sim.device_path());
         ASSERT_TRUE(fresh.port.open());
         expect_good_sweep(fresh.sweep());
     }
@@ -239,7 +240,7 @@ TEST_F(SimTest, SuccessiveOpenCloseCyclesWithDirectCommandsBetween) {
     EXPECT_TRUE(DirectCommands::send_set_point(settings, 30000));
     EXPECT_TRUE(DirectCommands::send_pid(settings, 50, 500, 50, 300));
     EXPECT_TRUE(DirectCommands::send_control(settings, true));
-    EXPECT_TRUE(sim.waitForOutput("< X1"));
+    EXPECT_TRUE(sim.wait_for_output("< X1"));
     EXPECT_EQ(sim.output().find("< T30000\n") < sim.output().find("< C50\n"), true);
     EXPECT_NE(
         sim.output().find("< C50\nvelmora-sim: < P500\nvelmora-sim: < I50\nvelmora-sim: < D300\n"),
@@ -252,16 +253,16 @@ TEST_F(SimTest, SuccessiveOpenCloseCyclesWithDirectCommandsBetween) {
 
 TEST_F(SimTest, DisconnectedInstrumentFailsTheSweepAndLeavesThePortList) {
     start({"--fault", "disconnect-after=1"}, true);
-    setenv(DeviceLink::PORT_GLOB_ENV, sim.linkGlob().c_str(), 1);
-    EXPECT_TRUE(DeviceLink::_is_port_available(sim.linkPath()));
-    LinkSession link(sim.linkPath());
+    setenv(DeviceLink::PORT_GLOB_ENV, sim.link_glob().c_str(), 1);
+    EXPECT_TRUE(DeviceLink::_is_port_available(sim.link_path()));
+    LinkSession link(sim.link_path());
     ASSERT_TRUE(link.port.open());
     expect_good_sweep(link.sweep());
-    ASSERT_TRUE(sim.waitForOutput("disconnected"));
+    ASSERT_TRUE(sim.wait_for_output("disconnected"));
     const SweepReadResult gone = link.sweep();
     EXPECT_TRUE(gone.status == SweepStatus::write_failed || gone.status == SweepStatus::port_failed)
         << int(gone.status);
-    EXPECT_FALSE(DeviceLink::_is_port_available(sim.linkPath()));
+    EXPECT_FALSE(DeviceLink::_is_port_available(sim.link_path()));
     unsetenv(DeviceLink::PORT_GLOB_ENV);
 }
 
@@ -270,12 +271,12 @@ TEST_F(SimTest, CliListsTheSimulatorLink) {
     const QString bin = qEnvironmentVariable("VELMORA_BIN_DIR") + "/velmora-cli";
     QProcess cli;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(DeviceLink::PORT_GLOB_ENV, QString::fromStdString(sim.linkGlob()));
+    env.insert(DeviceLink::PORT_GLOB_ENV, QString::fromStdString(sim.link_glob()));
     cli.setProcessEnvironment(env);
     cli.start(bin, {"ports"});
     ASSERT_TRUE(cli.waitForFinished(10000));
     EXPECT_EQ(cli.exitCode(), 0);
-    EXPECT_EQ(cli.readAllStandardOutput().toStdString(), sim.linkPath() + "\n");
+    EXPECT_EQ(cli.readAllStandardOutput().toStdString(), sim.link_path() + "\n");
 
     cli.start(bin, {"no-such-command"});
     ASSERT_TRUE(cli.waitForFinished(10000));

@@ -21,19 +21,19 @@ namespace {
 // simulator (a new port), as when the instrument comes back.
 struct Bench {
     QTemporaryDir dir;
-    std::unique_ptr<SimHarness::SimProcess> sim;
+    std::unique_ptr<sim_harness::SimProcess> sim;
 
-    bool plug(const std::vector<std::string>& args) {
-        sim = std::make_unique<SimHarness::SimProcess>();
-        return sim->start(args, SimHarness::withLink());
+    Status plug(const std::vector<std::string>& args) {
+        sim = std::make_unique<sim_harness::SimProcess>();
+        return sim->start(args, sim_harness::with_link());
     }
-    QString port() const { return QString::fromStdString(sim->linkPath()); }
+    QString port() const { return QString::fromStdString(sim->link_path()); }
 
     QProcess* start(const QStringList& args) {
         auto* p = new QProcess;
         p->setWorkingDirectory(dir.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELMORA_PORT_GLOB", QString::fromStdString(sim->linkGlob()));
+        env.insert("VELMORA_PORT_GLOB", QString::fromStdString(sim->link_glob()));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(QString(VELMORA_BIN_DIR) + "/velmora-cli", args);
@@ -54,7 +54,7 @@ struct Bench {
         return finish(p.get(), 120000) == 0;
     }
     void clear_logs() { QDir(dir.path() + "/logged_data").removeRecursively(); }
-    QList<QByteArray> rows() const { return measurementRows(dir.path() + "/logged_data"); }
+    QList<QByteArray> rows() const { return measurement_rows(dir.path() + "/logged_data"); }
 };
 
 // The acquisition children of a process: /proc's list of its children.
@@ -82,7 +82,7 @@ int rows_written(const QByteArray& out) {
 int measure_until(Bench& bench, int sweep, QByteArray* out) {
     std::unique_ptr<QProcess> run(
         bench.start({"acquire", "--source", "single", "--port", bench.port(), "--speed", "x"}));
-    const bool reached = bench.sim->waitForOutput("sweep #" + std::to_string(sweep), 1, 180.0);
+    const bool reached = bench.sim->wait_for_output("sweep #" + std::to_string(sweep), 1, 180.0);
     ::kill(pid_t(run->processId()), SIGINT);
     const int status = Bench::finish(run.get(), 60000, out);
     return reached ? status : -1;
@@ -113,7 +113,8 @@ TEST(FaultRuns, ReplyFaultsAreShownLeaveWholeRowsAndTheRunGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         bench.clear_logs();
-        ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", c.fault})) << bench.sim->error();
+        const Status plugged = bench.plug({"--crystal", "10", "--fault", c.fault});
+        ASSERT_TRUE(plugged) << plugged.error();
         QByteArray out;
         EXPECT_EQ(measure_until(bench, c.until, &out), 0) << out.constData();
         for (const char* shown : {c.console, c.status})
@@ -135,7 +136,7 @@ TEST(FaultRuns, DisconnectMidRunThenTheInstrumentComesBack) {
     ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", "disconnect-after=20"}));
     std::unique_ptr<QProcess> run(
         bench.start({"acquire", "--source", "single", "--port", bench.port(), "--speed", "x"}));
-    EXPECT_EQ(bench.sim->waitForExit(180.0), 0) << "the device vanished";
+    EXPECT_EQ(bench.sim->wait_for_exit(180.0), 0) << "the device vanished";
     // The status line tells it (after the reply time-out at the latest); a few seconds more
     // show how often the vanished port is tried.
     QByteArray seen;
@@ -175,7 +176,7 @@ TEST(FaultRuns, AcquisitionChildKilledFromOutside) {
     ASSERT_TRUE(bench.plug({"--crystal", "10"}));
     std::unique_ptr<QProcess> run(
         bench.start({"acquire", "--source", "single", "--port", bench.port(), "--speed", "x"}));
-    ASSERT_TRUE(bench.sim->waitForOutput("sweep #15", 1, 180.0));
+    ASSERT_TRUE(bench.sim->wait_for_output("sweep #15", 1, 180.0));
     const QList<qint64> kids = children(run->processId());
     ASSERT_FALSE(kids.isEmpty()) << "an acquisition child runs";
     for (qint64 kid : kids)
@@ -197,7 +198,7 @@ namespace {
 
 // The multiscan file's data rows split into fields; CRLF checked.
 QList<QList<QByteArray>> multiscan_rows(const QString& folder) {
-    const QByteArray text = oneMeasurementFile(folder, "*_multi_.csv");
+    const QByteArray text = one_measurement_file(folder, "*_multi_.csv");
     QList<QList<QByteArray>> rows;
     for (const QByteArray& line : text.split('\n').mid(1)) {
         if (line.isEmpty())
@@ -221,9 +222,9 @@ TEST(FaultRuns, GarbledMiddleOvertoneLeavesEveryFieldUnderItsHeaderAndNoRowRepea
     // Five sweeps a cycle: cycle 10, the first averaged one, sweeps the 3rd overtone 52nd.
     // Three cycles in a row, so that rows written while it has no value cannot all be missed
     // however the results fall into the drain ticks.
-    ASSERT_TRUE(bench.plug({"--crystal", "5", "--fault", "garbage@52", "--fault", "garbage@57",
-                            "--fault", "garbage@62"}))
-        << bench.sim->error();
+    const Status plugged = bench.plug({"--crystal", "5", "--fault", "garbage@52", "--fault",
+                                       "garbage@57", "--fault", "garbage@62"});
+    ASSERT_TRUE(plugged) << plugged.error();
     std::unique_ptr<QProcess> run(
         bench.start({"acquire", "--source", "multiscan", "--port", bench.port(), "--speed", "x",
                      "--sampling-time", "-1"}));
@@ -279,7 +280,8 @@ TEST(FaultRuns, FailedWarmUpSweepsLogNoNan) {
     Bench bench;
     ASSERT_TRUE(bench.calibrate());
     bench.clear_logs();
-    ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", "garbage@2-3"})) << bench.sim->error();
+    const Status plugged = bench.plug({"--crystal", "10", "--fault", "garbage@2-3"});
+    ASSERT_TRUE(plugged) << plugged.error();
     QByteArray out;
     EXPECT_EQ(measure_until(bench, 16, &out), 0) << out.constData();
     EXPECT_EQ(out.count("Info: exception at serial port read process"), 2) << out.constData();

@@ -28,7 +28,7 @@ public:
     PtyClient(const PtyClient&) = delete;
     PtyClient& operator=(const PtyClient&) = delete;
 
-    bool isOpen() const { return _fd >= 0; }
+    bool is_open() const { return _fd >= 0; }
     void close() {
         if (_fd >= 0)
             ::close(_fd);
@@ -40,8 +40,8 @@ public:
     }
 
     // Reads until done(buffer) holds, the device hangs up or the (generous) time-out passes.
-    std::string readUntil(const std::function<bool(const std::string&)>& done,
-                          double timeout = 30.0) {
+    std::string read_until(const std::function<bool(const std::string&)>& done,
+                           double timeout = 30.0) {
         std::string buffer;
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
@@ -59,17 +59,17 @@ public:
         return buffer;
     }
 
-    // Everything up to the endMarks-th letter s, which the host takes as the end mark.
-    std::string readReplies(int endMarks = 1, double timeout = 30.0) {
-        return readUntil(
-            [endMarks](const std::string& b) {
-                return std::count(b.begin(), b.end(), 's') >= endMarks;
+    // Everything up to the end_marks-th letter s, which the host takes as the end mark.
+    std::string read_replies(int end_marks = 1, double timeout = 30.0) {
+        return read_until(
+            [end_marks](const std::string& b) {
+                return std::count(b.begin(), b.end(), 's') >= end_marks;
             },
             timeout);
     }
 
     // True once the device is gone: a read gives EIO or the poll reports a hang-up.
-    bool hungUp(double timeout = 30.0) {
+    bool hung_up(double timeout = 30.0) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
         char chunk[65536];
@@ -91,14 +91,14 @@ private:
 };
 
 // The host's conversion of the converter counts.
-inline double countToDb(double c) {
+inline double count_to_db(double c) {
     return (c * 3.3 / 4096 / 2 - 0.9) / 0.03;
 }
-inline double countToDeg(double c) {
+inline double count_to_deg(double c) {
     return (c * 3.3 / 4096 / 1.5 - 0.9) / 0.01;
 }
 
-inline std::vector<std::string> splitAtLf(const std::string& text) {
+inline std::vector<std::string> split_at_lf(const std::string& text) {
     std::vector<std::string> pieces;
     size_t from = 0;
     for (size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', from)) {
@@ -110,7 +110,7 @@ inline std::vector<std::string> splitAtLf(const std::string& text) {
 }
 
 // "digits;digits" and nothing else.
-inline bool parseDataLine(const std::string& line, int& mag, int& ph) {
+inline bool parse_data_line(const std::string& line, int& mag, int& ph) {
     const auto semi = line.find(';');
     auto digits = [&](size_t from, size_t to, int& value) {
         if (to <= from || to - from > 6)
@@ -135,40 +135,40 @@ struct DecodedSweep {
 
 // Checks one reply against the grammar (n "count;count" lines with counts 0..4095, then
 // "temperature;status;register;s" with nothing after it) and converts it.
-inline DecodedSweep decodeSweep(const std::string& reply) {
-    static const std::regex statusLine(R"(-?\d+\.\d+;-?\d+(\.\d+)?;\d+;s)");
+inline DecodedSweep decode_sweep(const std::string& reply) {
+    static const std::regex status_line(R"(-?\d+\.\d+;-?\d+(\.\d+)?;\d+;s)");
     DecodedSweep out;
-    auto pieces = splitAtLf(reply);
+    auto pieces = split_at_lf(reply);
     out.status = pieces.back();
     pieces.pop_back();
-    if (!std::regex_match(out.status, statusLine))
+    if (!std::regex_match(out.status, status_line))
         out.problem = "bad status line '" + out.status + "'";
     for (size_t i = 0; i < pieces.size() && out.problem.empty(); ++i) {
         int mag = 0;
         int ph = 0;
-        if (!parseDataLine(pieces[i], mag, ph)) {
+        if (!parse_data_line(pieces[i], mag, ph)) {
             out.problem = "bad data line " + std::to_string(i) + ": '" + pieces[i] + "'";
             break;
         }
         if (mag > 4095 || ph > 4095)
             out.problem = "count beyond 12 bits in line " + std::to_string(i);
-        out.db.push_back(countToDb(mag));
-        out.deg.push_back(countToDeg(ph));
+        out.db.push_back(count_to_db(mag));
+        out.deg.push_back(count_to_deg(ph));
     }
     return out;
 }
 
 // Index of the maximum of a centred moving average (a crude stand-in for the host's
 // smoothing, enough to locate a peak within a few hertz).
-inline size_t smoothedPeak(const std::vector<double>& v, size_t half = 25) {
+inline size_t smoothed_peak(const std::vector<double>& v, size_t half = 25) {
     size_t best = 0;
-    double bestSum = -1e300;
+    double best_sum = -1e300;
     for (size_t i = half; i + half < v.size(); ++i) {
         double sum = 0;
         for (size_t j = i - half; j <= i + half; ++j)
             sum += v[j];
-        if (sum > bestSum) {
-            bestSum = sum;
+        if (sum > best_sum) {
+            best_sum = sum;
             best = i;
         }
     }
@@ -182,7 +182,7 @@ struct StatusFields {
     long reg = -1;
 };
 
-inline StatusFields statusFields(const std::string& status) {
+inline StatusFields status_fields(const std::string& status) {
     StatusFields f;
     const auto a = status.find(';');
     const auto b = status.find(';', a + 1);

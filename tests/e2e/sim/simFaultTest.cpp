@@ -7,19 +7,19 @@
 
 namespace {
 
-using SimHarness::SimProcess;
+using sim_harness::SimProcess;
 
 constexpr const char* kSweep = "10000000;10000100;1\n"; // 101 points
 constexpr size_t kPoints = 101;
 
 struct FaultCase {
     const char* fault;
-    int endMarks; // letters s in the two replies together
+    int end_marks; // letters s in the two replies together
     // Checks the bytes of both replies (the faulty first, the clean second).
     std::function<void(const std::string& both, const std::vector<std::string>& pieces)> check;
 };
 
-std::string firstReply(const std::string& both) {
+std::string first_reply(const std::string& both) {
     return both.substr(0, both.find('s') + 1);
 }
 
@@ -33,48 +33,48 @@ const FaultCase kFaults[] = {
      }},
     {"too-long", 2,
      [](const std::string& both, const std::vector<std::string>&) {
-         EXPECT_EQ(splitAtLf(firstReply(both)).size(), kPoints + 3);
-         EXPECT_EQ(decodeSweep(firstReply(both)).problem, "");
+         EXPECT_EQ(split_at_lf(first_reply(both)).size(), kPoints + 3);
+         EXPECT_EQ(decode_sweep(first_reply(both)).problem, "");
      }},
     {"too-long=1", 2,
      [](const std::string& both, const std::vector<std::string>&) {
-         EXPECT_EQ(splitAtLf(firstReply(both)).size(), kPoints + 2);
+         EXPECT_EQ(split_at_lf(first_reply(both)).size(), kPoints + 2);
      }},
     {"fewer-lines", 2,
      [](const std::string& both, const std::vector<std::string>&) {
-         EXPECT_EQ(splitAtLf(firstReply(both)).size(), kPoints + 1 - 3);
-         EXPECT_EQ(decodeSweep(firstReply(both)).problem, "");
+         EXPECT_EQ(split_at_lf(first_reply(both)).size(), kPoints + 1 - 3);
+         EXPECT_EQ(decode_sweep(first_reply(both)).problem, "");
      }},
     {"garbage", 2,
      [](const std::string& both, const std::vector<std::string>&) {
-         const std::string first = firstReply(both);
-         EXPECT_EQ(splitAtLf(first).size(), kPoints + 1);
-         EXPECT_NE(decodeSweep(first).problem.find("bad data line"), std::string::npos);
+         const std::string first = first_reply(both);
+         EXPECT_EQ(split_at_lf(first).size(), kPoints + 1);
+         EXPECT_NE(decode_sweep(first).problem.find("bad data line"), std::string::npos);
          EXPECT_TRUE(std::any_of(first.begin(), first.end(),
                                  [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }));
      }},
     {"status-minus-one", 2,
      [](const std::string& both, const std::vector<std::string>&) {
-         EXPECT_EQ(statusFields(decodeSweep(firstReply(both)).status).status, "-1");
+         EXPECT_EQ(status_fields(decode_sweep(first_reply(both)).status).status, "-1");
      }},
     {"error-bits=80", 2,
      [](const std::string& both, const std::vector<std::string>&) {
-         EXPECT_EQ(statusFields(decodeSweep(firstReply(both)).status).reg, 80);
+         EXPECT_EQ(status_fields(decode_sweep(first_reply(both)).status).reg, 80);
      }},
     {"decimal-status", 2,
      [](const std::string& both, const std::vector<std::string>&) {
-         EXPECT_EQ(statusFields(decodeSweep(firstReply(both)).status).status, "0.0");
+         EXPECT_EQ(status_fields(decode_sweep(first_reply(both)).status).status, "0.0");
      }},
     {"crlf", 2,
      [](const std::string& both, const std::vector<std::string>&) {
-         const auto pieces = splitAtLf(firstReply(both));
+         const auto pieces = split_at_lf(first_reply(both));
          ASSERT_EQ(pieces.size(), kPoints + 1);
          for (size_t i = 0; i < kPoints; ++i)
              ASSERT_EQ(pieces[i].back(), '\r') << i;
      }},
     {"extra-fields", 2,
      [](const std::string& both, const std::vector<std::string>&) {
-         const auto pieces = splitAtLf(firstReply(both));
+         const auto pieces = split_at_lf(first_reply(both));
          ASSERT_EQ(pieces.size(), kPoints + 1);
          EXPECT_EQ(std::count(pieces[0].begin(), pieces[0].end(), ';'), 2) << pieces[0];
      }},
@@ -93,18 +93,19 @@ class SimFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(SimFault, ShowsOnTheScheduledSweepOnly) {
     const auto& c = GetParam();
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--fault", std::string(c.fault) + "@1"})) << sim.error();
-    PtyClient port(sim.devicePath());
+    const Status started = sim.start({"--fault", std::string(c.fault) + "@1"});
+    ASSERT_TRUE(started) << started.error();
+    PtyClient port(sim.device_path());
     port.send(std::string(kSweep) + kSweep);
-    const std::string both = port.readReplies(c.endMarks);
-    ASSERT_EQ(std::count(both.begin(), both.end(), 's'), c.endMarks) << both;
+    const std::string both = port.read_replies(c.end_marks);
+    ASSERT_EQ(std::count(both.begin(), both.end(), 's'), c.end_marks) << both;
     ASSERT_EQ(both.back(), 's');
-    const auto pieces = splitAtLf(both);
+    const auto pieces = split_at_lf(both);
     c.check(both, pieces);
 
     // The second reply follows the first one's status line directly and is clean.
     std::string second = both.substr(both.find('s') + 1);
-    if (c.endMarks == 1) {
+    if (c.end_marks == 1) {
         size_t from = 0;
         if (std::string(c.fault) == "no-end-mark") {
             for (size_t i = 0; i < kPoints; ++i)
@@ -116,10 +117,10 @@ TEST_P(SimFault, ShowsOnTheScheduledSweepOnly) {
     } else if (!second.empty() && second.front() == '\n') {
         second.erase(0, 1);
     }
-    const auto clean = decodeSweep(second);
+    const auto clean = decode_sweep(second);
     EXPECT_EQ(clean.problem, "");
-    EXPECT_EQ(statusFields(clean.status).status, "0");
-    EXPECT_EQ(statusFields(clean.status).reg, 0);
+    EXPECT_EQ(status_fields(clean.status).status, "0");
+    EXPECT_EQ(status_fields(clean.status).reg, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SimFault, ::testing::ValuesIn(kFaults), [](const auto& info) {
@@ -132,13 +133,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, SimFault, ::testing::ValuesIn(kFaults), [](const
 
 TEST(SimFaultSchedule, RangesSelectTheSweepsTheyName) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--fault", "error-bits=80@2-3", "--fault", "status-minus-one@4+"}))
-        << sim.error();
-    PtyClient port(sim.devicePath());
+    const Status started =
+        sim.start({"--fault", "error-bits=80@2-3", "--fault", "status-minus-one@4+"});
+    ASSERT_TRUE(started) << started.error();
+    PtyClient port(sim.device_path());
     std::vector<std::string> seen;
     for (int i = 0; i < 5; ++i) {
         port.send(kSweep);
-        const auto f = statusFields(decodeSweep(port.readReplies()).status);
+        const auto f = status_fields(decode_sweep(port.read_replies()).status);
         seen.push_back(f.status + "/" + std::to_string(f.reg));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"0/0", "0/80", "0/80", "-1/0", "-1/0"}));
@@ -149,7 +151,7 @@ TEST(SimFaultSchedule, BadSpecificationsAreRefusedWithAMessage) {
                             "disconnect-after=2@1"}) {
         SimProcess sim;
         EXPECT_FALSE(sim.start({"--fault", bad})) << bad;
-        EXPECT_EQ(sim.waitForExit(), 2) << bad;
+        EXPECT_EQ(sim.wait_for_exit(), 2) << bad;
         const std::string out = sim.output();
         EXPECT_NE(out.substr(0, out.find('\n')).find("fault"), std::string::npos) << out;
     }
@@ -161,9 +163,9 @@ struct FirmwareCase {
     std::string second; // answer to the second F
 };
 
-std::string firmwareCaseName(size_t index) {
-    const char* names[] = {"defaultVersion", "versionOption", "wrongOnce", "wrongText",
-                           "silentOnce"};
+std::string firmware_case_name(size_t index) {
+    const char* names[] = {"default_version", "version_option", "wrong_once", "wrong_text",
+                           "silent_once"};
     return names[index];
 }
 
@@ -172,12 +174,13 @@ class SimFirmware : public ::testing::TestWithParam<FirmwareCase> {};
 TEST_P(SimFirmware, AnswersTheVersionWithCrLf) {
     const auto& c = GetParam();
     SimProcess sim;
-    ASSERT_TRUE(sim.start(c.args)) << sim.error();
-    PtyClient port(sim.devicePath());
+    const Status started = sim.start(c.args);
+    ASSERT_TRUE(started) << started.error();
+    PtyClient port(sim.device_path());
     // Both queries at once: a silent first answer leaves only the second in the buffer.
     port.send("F\nF\n");
     const int answers = (c.first.empty() ? 0 : 1) + 1;
-    const std::string got = port.readUntil([answers](const std::string& b) {
+    const std::string got = port.read_until([answers](const std::string& b) {
         return std::count(b.begin(), b.end(), '\n') >= answers;
     });
     EXPECT_EQ(got, c.first + c.second);
@@ -190,6 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FirmwareCase{{"--fault", "wrong-firmware@1"}, "0.1.4\r\n", "0.1.5\r\n"},
                       FirmwareCase{{"--fault", "wrong-firmware=9.9"}, "9.9\r\n", "9.9\r\n"},
                       FirmwareCase{{"--fault", "silent-firmware@1"}, "", "0.1.5\r\n"}),
-    [](const auto& info) { return firmwareCaseName(info.index); });
+    [](const auto& info) { return firmware_case_name(info.index); });
 
 } // namespace

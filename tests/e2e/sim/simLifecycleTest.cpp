@@ -11,71 +11,74 @@
 namespace {
 
 namespace fs = std::filesystem;
-using SimHarness::SimProcess;
+using sim_harness::SimProcess;
 
-std::string readLine(PtyClient& port) {
-    return port.readUntil([](const std::string& b) { return b.find('\n') != b.npos; });
+std::string read_line(PtyClient& port) {
+    return port.read_until([](const std::string& b) { return b.find('\n') != b.npos; });
 }
 
 TEST(SimPort, ServesSuccessiveOpensAndCloses) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start()) << sim.error();
+    const Status started = sim.start();
+    ASSERT_TRUE(started) << started.error();
     for (int cycle = 1; cycle <= 4; ++cycle) {
-        PtyClient port(sim.devicePath());
-        ASSERT_TRUE(port.isOpen()) << cycle;
+        PtyClient port(sim.device_path());
+        ASSERT_TRUE(port.is_open()) << cycle;
         port.send("10000000;10000100;1\n");
-        EXPECT_EQ(decodeSweep(port.readReplies()).db.size(), 101u) << cycle;
+        EXPECT_EQ(decode_sweep(port.read_replies()).db.size(), 101u) << cycle;
         port.send("F\n");
-        EXPECT_EQ(readLine(port), "0.1.5\r\n") << cycle;
+        EXPECT_EQ(read_line(port), "0.1.5\r\n") << cycle;
         port.close();
-        ASSERT_TRUE(sim.waitForOutput("port closed by host", cycle)) << sim.output();
+        ASSERT_TRUE(sim.wait_for_output("port closed by host", cycle)) << sim.output();
     }
 }
 
 TEST(SimPort, ReplyCutShortByACloseLeavesNothingForTheNextOpen) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start()) << sim.error();
+    const Status started = sim.start();
+    ASSERT_TRUE(started) << started.error();
     {
-        PtyClient port(sim.devicePath());
+        PtyClient port(sim.device_path());
         // The F queued behind the sweep is answered into a closed port: lost, not kept.
         port.send("9988000.0;10006000.0;1\nF\n");
         // Take a part of the 18001 lines, then go away.
-        EXPECT_GE(port.readUntil([](const std::string& b) { return b.size() > 1000; }).size(),
+        EXPECT_GE(port.read_until([](const std::string& b) { return b.size() > 1000; }).size(),
                   1000u);
     }
-    ASSERT_TRUE(sim.waitForOutput("port closed by host")) << sim.output();
-    PtyClient port(sim.devicePath());
+    ASSERT_TRUE(sim.wait_for_output("port closed by host")) << sim.output();
+    PtyClient port(sim.device_path());
     port.send("10000000;10000010;1\n");
-    const auto sweep = decodeSweep(port.readReplies());
+    const auto sweep = decode_sweep(port.read_replies());
     EXPECT_EQ(sweep.problem, "");
     EXPECT_EQ(sweep.db.size(), 11u);
 }
 
 TEST(SimPort, CommandsWrittenJustBeforeACloseAreCarriedOut) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start()) << sim.error();
+    const Status started = sim.start();
+    ASSERT_TRUE(started) << started.error();
     {
-        PtyClient port(sim.devicePath());
+        PtyClient port(sim.device_path());
         port.send("T24000\nX1\n");
     }
-    ASSERT_TRUE(sim.waitForOutput("< X1")) << sim.output();
-    PtyClient port(sim.devicePath());
+    ASSERT_TRUE(sim.wait_for_output("< X1")) << sim.output();
+    PtyClient port(sim.device_path());
     port.send("10000000;10000010;1\n");
-    EXPECT_EQ(statusFields(decodeSweep(port.readReplies()).status).status, "1");
+    EXPECT_EQ(status_fields(decode_sweep(port.read_replies()).status).status, "1");
 }
 
 TEST(SimPort, DisconnectAfterTheNthSweepEndsTheDevice) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--fault", "disconnect-after=2"}, SimHarness::withLink()))
-        << sim.error();
-    PtyClient port(sim.linkPath());
+    const Status started = sim.start({"--fault", "disconnect-after=2"}, sim_harness::with_link());
+    ASSERT_TRUE(started) << started.error();
+    PtyClient port(sim.link_path());
     for (int i = 0; i < 2; ++i) {
         port.send("10000000;10000100;1\n");
-        EXPECT_EQ(decodeSweep(port.readReplies()).problem, "") << i;
+        EXPECT_EQ(decode_sweep(port.read_replies()).problem, "") << i;
     }
-    EXPECT_TRUE(port.hungUp());
-    EXPECT_EQ(sim.waitForExit(), 0);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(sim.linkPath())));
+    EXPECT_TRUE(port.hung_up());
+    EXPECT_EQ(sim.wait_for_exit(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sim.link_path())));
 }
 
 class SimSignal : public ::testing::TestWithParam<int> {};
@@ -83,18 +86,19 @@ class SimSignal : public ::testing::TestWithParam<int> {};
 TEST_P(SimSignal, EndsCleanlyAndRemovesItsLink) {
     SimProcess sim;
     // A stale link from an earlier run is replaced; its folder already exists then.
-    fs::create_directories(sim.workDir() + "/dev");
-    fs::create_symlink("/nonexistent/pts/99", sim.workDir() + "/dev/ttyACM0");
-    ASSERT_TRUE(sim.start({}, SimHarness::withLink())) << sim.error();
-    EXPECT_EQ(fs::read_symlink(sim.linkPath()), fs::path(sim.devicePath()));
+    fs::create_directories(sim.work_dir() + "/dev");
+    fs::create_symlink("/nonexistent/pts/99", sim.work_dir() + "/dev/ttyACM0");
+    const Status started = sim.start({}, sim_harness::with_link());
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_EQ(fs::read_symlink(sim.link_path()), fs::path(sim.device_path()));
     {
-        PtyClient port(sim.linkPath());
-        ASSERT_TRUE(port.isOpen());
+        PtyClient port(sim.link_path());
+        ASSERT_TRUE(port.is_open());
         port.send("F\n");
-        EXPECT_EQ(readLine(port), "0.1.5\r\n");
+        EXPECT_EQ(read_line(port), "0.1.5\r\n");
     }
     EXPECT_EQ(sim.stop(GetParam()), 0);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(sim.linkPath())));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sim.link_path())));
     EXPECT_NE(sim.output().find("velmora-sim: stopped"), std::string::npos);
 }
 
@@ -105,15 +109,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, SimSignal, ::testing::Values(SIGTERM, SIGINT),
 
 TEST(SimLink, ParentFoldersAreCreatedAndARealFileIsNotReplaced) {
     SimProcess fresh;
-    ASSERT_TRUE(fresh.start({}, SimHarness::withLink())) << fresh.error();
-    EXPECT_TRUE(fs::is_symlink(fresh.linkPath()));
+    const Status started = fresh.start({}, sim_harness::with_link());
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_TRUE(fs::is_symlink(fresh.link_path()));
 
     SimProcess blocked;
-    fs::create_directories(blocked.workDir() + "/dev");
-    { std::ofstream(blocked.workDir() + "/dev/ttyACM0") << "not a link"; }
-    EXPECT_FALSE(blocked.start({}, SimHarness::withLink()));
-    EXPECT_EQ(blocked.waitForExit(), 1);
-    EXPECT_TRUE(fs::is_regular_file(blocked.workDir() + "/dev/ttyACM0"));
+    fs::create_directories(blocked.work_dir() + "/dev");
+    { std::ofstream(blocked.work_dir() + "/dev/ttyACM0") << "not a link"; }
+    EXPECT_FALSE(blocked.start({}, sim_harness::with_link()));
+    EXPECT_EQ(blocked.wait_for_exit(), 1);
+    EXPECT_TRUE(fs::is_regular_file(blocked.work_dir() + "/dev/ttyACM0"));
 }
 
 } // namespace

@@ -10,9 +10,9 @@
 
 namespace {
 
-using SimHarness::SimProcess;
+using sim_harness::SimProcess;
 
-std::string sweepCommand(double start, double stop, double step) {
+std::string sweep_command(double start, double stop, double step) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "%.1f;%.1f;%g\n", start, stop, step);
     return buf;
@@ -20,14 +20,14 @@ std::string sweepCommand(double start, double stop, double step) {
 
 // Sweeps the measurement window (12 kHz below, 6 kHz above) and returns the frequency of
 // the magnitude peak.
-double peakOfWindow(PtyClient& port, double centre, DecodedSweep* keep = nullptr) {
-    port.send(sweepCommand(centre - 12000, centre + 6000, 1));
-    const DecodedSweep sweep = decodeSweep(port.readReplies());
+double peak_of_window(PtyClient& port, double centre, DecodedSweep* keep = nullptr) {
+    port.send(sweep_command(centre - 12000, centre + 6000, 1));
+    const DecodedSweep sweep = decode_sweep(port.read_replies());
     EXPECT_EQ(sweep.problem, "");
     EXPECT_EQ(sweep.db.size(), 18001u);
     if (keep)
         *keep = sweep;
-    return centre - 12000 + double(smoothedPeak(sweep.db));
+    return centre - 12000 + double(smoothed_peak(sweep.db));
 }
 
 struct WindowCase {
@@ -41,26 +41,26 @@ class SimWindow : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(SimWindow, ReplyFollowsGrammarAndPeakSitsAtTheModelledResonance) {
     const auto c = GetParam();
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--crystal", c.crystal, "--f0", c.f0, "--anharmonic", "0"}))
-        << sim.error();
-    PtyClient port(sim.devicePath());
-    ASSERT_TRUE(port.isOpen());
+    const Status started = sim.start({"--crystal", c.crystal, "--f0", c.f0, "--anharmonic", "0"});
+    ASSERT_TRUE(started) << started.error();
+    PtyClient port(sim.device_path());
+    ASSERT_TRUE(port.is_open());
     const double resonance = c.overtone * std::stod(c.f0);
     const double centre = std::round(resonance / 1000.0) * 1000.0 + 1500.0;
-    port.send(sweepCommand(centre - 12000, centre + 6000, 1));
-    const std::string reply = port.readReplies();
+    port.send(sweep_command(centre - 12000, centre + 6000, 1));
+    const std::string reply = port.read_replies();
 
     ASSERT_FALSE(reply.empty());
     EXPECT_EQ(reply.back(), 's');
     EXPECT_EQ(std::count(reply.begin(), reply.end(), 's'), 1);
-    const DecodedSweep sweep = decodeSweep(reply);
+    const DecodedSweep sweep = decode_sweep(reply);
     ASSERT_EQ(sweep.problem, "");
     ASSERT_EQ(sweep.db.size(), 18001u);
-    const auto fields = statusFields(sweep.status);
+    const auto fields = status_fields(sweep.status);
     EXPECT_EQ(fields.status, "0"); // control off at power-up
     EXPECT_EQ(fields.reg, 0);
 
-    const double peak = centre - 12000 + double(smoothedPeak(sweep.db));
+    const double peak = centre - 12000 + double(smoothed_peak(sweep.db));
     // Located within a few percent of the overtone's bandwidth (quality factor 8000 at the
     // fundamental, growing with the square root of the overtone number).
     const double width = resonance / (8000.0 * std::sqrt(double(c.overtone)));
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Overtones, SimWindow,
 // then strict maxima over +/- d points. Every odd overtone must come out as one peak.
 struct CalibrationCase {
     const char* crystal;
-    size_t halfWidth;
+    size_t half_width;
     std::vector<int> overtones;
 };
 
@@ -94,13 +94,14 @@ class SimCalibration : public ::testing::TestWithParam<CalibrationCase> {};
 TEST_P(SimCalibration, TenSectionsShowOnePeakPerOddOvertone) {
     const auto c = GetParam();
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--crystal", c.crystal})) << sim.error();
-    PtyClient port(sim.devicePath());
+    const Status started = sim.start({"--crystal", c.crystal});
+    ASSERT_TRUE(started) << started.error();
+    PtyClient port(sim.device_path());
     std::vector<double> db;
     for (int k = 0; k < 10; ++k) {
         const long start = 1000000L + k * 5000000L;
         port.send(std::to_string(start) + ";" + std::to_string(start + 5000000) + ";500\n");
-        const DecodedSweep section = decodeSweep(port.readReplies());
+        const DecodedSweep section = decode_sweep(port.read_replies());
         ASSERT_EQ(section.problem, "") << "section " << k;
         ASSERT_EQ(section.db.size(), 10001u) << "section " << k;
         db.insert(db.end(), section.db.begin() + (k > 0 ? 1 : 0), section.db.end());
@@ -108,7 +109,7 @@ TEST_P(SimCalibration, TenSectionsShowOnePeakPerOddOvertone) {
     ASSERT_EQ(db.size(), 100001u);
 
     std::vector<double> peaks;
-    const size_t d = c.halfWidth;
+    const size_t d = c.half_width;
     for (size_t i = 1; i + 1 < db.size(); ++i) {
         bool peak = true;
         for (size_t j = (i > d ? i - d : 0); j <= std::min(db.size() - 1, i + d) && peak; ++j)
@@ -132,57 +133,60 @@ INSTANTIATE_TEST_SUITE_P(Crystals, SimCalibration,
 TEST(SimScenario, MassStepShiftsEachOvertoneByItsNumberAndDampingFlattensThePeak) {
     SimProcess sim;
     // One scenario second per sweep: sweeps 1 and 2 before the steps, 3 and 4 after.
-    ASSERT_TRUE(sim.start({"--f0", "9999000", "--anharmonic", "0", "--sweep-clock", "1",
-                           "--mass-step", "-150@2", "--diss-step", "600@2", "--noise-db", "0.005"}))
-        << sim.error();
-    PtyClient port(sim.devicePath());
+    const Status started =
+        sim.start({"--f0", "9999000", "--anharmonic", "0", "--sweep-clock", "1", "--mass-step",
+                   "-150@2", "--diss-step", "600@2", "--noise-db", "0.005"});
+    ASSERT_TRUE(started) << started.error();
+    PtyClient port(sim.device_path());
     DecodedSweep before;
     DecodedSweep after;
-    EXPECT_NEAR(peakOfWindow(port, 10000000, &before), 9999000, 20);
-    EXPECT_NEAR(peakOfWindow(port, 30000000), 29997000, 40);
-    EXPECT_NEAR(peakOfWindow(port, 10000000, &after), 9998850, 20);
-    EXPECT_NEAR(peakOfWindow(port, 30000000), 29996550, 40);
+    EXPECT_NEAR(peak_of_window(port, 10000000, &before), 9999000, 20);
+    EXPECT_NEAR(peak_of_window(port, 30000000), 29997000, 40);
+    EXPECT_NEAR(peak_of_window(port, 10000000, &after), 9998850, 20);
+    EXPECT_NEAR(peak_of_window(port, 30000000), 29996550, 40);
 
     const auto height = [](const DecodedSweep& s) {
         return *std::max_element(s.db.begin(), s.db.end()) - s.db.front();
     };
-    const auto pointsAboveHalf = [&](const DecodedSweep& s) {
+    const auto points_above_half = [&](const DecodedSweep& s) {
         const double half = s.db.front() + height(s) / 2;
         return std::count_if(s.db.begin(), s.db.end(), [&](double v) { return v > half; });
     };
     EXPECT_LT(height(after), height(before) - 0.5);
-    EXPECT_GT(pointsAboveHalf(after), pointsAboveHalf(before) + 300);
+    EXPECT_GT(points_above_half(after), points_above_half(before) + 300);
 }
 
 TEST(SimScenario, SameSeedGivesTheSameBytesAndStreamedRepliesAreWhole) {
-    const auto oneSweep = [](std::vector<std::string> args) {
+    const auto one_sweep = [](std::vector<std::string> args) {
         SimProcess sim;
-        EXPECT_TRUE(sim.start(args)) << sim.error();
-        PtyClient port(sim.devicePath());
+        const Status started = sim.start(args);
+        EXPECT_TRUE(started) << started.error();
+        PtyClient port(sim.device_path());
         port.send("9988000.0;10006000.0;1\n");
-        return port.readReplies();
+        return port.read_replies();
     };
-    const std::string first = oneSweep({"--seed", "7"});
-    EXPECT_EQ(oneSweep({"--seed", "7", "--point-time-us", "20"}), first);
-    EXPECT_NE(oneSweep({"--seed", "8"}), first);
+    const std::string first = one_sweep({"--seed", "7"});
+    EXPECT_EQ(one_sweep({"--seed", "7", "--point-time-us", "20"}), first);
+    EXPECT_NE(one_sweep({"--seed", "8"}), first);
 }
 
 // Status control flow of the TEC: off (0), approaching (1), in range (2), off again; the
 // set commands answer nothing, so the first bytes after them belong to F.
 TEST(SimTemperature, ControllerApproachesTheSetPointAndReportsItsState) {
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--sweep-clock", "10", "--ambient", "22"})) << sim.error();
-    PtyClient port(sim.devicePath());
+    const Status started = sim.start({"--sweep-clock", "10", "--ambient", "22"});
+    ASSERT_TRUE(started) << started.error();
+    PtyClient port(sim.device_path());
     port.send("T30000\nC50\nP500\nI50\nD300\nX1\nF\n");
-    EXPECT_EQ(port.readUntil([](const std::string& b) { return b.find('\n') != b.npos; }),
+    EXPECT_EQ(port.read_until([](const std::string& b) { return b.find('\n') != b.npos; }),
               "0.1.5\r\n");
 
     std::vector<StatusFields> states;
     for (int i = 0; i < 12; ++i) {
         port.send("10000000;10000010;1\n");
-        const auto sweep = decodeSweep(port.readReplies());
+        const auto sweep = decode_sweep(port.read_replies());
         ASSERT_EQ(sweep.problem, "");
-        states.push_back(statusFields(sweep.status));
+        states.push_back(status_fields(sweep.status));
     }
     EXPECT_EQ(states.front().status, "1");
     EXPECT_NEAR(states.front().temperature, 22.0, 0.1);
@@ -192,7 +196,7 @@ TEST(SimTemperature, ControllerApproachesTheSetPointAndReportsItsState) {
         EXPECT_GE(states[i].temperature, states[i - 1].temperature - 0.05);
 
     port.send("X0\nC5\nT90000\n10000000;10000010;1\n");
-    const auto off = statusFields(decodeSweep(port.readReplies()).status);
+    const auto off = status_fields(decode_sweep(port.read_replies()).status);
     EXPECT_EQ(off.status, "0");
     EXPECT_EQ(off.reg, (1 << 3) | (1 << 13)); // cycling time too small, value out of range
 }

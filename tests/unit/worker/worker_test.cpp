@@ -10,8 +10,8 @@
 
 #include "../scopedTimeZone.h"
 #include "../tempDir.h"
-#include "analysis/localEpoch.h"
 #include "common/fileManager.h"
+#include "common/localClock.h"
 #include "core/worker.h"
 
 namespace {
@@ -189,7 +189,7 @@ TEST_F(WorkerLogging, UnwritableRowsAreReportedOnceAndRetried) {
 // time included (here a zone whose summer time is in force in December).
 TEST(WorkerClock, RunClockIsTheChildsLocalEpochClock) {
     const ScopedTimeZone zone("AEST-10AEDT,M10.1.0,M4.1.0/3");
-    const double child = double(analysis::local_epoch_microseconds());
+    const double child = double(local_clock::epoch_microseconds());
     const double run = Worker::Clock::system().local_epoch_us();
     EXPECT_NEAR(run, child, 1e6);
 }
