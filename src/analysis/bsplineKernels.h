@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 // Small numerical kernels shared by the spline fit and its evaluation. Their arithmetic is

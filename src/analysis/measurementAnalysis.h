@@ -32,8 +32,8 @@ public:
     ElaborateOutcome elaborate(int k, const std::vector<double>& coeffs,
                                const std::vector<double>& grid, int samples,
                                const std::vector<double>& magnitude,
-                               const std::vector<double>& phase, double temperature,
-                               int sg_window, int spline_points, double spline_factor);
+                               const std::vector<double>& phase, double temperature, int sg_window,
+                               int spline_points, double spline_factor);
 
     // The resonance later sweep windows are placed on; absent before the first analysis.
     std::optional<double> freq_res_current() const { return _freq_res_current; }

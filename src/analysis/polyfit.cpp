@@ -101,8 +101,8 @@ std::vector<std::vector<double>> polyfit(const std::vector<double>& x,
     std::vector<std::vector<double>> out(ys.size(), std::vector<double>(p));
     for (std::size_t k = 0; k < ys.size(); ++k)
         for (std::size_t j = 0; j < p; ++j) // undo the scaling of u^(degree - j), exactly
-            out[k][j] = std::ldexp(sol(Eigen::Index(j), Eigen::Index(k)),
-                                   -exponent * int(p - 1 - j));
+            out[k][j] =
+                std::ldexp(sol(Eigen::Index(j), Eigen::Index(k)), -exponent * int(p - 1 - j));
     return out;
 }
 

@@ -9,8 +9,7 @@ namespace analysis {
 // power of two) and solved by Householder QR with a complete orthogonal decomposition of the
 // final triangle: a degree-8 fit over 1..51 MHz in hertz spans ~60 decades in the plain power
 // basis. Throws ValueError for mismatched lengths or no points.
-std::vector<double> polyfit(const std::vector<double>& x, const std::vector<double>& y,
-                            int degree);
+std::vector<double> polyfit(const std::vector<double>& x, const std::vector<double>& y, int degree);
 
 // Several ordinates over the same abscissas share one decomposition (magnitude and phase of
 // the calibration sweep).

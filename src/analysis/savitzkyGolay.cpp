@@ -53,8 +53,8 @@ std::vector<double> savitzky_golay_weights(int window_size, int order, int deriv
     return weights;
 }
 
-std::vector<double> savitzky_golay(const std::vector<double>& y, double window_size,
-                                   double order, int deriv, double rate) {
+std::vector<double> savitzky_golay(const std::vector<double>& y, double window_size, double order,
+                                   int deriv, double rate) {
     const int w = as_integer(window_size);
     const int q = as_integer(order);
     if (w % 2 != 1 || w < 1)

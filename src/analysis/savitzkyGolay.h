@@ -11,8 +11,8 @@ namespace analysis {
 // Throws ValueError when window or order is not a finite integer-convertible number (and
 // for a negative derivative or too short an input), TypeError for an even or non-positive
 // window or one too small for the order, std::out_of_range for deriv > order.
-std::vector<double> savitzky_golay(const std::vector<double>& y, double window_size,
-                                   double order, int deriv = 0, double rate = 1.0);
+std::vector<double> savitzky_golay(const std::vector<double>& y, double window_size, double order,
+                                   int deriv = 0, double rate = 1.0);
 
 // The filter weights c(-h) .. c(h) for validated arguments (exposed for tests and reuse).
 std::vector<double> savitzky_golay_weights(int window_size, int order, int deriv = 0,

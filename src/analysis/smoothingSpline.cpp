@@ -61,13 +61,13 @@ private:
     double _s;
     double _xb, _xe;
 
-    std::vector<double> _t;          // knots
-    std::vector<double> _q;          // the four B-spline values of every data point
-    std::vector<std::size_t> _cell;  // the knot interval (left knot index) of every data point
-    std::vector<double> _r;          // triangularised observation matrix, 4 per row
-    std::vector<double> _z;          // rotated right-hand side
-    std::vector<double> _c;          // least-squares coefficients
-    std::vector<double> _fpint;      // residual sum of every knot interval
+    std::vector<double> _t;           // knots
+    std::vector<double> _q;           // the four B-spline values of every data point
+    std::vector<std::size_t> _cell;   // the knot interval (left knot index) of every data point
+    std::vector<double> _r;           // triangularised observation matrix, 4 per row
+    std::vector<double> _z;           // rotated right-hand side
+    std::vector<double> _c;           // least-squares coefficients
+    std::vector<double> _fpint;       // residual sum of every knot interval
     std::vector<std::size_t> _nrdata; // data points strictly inside every knot interval
 
     // State of the rotation pass on entering each knot interval. A new knot changes only the
@@ -148,8 +148,7 @@ double Curfit::least_squares(std::size_t restart_interval) {
             const std::size_t rows = std::min<std::size_t>(spline_order, nk1 - recorded);
             std::fill(cp.rows, cp.rows + spline_order * spline_order, 0.0);
             std::fill(cp.z, cp.z + spline_order, 0.0);
-            std::copy(&_r[recorded * spline_order], &_r[(recorded + rows) * spline_order],
-                      cp.rows);
+            std::copy(&_r[recorded * spline_order], &_r[(recorded + rows) * spline_order], cp.rows);
             std::copy(&_z[recorded], &_z[recorded + rows], cp.z);
             ++recorded;
         }

@@ -12,8 +12,8 @@ struct Spline {
     std::vector<double> t; // knots, n of them; the first and last four repeat the interval ends
     std::vector<double> c; // B-spline coefficients, n of them; the last four are 0
     int k = 3;
-    double fp = 0;  // sum of squared residuals of the returned spline
-    int ier = 0;    // curfit's outcome: 0, -1 interpolating, -2 polynomial, 1..3 warnings
+    double fp = 0;      // sum of squared residuals of the returned spline
+    int ier = 0;        // curfit's outcome: 0, -1 interpolating, -2 polynomial, 1..3 warnings
     int iterations = 0; // knot sets tried plus smoothing-parameter steps, for diagnostics
 };
 

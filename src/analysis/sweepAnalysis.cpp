@@ -55,9 +55,8 @@ double pairwise_sum(const double* a, std::size_t n) {
 }
 
 double smoothed_mean(const RingBuffer& buffer) {
-    const std::vector<double> filtered =
-        savitzky_golay(buffer.get_all(), Constants::SG_window_environment,
-                       Constants::SG_order_environment);
+    const std::vector<double> filtered = savitzky_golay(
+        buffer.get_all(), Constants::SG_window_environment, Constants::SG_order_environment);
     return pairwise_sum(filtered.data(), filtered.size()) / double(filtered.size());
 }
 
@@ -91,8 +90,7 @@ SweepAnalysis analyse_sweep(const std::vector<double>& coeffs, const std::vector
     std::iota(index.begin(), index.end(), 0.0);
     const Spline spline = smoothing_spline(index, out.filtered, spline_factor);
     out.knots = spline.t;
-    out.fitted =
-        spline_evaluate(spline, linspace(0.0, double(n - 1), std::size_t(spline_points)));
+    out.fitted = spline_evaluate(spline, linspace(0.0, double(n - 1), std::size_t(spline_points)));
     out.axis = linspace(grid.front(), grid.back(), std::size_t(spline_points));
 
     out.parameters = parameters_finder(out.axis, out.fitted, overtone, Constants::THRESHOLD_DB);

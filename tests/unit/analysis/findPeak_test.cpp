@@ -45,12 +45,12 @@ TEST_P(StrictPeaks, FollowTheDefinition) {
 const double nan = std::numeric_limits<double>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Cases, StrictPeaks,
-    ::testing::Values(PeakCase{{5, 1, 1, 1, 4}, 1, {}},                // ends are never peaks
-                      PeakCase{{0, 2, 2, 0}, 1, {}},                   // a plateau is not strict
+    ::testing::Values(PeakCase{{5, 1, 1, 1, 4}, 1, {}}, // ends are never peaks
+                      PeakCase{{0, 2, 2, 0}, 1, {}},    // a plateau is not strict
                       PeakCase{{0, 3, 1, 2, 0}, 1, {1, 3}},
-                      PeakCase{{0, 3, 1, 2, 0}, 2, {1}},               // 2 is within 2 of 3
-                      PeakCase{{0, 3, 1, 2, 0}, 50, {1}},              // d beyond the array
-                      PeakCase{{0, 3, nan, 2, 5, 1}, 1, {4}},          // NaN blocks its neighbour
+                      PeakCase{{0, 3, 1, 2, 0}, 2, {1}},      // 2 is within 2 of 3
+                      PeakCase{{0, 3, 1, 2, 0}, 50, {1}},     // d beyond the array
+                      PeakCase{{0, 3, nan, 2, 5, 1}, 1, {4}}, // NaN blocks its neighbour
                       PeakCase{{1, 2, 1}, 1, {1}}));
 
 TEST(StrictPeaks, SlidingMaximumAgreesWithTheDefinitionOnQuantisedNoise) {

@@ -29,7 +29,7 @@ TEST(ParametersFinder, TentGivesCrossingsOnItsFlanks) {
     EXPECT_DOUBLE_EQ(r.max, 1.0);
     EXPECT_NEAR(r.bandwidth, 400.0, 1e-6);
     EXPECT_EQ(r.dissipation, r.bandwidth);
-    EXPECT_EQ(r.left_index, 16u);  // first index with S <= level going left
+    EXPECT_EQ(r.left_index, 16u); // first index with S <= level going left
     EXPECT_EQ(r.right_index, 24u);
     EXPECT_EQ(r.resonance_frequency, f[20]);
     EXPECT_FALSE(r.left_flag || r.right_flag);

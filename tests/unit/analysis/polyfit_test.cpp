@@ -29,7 +29,8 @@ TEST(Polyfit, Degree8InHertzOverTheCalibrationRangeIsRecovered) {
         const double fi = 1000000.0 + 500.0 * i;
         const double u = (fi - 26e6) / 25e6;
         f.push_back(fi);
-        y.push_back(-18 + u * (2.5 + u * (-1.2 + u * (0.8 + u * (0.3 + u * (-0.2 + u * u * 0.1))))));
+        y.push_back(-18 +
+                    u * (2.5 + u * (-1.2 + u * (0.8 + u * (0.3 + u * (-0.2 + u * u * 0.1))))));
     }
     const BaselineFit fit = baseline_correction(f, y, 8);
     ASSERT_EQ(fit.coeffs.size(), 9u);
@@ -41,10 +42,12 @@ TEST(Polyfit, Degree8InHertzOverTheCalibrationRangeIsRecovered) {
 // curve (coefficients of an ill-conditioned basis are compared through their values).
 TEST(Polyfit, CalibrationBaselineMatchesNumpy) {
     for (int mhz : {5, 10}) {
-        const synthetic::Fixture ref = synthetic::load_fixture("calibration_" +
-                                                               std::to_string(mhz) + "MHz.txt");
-        const synthetic::Sweep cal = synthetic::calibration_sweep(mhz, std::uint64_t(ref.scalar("seed")));
-        ASSERT_EQ(std::to_string(synthetic::checksum(cal.magnitude)), ref.text("magnitude_checksum"));
+        const synthetic::Fixture ref =
+            synthetic::load_fixture("calibration_" + std::to_string(mhz) + "MHz.txt");
+        const synthetic::Sweep cal =
+            synthetic::calibration_sweep(mhz, std::uint64_t(ref.scalar("seed")));
+        ASSERT_EQ(std::to_string(synthetic::checksum(cal.magnitude)),
+                  ref.text("magnitude_checksum"));
         const std::vector<const std::vector<double>*> columns{&cal.magnitude, &cal.phase};
         const auto coeffs = polyfit(cal.grid, columns, baseline_degree);
         const std::vector<double> single = baseline_coeffs(cal.grid, cal.magnitude);

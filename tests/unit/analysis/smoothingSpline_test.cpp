@@ -114,7 +114,8 @@ TEST(SmoothingSpline, RejectsUnusableInput) {
 // Live cross-check against the installed SciPy, when there is one.
 std::string python_with_scipy() {
     for (const char* py : {"/usr/bin/python3", "python3"}) {
-        const std::string cmd = std::string(py) + " -c \"import scipy.interpolate\" >/dev/null 2>&1";
+        const std::string cmd =
+            std::string(py) + " -c \"import scipy.interpolate\" >/dev/null 2>&1";
         if (std::system(cmd.c_str()) == 0)
             return py;
     }

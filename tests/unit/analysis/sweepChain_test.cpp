@@ -19,9 +19,8 @@ TEST_P(SweepChainAgainstNumpy, SameKnotsAndResonance) {
     ASSERT_EQ(std::to_string(synthetic::checksum(s.magnitude)), ref.text("magnitude_checksum"));
 
     testing::internal::CaptureStdout();
-    const SweepAnalysis a =
-        analyse_sweep(ref["baseline_coeffs"], s.grid, int(s.grid.size()), s.magnitude, 51,
-                      int(s.grid.size()), 1.0);
+    const SweepAnalysis a = analyse_sweep(ref["baseline_coeffs"], s.grid, int(s.grid.size()),
+                                          s.magnitude, 51, int(s.grid.size()), 1.0);
     testing::internal::GetCapturedStdout();
 
     const std::vector<double> idx = ref["sample_index"];

@@ -30,10 +30,18 @@ double quantise(double ideal, Rng& rng, double sigma) {
     return std::min(std::max(c, 0.0), 4095.0);
 }
 
-double magnitude_counts(double db) { return (db * 0.03 + 0.9) * 2.0 / 3.3 * 4096.0; }
-double phase_counts(double deg) { return (deg * 0.01 + 0.9) * 1.5 / 3.3 * 4096.0; }
-double magnitude_db(double c) { return (c * 3.3 / 4096.0 / 2.0 - 0.9) / 0.03; }
-double phase_deg(double c) { return (c * 3.3 / 4096.0 / 1.5 - 0.9) / 0.01; }
+double magnitude_counts(double db) {
+    return (db * 0.03 + 0.9) * 2.0 / 3.3 * 4096.0;
+}
+double phase_counts(double deg) {
+    return (deg * 0.01 + 0.9) * 1.5 / 3.3 * 4096.0;
+}
+double magnitude_db(double c) {
+    return (c * 3.3 / 4096.0 / 2.0 - 0.9) / 0.03;
+}
+double phase_deg(double c) {
+    return (c * 3.3 / 4096.0 / 1.5 - 0.9) / 0.01;
+}
 
 double baseline_deg(double f) {
     const double u = (f - 26000000.0) / 25000000.0;
