@@ -4,10 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include "../tempDir.h"
-#include "common/fileManager.h"
-#include "common/instrumentFiles.h"
 #include "control/runController.h"
+#include "producerFolder.h"
 
 // The run controller over a real Worker, real channels and a stand-in child (worker_producer,
 // which puts two single-measurement results and then waits for the exit event).
@@ -27,14 +25,7 @@ template <class Condition> bool wait_until(Condition done, int ms = 15000) {
 class RunControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FileManager::create_dir("logged_data");
-        FileManager::create_dir("Velmora");
-        ASSERT_TRUE(InstrumentFiles::write_frequencies_file(
-            {4999500, 14998500, 24997500, 34996500, 44995500},
-            Constants::cvs_peakfrequencies_path));
-        QFile port("ttyACM0");
-        ASSERT_TRUE(port.open(QIODevice::WriteOnly)); // the port only has to be listed
-        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(dir.path() + "/ttyACM*"));
+        ASSERT_TRUE(folder.ready);
         run.set_acquisition_program(std::string(VELMORA_BIN_DIR) + "/worker_producer");
         QObject::connect(&run, &RunController::updated,
                          [this](const RunSnapshot&, const RunStatusView& view) {
@@ -42,9 +33,8 @@ protected:
                              last_view = view;
                          });
     }
-    void TearDown() override { qunsetenv("VELMORA_PORT_GLOB"); }
 
-    TempWorkingDir dir;
+    ProducerFolder folder;
     RunController run;
     int updates = 0;
     RunStatusView last_view;
@@ -54,8 +44,7 @@ protected:
 
 TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder) {
     testing::internal::CaptureStdout();
-    const auto started =
-        run.start({SourceType::serial, dir.path() + "/ttyACM0", "14998500.0", std::nullopt});
+    const auto started = run.start({SourceType::serial, folder.port(), "14998500.0", std::nullopt});
     ASSERT_TRUE(started) << started.error().reason;
     EXPECT_TRUE(run.drain_timer().isActive());
     ASSERT_TRUE(wait_until([] { return QFile::exists("part1"); }));
@@ -107,13 +96,13 @@ TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder
 TEST_F(RunControllerTest, AStartThatCannotBeginSaysWhetherThePortWasListed) {
     testing::internal::CaptureStdout();
     const auto unlisted =
-        run.start({SourceType::serial, dir.path() + "/ttyACM7", "14998500.0", std::nullopt});
+        run.start({SourceType::serial, folder.dir.path() + "/ttyACM7", "14998500.0", std::nullopt});
     ASSERT_FALSE(unlisted);
     EXPECT_TRUE(unlisted.error().port_not_listed);
 
     QFile::remove(QString::fromStdString(Constants::cvs_peakfrequencies_path));
     const auto no_peaks =
-        run.start({SourceType::serial, dir.path() + "/ttyACM0", "14998500.0", std::nullopt});
+        run.start({SourceType::serial, folder.port(), "14998500.0", std::nullopt});
     testing::internal::GetCapturedStdout();
     ASSERT_FALSE(no_peaks);
     EXPECT_FALSE(no_peaks.error().port_not_listed);

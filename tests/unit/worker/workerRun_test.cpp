@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "../tempDir.h"
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
 #include "core/worker.h"
+#include "producerFolder.h"
 
 // The Worker with its real channels and a real child (worker_producer) that puts a fixed
 // script: what stop's final drain logs and in which order the channels are drained.
@@ -43,23 +43,12 @@ std::vector<std::string> logged_values(const std::string& path) {
 
 class WorkerRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FileManager::create_dir("logged_data");
-        FileManager::create_dir("Velmora");
-        ASSERT_TRUE(InstrumentFiles::write_frequencies_file(
-            {4999500, 14998500, 24997500, 34996500, 44995500},
-            Constants::cvs_peakfrequencies_path));
-        // The port only has to be listed.
-        QFile port("ttyACM0");
-        ASSERT_TRUE(port.open(QIODevice::WriteOnly));
-        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(dir.path() + "/ttyACM*"));
-    }
-    void TearDown() override { qunsetenv("VELMORA_PORT_GLOB"); }
+    void SetUp() override { ASSERT_TRUE(folder.ready); }
 
     std::unique_ptr<Worker> start(SourceType source, const std::string& speed,
                                   std::optional<int> sampling = {}) {
         auto w = std::make_unique<Worker>(
-            dir.path() + "/ttyACM0", speed, source, sampling,
+            folder.port(), speed, source, sampling,
             Worker::Clock{[this] { return seconds; }, [this] { return seconds * 1e6; }});
         w->set_acquisition_program(std::string(VELMORA_BIN_DIR) + "/worker_producer");
         testing::internal::CaptureStdout();
@@ -79,7 +68,7 @@ protected:
         EXPECT_FALSE(w.is_running());
     }
 
-    TempWorkingDir dir;
+    ProducerFolder folder;
     double seconds = 1'700'000'000.0;
     std::string console;
 };
