@@ -21,7 +21,7 @@ static void BM_ReadCalibrationFile(benchmark::State& state) {
     FileStorage::TXT_sweeps_save("Calibration_5MHz", folder, Constants::calibration_readFREQ, mag,
                                  phase);
     for (auto _ : state) {
-        auto sweep = InstrumentFiles::read_calibration_sweep(folder + "/Calibration_5MHz.txt");
+        auto sweep = instrument_files::read_calibration_sweep(folder + "/Calibration_5MHz.txt");
         benchmark::DoNotOptimize(sweep);
     }
 }

@@ -30,7 +30,7 @@ int usage(const char* why) {
 }
 
 std::string number(double v) {
-    return std::isnan(v) ? "nan" : NumberText::shortest(v);
+    return std::isnan(v) ? "nan" : number_text::shortest(v);
 }
 
 // One line that tells how the run goes: source, counter, latest results, and what went wrong.
@@ -63,7 +63,7 @@ std::string status_line(const RunSnapshot& run, const RunStatusView& view) {
 
 } // namespace
 
-namespace Cli {
+namespace cli {
 
 int acquire(const QStringList& args) {
     std::map<QString, QString> options;
@@ -111,8 +111,8 @@ int acquire(const QStringList& args) {
     const std::string port = options["--port"].toStdString();
     const bool calibration = source->second == SourceType::calibration;
     RunController run;
-    const auto started =
-        run.start({source->second, port, options["--speed"].toStdString(), sampling});
+    const auto started = run.start(
+        {source->second, port, options["--speed"].toStdString(), sampling, InstrumentStore()});
     if (!started) {
         if (started.error().port_not_listed)
             std::fprintf(stderr, "velmora-cli acquire: port %s is not available\n", port.c_str());
@@ -180,4 +180,4 @@ int acquire(const QStringList& args) {
     return exit_status;
 }
 
-} // namespace Cli
+} // namespace cli

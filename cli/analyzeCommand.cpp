@@ -25,12 +25,12 @@ int usage(const std::string& why) {
 
 std::string json_number(double v) {
     // JSON has no NaN: an undefined value is null.
-    return std::isfinite(v) ? NumberText::shortest(v) : "null";
+    return std::isfinite(v) ? number_text::shortest(v) : "null";
 }
 
 } // namespace
 
-namespace Cli {
+namespace cli {
 
 int analyze(const QStringList& args) {
     QString sweep_path, calibration_path;
@@ -49,7 +49,7 @@ int analyze(const QStringList& args) {
     if (sweep_path.isEmpty())
         return usage("a sweep file is required");
 
-    const auto sweep = NumberTableText::read(sweep_path.toStdString());
+    const auto sweep = number_table_text::read(sweep_path.toStdString());
     if (!sweep) {
         std::fprintf(stderr, "velmora-cli analyze: %s\n", sweep.error().c_str());
         return 1;
@@ -62,7 +62,7 @@ int analyze(const QStringList& args) {
     const auto calibration =
         calibration_path.isEmpty()
             ? InstrumentStore().load_calibration()
-            : InstrumentFiles::read_calibration_sweep(calibration_path.toStdString());
+            : instrument_files::read_calibration_sweep(calibration_path.toStdString());
     if (!calibration) {
         std::fprintf(stderr, "velmora-cli analyze: %s\n", calibration.error().c_str());
         return 1;
@@ -107,4 +107,4 @@ int analyze(const QStringList& args) {
     return 0;
 }
 
-} // namespace Cli
+} // namespace cli

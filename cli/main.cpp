@@ -18,11 +18,11 @@ struct Subcommand {
 
 // Each subcommand lives in a file of its own; add it here to make it callable.
 const std::array<Subcommand, 5> subcommands = {{
-    {"ports", Cli::ports, "list the instrument ports, one per line"},
-    {"peaks", Cli::peaks, "list the calibrated peaks as the window offers them"},
-    {"acquire", Cli::acquire, "run a calibration or a measurement without the window"},
-    {"analyze", Cli::analyze, "analyse a stored sweep file"},
-    {"stats", Cli::stats, "compare two time intervals of a multiscan CSV file"},
+    {"ports", cli::ports, "list the instrument ports, one per line"},
+    {"peaks", cli::peaks, "list the calibrated peaks as the window offers them"},
+    {"acquire", cli::acquire, "run a calibration or a measurement without the window"},
+    {"analyze", cli::analyze, "analyse a stored sweep file"},
+    {"stats", cli::stats, "compare two time intervals of a multiscan CSV file"},
 }};
 
 int usage() {
@@ -36,7 +36,7 @@ int usage() {
 
 int main(int argc, char* argv[]) {
     // A run's acquisition child is this same program started again.
-    if (const auto child = AcquisitionChild::run_if_requested(argc, argv))
+    if (const auto child = acquisition_child::run_if_requested(argc, argv))
         return *child;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("velmora-cli");

@@ -7,7 +7,7 @@
 #include "common/instrumentStore.h"
 #include "core/worker.h"
 
-namespace Cli {
+namespace cli {
 
 int peaks(const QStringList& args) {
     if (!args.isEmpty()) {
@@ -26,4 +26,4 @@ int peaks(const QStringList& args) {
     return 0;
 }
 
-} // namespace Cli
+} // namespace cli

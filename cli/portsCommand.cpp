@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace Cli {
+namespace cli {
 
 // The instrument ports exactly as the window lists them, one per line.
 int ports(const QStringList& args) {
@@ -17,4 +17,4 @@ int ports(const QStringList& args) {
     return 0;
 }
 
-} // namespace Cli
+} // namespace cli

@@ -34,12 +34,12 @@ bool seconds(const QString& text, int maximum, int& out) {
 
 } // namespace
 
-namespace Cli {
+namespace cli {
 
 // The viewer's PROCESS without the window: the console report, then the output box lines.
 int stats(const QStringList& args) {
     QString path;
-    IntervalStats::Times times;
+    interval_stats::Times times;
     bool initial = false, final = false;
     for (int a = 0; a < args.size(); ++a) {
         const QString& arg = args[a];
@@ -64,23 +64,23 @@ int stats(const QStringList& args) {
     if (!initial || !final)
         return usage("both --initial and --final are required");
 
-    const auto series = MultiscanCsv::load(path.toStdString());
+    const auto series = multiscan_csv::load(path.toStdString());
     if (!series) {
         std::cerr << "velmora-cli stats: " << series.error() << std::endl;
         return 2;
     }
-    print(IntervalStats::console_opening(times));
-    print(IntervalStats::console_indices(IntervalStats::indices(series->time_relative, times)));
-    const auto report = IntervalStats::process(*series, times);
+    print(interval_stats::console_opening(times));
+    print(interval_stats::console_indices(interval_stats::indices(series->time_relative, times)));
+    const auto report = interval_stats::process(*series, times);
     if (!report) {
         std::cout.flush();
         std::cerr << "velmora-cli stats: " << report.error() << std::endl;
         return 2;
     }
-    print(IntervalStats::console_body(*report));
-    print(IntervalStats::output_lines(*report));
+    print(interval_stats::console_body(*report));
+    print(interval_stats::output_lines(*report));
     std::cout.flush();
     return 0;
 }
 
-} // namespace Cli
+} // namespace cli

@@ -4,7 +4,7 @@
 
 // One function per subcommand; each gets the arguments after its name and returns the
 // process's exit status (0 done, 1 finished with a warning, 2 usage error).
-namespace Cli {
+namespace cli {
 
 int ports(const QStringList& args);
 int peaks(const QStringList& args);
@@ -12,4 +12,4 @@ int acquire(const QStringList& args);
 int analyze(const QStringList& args);
 int stats(const QStringList& args);
 
-} // namespace Cli
+} // namespace cli

@@ -75,9 +75,9 @@ void BM_SinglePassHostWork(benchmark::State& state) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     FileManager::create_dir("Velmora");
-    InstrumentFiles::write_config(TemperatureSettings{}, Constants::manual_frequencies_path);
-    InstrumentFiles::write_frequencies_file({10e6, 30e6, 50e6},
-                                            Constants::cvs_peakfrequencies_RT_path);
+    instrument_files::write_config(TemperatureSettings{}, Constants::manual_frequencies_path);
+    instrument_files::write_frequencies_file({10e6, 30e6, 50e6},
+                                             Constants::cvs_peakfrequencies_RT_path);
 
     InstantTransport port(full_reply());
     NoPauseClock clock;
@@ -88,12 +88,12 @@ void BM_SinglePassHostWork(benchmark::State& state) {
     const std::vector<double> filtered(18001, -1.0);
 
     for (auto _ : state) {
-        const auto command = LinkCommands::sweep_measurement(9988000.0, 10006000.0, 1.0);
+        const auto command = link_commands::sweep_measurement(9988000.0, 10006000.0, 1.0);
         const SweepReadResult sweep = reader.read_sweep(*command, SweepReadSettings::single());
         if (!sweep.ok())
             state.SkipWithError("sweep not read");
         temperature._Temperature_PID_control();
-        InstrumentFiles::set_frequencies_RT(0, 9998500.0, Constants::cvs_peakfrequencies_RT_path);
+        instrument_files::set_frequencies_RT(0, 9998500.0, Constants::cvs_peakfrequencies_RT_path);
         benchmark::DoNotOptimize(encode_frame(ChannelId::queue1, {filtered}));
         benchmark::DoNotOptimize(encode_frame(ChannelId::queue2, {sweep.phase}));
         benchmark::DoNotOptimize(

@@ -26,7 +26,7 @@ const std::string& big_file() {
     static bool written = false;
     if (!written) {
         std::ofstream out(path, std::ios::binary);
-        out << CsvRows::multi_header();
+        out << csv_rows::multi_header();
         const std::tm now = local_clock::now().calendar;
         std::array<double, 5> F{}, D{};
         for (int r = 0; r < kRows; ++r) {
@@ -34,7 +34,7 @@ const std::string& big_file() {
                 F[n] = 5e6 * (2 * n + 1) - 3.0 * n * r / kRows + std::sin(r * 0.01 + n);
                 D[n] = 1e-5 * (n + 1) + 1e-8 * std::cos(r * 0.013 + n);
             }
-            out << CsvRows::multi_row(now, 0.6 * r, 25.0 + 0.01 * std::sin(r * 1e-3), F, D);
+            out << csv_rows::multi_row(now, 0.6 * r, 25.0 + 0.01 * std::sin(r * 1e-3), F, D);
         }
         written = true;
     }
@@ -44,7 +44,7 @@ const std::string& big_file() {
 void BM_LoadMillionRows(benchmark::State& state) {
     const std::string& path = big_file();
     for (auto _ : state) {
-        auto series = MultiscanCsv::load(path);
+        auto series = multiscan_csv::load(path);
         if (!series || series->rows() != std::size_t(kRows))
             state.SkipWithError("the file did not load whole");
         benchmark::DoNotOptimize(series);

@@ -21,8 +21,8 @@ std::string full_reply() {
 void BM_DecodeSweepReply(benchmark::State& state) {
     const std::string reply = full_reply();
     for (auto _ : state) {
-        SweepDecode decoded = ReplyDecoder::decode_sweep(reply, Constants::argument_default_samples,
-                                                         ControlStatusForm::decimal);
+        SweepDecode decoded = reply_decoder::decode_sweep(
+            reply, Constants::argument_default_samples, ControlStatusForm::decimal);
         if (decoded.status != DecodeStatus::ok)
             state.SkipWithError("reply not decoded");
         benchmark::DoNotOptimize(decoded.magnitude.data());

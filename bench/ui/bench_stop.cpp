@@ -172,7 +172,7 @@ BENCHMARK(BM_TecReset)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv) {
     // The window's Worker re-launches this program as its acquisition child.
-    if (const auto child = AcquisitionChild::run_if_requested(argc, argv))
+    if (const auto child = acquisition_child::run_if_requested(argc, argv))
         return *child;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -69,8 +69,8 @@ struct Scene {
         QDir::setCurrent(dir.path());
         FileManager::create_dir(Constants::csv_calibration_export_path);
         FileManager::create_dir(Constants::csv_export_path);
-        InstrumentFiles::write_frequencies_file(std::vector<double>(kPeaks, kPeaks + 5),
-                                                Constants::cvs_peakfrequencies_path);
+        instrument_files::write_frequencies_file(std::vector<double>(kPeaks, kPeaks + 5),
+                                                 Constants::cvs_peakfrequencies_path);
         window = std::make_unique<MainWindow>();
         window->resize(1200, 819);
         window->show();

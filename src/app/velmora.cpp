@@ -21,7 +21,7 @@
 #endif
 
 VELMORA::VELMORA(int argc, char* argv[]) {
-    _early_exit = AcquisitionChild::run_if_requested(argc, argv);
+    _early_exit = acquisition_child::run_if_requested(argc, argv);
     if (_early_exit)
         return;
     _args = _init_logger(argc, argv);
@@ -81,7 +81,7 @@ int VELMORA::run() {
 
     auto window = std::make_unique<MainWindow>(_args.get_user_samples());
     const QString icon =
-        QString::fromStdString(DataFiles::locate("icon" + Constants::slash + "favicon.ico"));
+        QString::fromStdString(data_files::locate("icon" + Constants::slash + "favicon.ico"));
     if (FileManager::file_exists(icon.toStdString()))
         _app->setWindowIcon(QIcon(icon));
 

@@ -7,7 +7,7 @@
 
 #include "common/numberText.h"
 
-namespace CsvRows {
+namespace csv_rows {
 
 double rounded(double value, int decimals) {
     if (!std::isfinite(value))
@@ -41,7 +41,7 @@ static std::string date_time(const std::tm& t) {
 
 std::string single_row(const std::tm& local, double relative_time, double temperature,
                        double frequency, double dissipation) {
-    using NumberText::shortest;
+    using number_text::shortest;
     return date_time(local) + "," + shortest(rounded(relative_time, 2)) + "," +
            shortest(rounded(temperature, 2)) + "," + shortest(rounded(frequency, 2)) + "," +
            shortest(dissipation) + kLineEnd;
@@ -50,7 +50,7 @@ std::string single_row(const std::tm& local, double relative_time, double temper
 std::string multi_row(const std::tm& local, double relative_time, double temperature,
                       const std::array<double, 5>& frequencies,
                       const std::array<double, 5>& dissipations, std::size_t overtones) {
-    using NumberText::shortest;
+    using number_text::shortest;
     std::string row = date_time(local) + "," + shortest(rounded(relative_time, 3)) + "," +
                       shortest(rounded(temperature, 2));
     std::size_t pairs = std::min<std::size_t>(overtones, 5);
@@ -77,4 +77,4 @@ std::string run_stamp(const std::tm& t) {
     return buf;
 }
 
-} // namespace CsvRows
+} // namespace csv_rows

@@ -6,7 +6,7 @@
 #include <string>
 
 // Text of the measurement CSV files: CRLF rows, "," between fields, never quoted.
-namespace CsvRows {
+namespace csv_rows {
 
 inline constexpr const char* kLineEnd = "\r\n";
 
@@ -32,4 +32,4 @@ std::string multi_row(const std::tm& local, double relative_time, double tempera
 // The run stamp "%Y-%b-%d_%H-%M-%S" with English month abbreviations whatever the locale.
 std::string run_stamp(const std::tm& local);
 
-} // namespace CsvRows
+} // namespace csv_rows

@@ -5,7 +5,7 @@
 
 #include "common/architecture.h"
 
-namespace DataFiles {
+namespace data_files {
 
 std::string installed_dir(const std::string& bin_dir) {
     return (std::filesystem::path(bin_dir).parent_path() / "share" / "velmora").string();
@@ -22,4 +22,4 @@ std::string locate(const std::string& relative) {
     return relative;
 }
 
-} // namespace DataFiles
+} // namespace data_files

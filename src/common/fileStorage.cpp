@@ -23,8 +23,8 @@ Status FileStorage::TXT_sweeps_save(const std::string& filename, const std::stri
                                ": its three columns differ in length");
     if (!FileManager::create_dir(path))
         return Status::failure("Cannot create the folder " + path);
-    return NumberTableText::write_atomically(
-        full_path, NumberTableText::exponent_rows({&data_save1, &data_save2, &data_save3}));
+    return number_table_text::write_atomically(
+        full_path, number_table_text::exponent_rows({&data_save1, &data_save2, &data_save3}));
 }
 
 Status FileStorage::TXT_sweeps_save(long long filename, const std::string& path,
@@ -62,9 +62,9 @@ Status FileStorage::CSVsave(const std::string& filename, const std::string& path
                             double dissipation) {
     const std::string full_path =
         FileManager::create_full_path(filename, Constants::csv_extension, path);
-    return append_row(full_path, CsvRows::single_header(),
-                      CsvRows::single_row(local_clock::now().calendar, relative_time, temperature,
-                                          frequency, dissipation));
+    return append_row(full_path, csv_rows::single_header(),
+                      csv_rows::single_row(local_clock::now().calendar, relative_time, temperature,
+                                           frequency, dissipation));
 }
 
 Status FileStorage::CSVsave_Multi(const std::string& filename, const std::string& path,
@@ -74,7 +74,7 @@ Status FileStorage::CSVsave_Multi(const std::string& filename, const std::string
                                   std::size_t overtones) {
     const std::string full_path =
         FileManager::create_full_path(filename, Constants::csv_extension, path);
-    return append_row(full_path, CsvRows::multi_header(),
-                      CsvRows::multi_row(local_clock::now().calendar, relative_time, temperature,
-                                         frequencies, dissipations, overtones));
+    return append_row(full_path, csv_rows::multi_header(),
+                      csv_rows::multi_row(local_clock::now().calendar, relative_time, temperature,
+                                          frequencies, dissipations, overtones));
 }

@@ -27,7 +27,7 @@ public:
                           double relative_time, double temperature, double frequency,
                           double dissipation);
     // The same for a multiscan row of five overtones, of which the crystal has `overtones`
-    // (the row's shape: CsvRows::multi_row).
+    // (the row's shape: csv_rows::multi_row).
     static Status CSVsave_Multi(const std::string& filename, const std::string& path,
                                 double relative_time, double temperature,
                                 const std::array<double, 5>& frequencies,

@@ -14,10 +14,10 @@ bool TemperatureSettings::operator==(const TemperatureSettings& o) const {
            control == o.control;
 }
 
-namespace InstrumentFiles {
+namespace instrument_files {
 
 Result<TemperatureSettings> read_config(const std::string& path) {
-    const auto table = NumberTableText::read(path);
+    const auto table = number_table_text::read(path);
     if (!table)
         return Result<TemperatureSettings>::failure(table.error());
     if (table->columns != 1 || table->rows() != 7)
@@ -39,17 +39,17 @@ Status write_config(const TemperatureSettings& s, const std::string& path) {
     std::string content;
     for (double value :
          {s.set_point, s.cycling_time, s.p_share, s.i_share, s.d_share, s.pid_pending, s.control}) {
-        const auto text = NumberText::integer(value);
+        const auto text = number_text::integer(value);
         if (!text)
             return Status::failure("Cannot write the file " + path + ": " +
-                                   NumberText::shortest(value) + " is not a whole number");
-        content += *text + NumberTableText::line_break();
+                                   number_text::shortest(value) + " is not a whole number");
+        content += *text + number_table_text::line_break();
     }
-    return NumberTableText::write_atomically(path, content);
+    return number_table_text::write_atomically(path, content);
 }
 
 Result<std::vector<double>> load_frequencies_file(const std::string& path) {
-    const auto table = NumberTableText::read(path);
+    const auto table = number_table_text::read(path);
     if (!table)
         return Result<std::vector<double>>::failure(table.error());
     return table->column(0);
@@ -63,13 +63,13 @@ namespace {
 
 // A peak file holds every peak twice on its row, in exponent form.
 std::string peak_file_text(const std::vector<double>& peaks) {
-    return NumberTableText::exponent_rows({&peaks, &peaks});
+    return number_table_text::exponent_rows({&peaks, &peaks});
 }
 
 } // namespace
 
 Status write_frequencies_file(const std::vector<double>& peaks, const std::string& path) {
-    return NumberTableText::write_atomically(path, peak_file_text(peaks));
+    return number_table_text::write_atomically(path, peak_file_text(peaks));
 }
 
 Status set_frequencies_RT(int overtone, double frequency, const std::string& path) {
@@ -105,7 +105,7 @@ Status replace_together(const std::vector<FileReplacement>& files) {
             return Status::failure("Cannot create the folder " + folder);
         }
         const std::string next = file.path + ".new";
-        const Status written = NumberTableText::write_atomically(next, file.content);
+        const Status written = number_table_text::write_atomically(next, file.content);
         if (!written) {
             fs::remove(next, ignored);
             discard_staged();
@@ -173,7 +173,7 @@ Status write_calibration(const std::vector<double>& peaks, const std::string& ca
     return replace_together(
         {{peaks_path, peak_rows},
          {rt_path, peak_rows},
-         {calibration_path, NumberTableText::exponent_rows({&frequency, &magnitude, &phase})}});
+         {calibration_path, number_table_text::exponent_rows({&frequency, &magnitude, &phase})}});
 }
 
 Result<std::string> calibration_path_for(const std::vector<double>& peaks,
@@ -189,14 +189,14 @@ Result<std::string> calibration_path_for(const std::vector<double>& peaks,
         break;
     }
     const std::string first =
-        peaks.empty() ? "nothing" : NumberText::shortest(peaks.front()) + " Hz";
+        peaks.empty() ? "nothing" : number_text::shortest(peaks.front()) + " Hz";
     return Result<std::string>::failure("The peak list in " + source +
                                         " belongs to no known crystal (first value: " + first +
                                         "), so no calibration file can be chosen");
 }
 
 Result<CalibrationSweep> read_calibration_sweep(const std::string& path) {
-    const auto table = NumberTableText::read(path);
+    const auto table = number_table_text::read(path);
     if (!table)
         return Result<CalibrationSweep>::failure(table.error());
     if (table->columns != 3)
@@ -219,4 +219,4 @@ Result<CalibrationSweep> load_calibration_file(const std::string& peaks_path,
     return read_calibration_sweep(*path);
 }
 
-} // namespace InstrumentFiles
+} // namespace instrument_files

@@ -28,7 +28,7 @@ struct CalibrationSweep {
 
 // Readers and writers of the instrument's files in "Velmora". Every writer replaces its
 // file as a whole; every reader names the file in its error text.
-namespace InstrumentFiles {
+namespace instrument_files {
 
 Result<TemperatureSettings> read_config(const std::string& path);
 // Each value truncated toward zero and written as a decimal integer, one per line.
@@ -75,4 +75,4 @@ Result<CalibrationSweep> load_calibration_file(const std::string& peaks_path,
                                                const std::string& calibration_10MHz_path);
 Result<CalibrationSweep> read_calibration_sweep(const std::string& path);
 
-} // namespace InstrumentFiles
+} // namespace instrument_files

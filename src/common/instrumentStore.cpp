@@ -42,42 +42,43 @@ std::string InstrumentStore::sweep_data_path() const {
 }
 
 Result<std::vector<double>> InstrumentStore::load_peaks(PeakList list) const {
-    return InstrumentFiles::load_frequencies_file(peaks_path(list));
+    return instrument_files::load_frequencies_file(peaks_path(list));
 }
 
 Status InstrumentStore::set_tracked_peak(int overtone, double frequency) const {
-    return InstrumentFiles::set_frequencies_RT(overtone, frequency, tracked_peaks_path());
+    return instrument_files::set_frequencies_RT(overtone, frequency, tracked_peaks_path());
 }
 
 Status InstrumentStore::restore_tracked_peaks() const {
-    return InstrumentFiles::restore_frequencies_RT(peaks_path(), tracked_peaks_path());
+    return instrument_files::restore_frequencies_RT(peaks_path(), tracked_peaks_path());
 }
 
 Result<TemperatureSettings> InstrumentStore::read_config() const {
-    return InstrumentFiles::read_config(config_path());
+    return instrument_files::read_config(config_path());
 }
 
 Status InstrumentStore::write_config(const TemperatureSettings& settings) const {
-    return InstrumentFiles::write_config(settings, config_path());
+    return instrument_files::write_config(settings, config_path());
 }
 
 Status InstrumentStore::write_calibration(CrystalType crystal, const std::vector<double>& peaks,
                                           const std::vector<double>& frequency,
                                           const std::vector<double>& magnitude,
                                           const std::vector<double>& phase) const {
-    return InstrumentFiles::write_calibration(peaks, calibration_path(crystal), frequency,
-                                              magnitude, phase, peaks_path(), tracked_peaks_path());
+    return instrument_files::write_calibration(peaks, calibration_path(crystal), frequency,
+                                               magnitude, phase, peaks_path(),
+                                               tracked_peaks_path());
 }
 
 Result<CalibrationSweep> InstrumentStore::load_calibration() const {
-    return InstrumentFiles::load_calibration_file(peaks_path(), calibration_path(CrystalType::MHz5),
-                                                  calibration_path(CrystalType::MHz10));
+    return instrument_files::load_calibration_file(
+        peaks_path(), calibration_path(CrystalType::MHz5), calibration_path(CrystalType::MHz10));
 }
 
 Result<SweepPlan> InstrumentStore::plan_overtone(PeakList list, int overtone, int samples) const {
-    return SweepPlanning::plan_overtone_from_file(peaks_path(list), overtone, samples);
+    return sweep_planning::plan_overtone_from_file(peaks_path(list), overtone, samples);
 }
 
 Result<std::vector<SweepPlan>> InstrumentStore::plan_all(PeakList list, int samples) const {
-    return SweepPlanning::plan_all_from_file(peaks_path(list), samples);
+    return sweep_planning::plan_all_from_file(peaks_path(list), samples);
 }

@@ -18,8 +18,10 @@ enum class PeakList { calibrated, tracked };
 // the working directory, whose paths (and so every error text) are exactly the constants.
 class InstrumentStore {
 public:
+    // The working directory's files.
+    InstrumentStore() = default;
     // "" and "." both mean the working directory.
-    explicit InstrumentStore(std::string folder = "");
+    explicit InstrumentStore(std::string folder);
 
     const std::string& folder() const { return _folder; }
 

@@ -18,7 +18,7 @@ std::vector<double> NumberTable::column(std::size_t c) const {
     return out;
 }
 
-namespace NumberTableText {
+namespace number_table_text {
 
 const std::string& line_break() {
 #ifdef _WIN32
@@ -56,7 +56,7 @@ Result<NumberTable> parse(std::string_view text, const std::string& name) {
             while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r')
                 ++j;
             const std::string_view token = line.substr(i, j - i);
-            const auto value = NumberText::parse(token);
+            const auto value = number_text::parse(token);
             if (!value)
                 return Result<NumberTable>::failure(
                     "The file " + name + " is malformed: line " + std::to_string(line_number) +
@@ -121,7 +121,7 @@ std::string exponent_rows(const std::vector<const std::vector<double>*>& columns
                     std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 18);
                 out.append(buf, res.ptr);
             } else {
-                out += NumberText::exponent(v);
+                out += number_text::exponent(v);
             }
         }
         out += line_break();
@@ -145,4 +145,4 @@ Status write_atomically(const std::string& path, const std::string& content) {
     return Status::success();
 }
 
-} // namespace NumberTableText
+} // namespace number_table_text

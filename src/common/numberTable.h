@@ -17,7 +17,7 @@ struct NumberTable {
     std::vector<double> column(std::size_t c) const;
 };
 
-namespace NumberTableText {
+namespace number_table_text {
 
 // Reads numbers in any decimal form separated by blanks or tabs; empty lines are skipped
 // and everything from "#" to the end of its line is ignored. `name` is the file name
@@ -37,4 +37,4 @@ Status write_atomically(const std::string& path, const std::string& content);
 // The text line break of the running system.
 const std::string& line_break();
 
-} // namespace NumberTableText
+} // namespace number_table_text

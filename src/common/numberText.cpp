@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace NumberText {
+namespace number_text {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::optional<double> parse(std::string_view text) {
     return negative ? -value : value;
 }
 
-} // namespace NumberText
+} // namespace number_text

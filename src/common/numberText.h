@@ -5,7 +5,7 @@
 #include <string_view>
 
 // The number forms the system writes and reads in its files and messages.
-namespace NumberText {
+namespace number_text {
 
 // Shortest decimal text that reads back as the same double: fixed notation for decimal
 // exponents -4 to 15, else "e" with a sign and at least two exponent digits; whole numbers
@@ -23,4 +23,4 @@ std::optional<std::string> integer(double value);
 // "nan", "inf"); surrounding blanks are allowed, anything else is not.
 std::optional<double> parse(std::string_view text);
 
-} // namespace NumberText
+} // namespace number_text

@@ -7,7 +7,7 @@
 #include "common/numberText.h"
 #include "common/switcher.h"
 
-namespace SweepPlanning {
+namespace sweep_planning {
 
 Result<SweepPlan> plan_overtone(const std::vector<double>& peaks, int overtone, int samples,
                                 const std::string& source) {
@@ -27,7 +27,7 @@ Result<SweepPlan> plan_overtone(const std::vector<double>& peaks, int overtone, 
     case CrystalType::none:
         return Result<SweepPlan>::failure("The peak list in " + source +
                                           " belongs to no known crystal: its first value " +
-                                          NumberText::shortest(peaks.front()) +
+                                          number_text::shortest(peaks.front()) +
                                           " Hz is neither a 5 MHz nor a 10 MHz fundamental");
     }
     if (!range) {
@@ -70,17 +70,17 @@ Result<std::vector<SweepPlan>> plan_all(const std::vector<double>& peaks, int sa
 }
 
 Result<SweepPlan> plan_overtone_from_file(const std::string& path, int overtone, int samples) {
-    const auto peaks = InstrumentFiles::load_frequencies_file(path);
+    const auto peaks = instrument_files::load_frequencies_file(path);
     if (!peaks)
         return Result<SweepPlan>::failure(peaks.error());
     return plan_overtone(*peaks, overtone, samples, path);
 }
 
 Result<std::vector<SweepPlan>> plan_all_from_file(const std::string& path, int samples) {
-    const auto peaks = InstrumentFiles::load_frequencies_file(path);
+    const auto peaks = instrument_files::load_frequencies_file(path);
     if (!peaks)
         return Result<std::vector<SweepPlan>>::failure(peaks.error());
     return plan_all(*peaks, samples, path);
 }
 
-} // namespace SweepPlanning
+} // namespace sweep_planning

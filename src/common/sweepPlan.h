@@ -19,7 +19,7 @@ struct SweepPlan {
     int spline_points = 0;
 };
 
-namespace SweepPlanning {
+namespace sweep_planning {
 
 // Plans one overtone from a peak list; `source` names the list's file in error texts.
 Result<SweepPlan> plan_overtone(const std::vector<double>& peak_frequencies, int overtone,
@@ -33,4 +33,4 @@ Result<std::vector<SweepPlan>> plan_all(const std::vector<double>& peak_frequenc
 Result<SweepPlan> plan_overtone_from_file(const std::string& path, int overtone, int samples);
 Result<std::vector<SweepPlan>> plan_all_from_file(const std::string& path, int samples);
 
-} // namespace SweepPlanning
+} // namespace sweep_planning

@@ -29,7 +29,7 @@ void TemperatureLink::set_port(const std::string& port) {
 Status TemperatureLink::send_control(bool on) {
     if (!idle())
         return Status::success();
-    return sent_or(DirectCommands::send_control(_settings, on), on ? "X1" : "X0");
+    return sent_or(direct_commands::send_control(_settings, on), on ? "X1" : "X0");
 }
 
 void TemperatureLink::write_control(bool on, const TemperatureSettings& panel) {
@@ -52,15 +52,15 @@ void TemperatureLink::write_pending(const TemperatureSettings& panel) {
 Status TemperatureLink::send_set_point(double millidegrees) {
     if (!idle())
         return Status::success();
-    return sent_or(DirectCommands::send_set_point(_settings, millidegrees),
-                   "T" + NumberText::integer(millidegrees).value_or("?"));
+    return sent_or(direct_commands::send_set_point(_settings, millidegrees),
+                   "T" + number_text::integer(millidegrees).value_or("?"));
 }
 
 Status TemperatureLink::send_pid(const TemperatureSettings& panel) {
     if (!idle())
         return Status::success();
-    return sent_or(DirectCommands::send_pid(_settings, panel.cycling_time, panel.p_share,
-                                            panel.i_share, panel.d_share),
+    return sent_or(direct_commands::send_pid(_settings, panel.cycling_time, panel.p_share,
+                                             panel.i_share, panel.d_share),
                    "C, P, I, D");
 }
 

@@ -40,7 +40,7 @@ static std::string list_text(const std::vector<double>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i)
             out += ' ';
-        out += NumberText::shortest(values[i]);
+        out += number_text::shortest(values[i]);
     }
     return out + "]";
 }

@@ -131,7 +131,7 @@ Outcome<Worker::StartFailure> Worker::start() {
         Logger::e("", why);
         return fail(why);
     }
-    _csv_filename = CsvRows::run_stamp(local_clock::now().calendar);
+    _csv_filename = csv_rows::run_stamp(local_clock::now().calendar);
     return Outcome<StartFailure>::success();
 }
 

@@ -81,7 +81,7 @@ bool DataViewWindow::get_data() {
         report_failure(tr("No data file chosen yet: press \"GET .CSV DATA FILE\" first."));
         return false;
     }
-    auto series = MultiscanCsv::load(filename_csv.toStdString());
+    auto series = multiscan_csv::load(filename_csv.toStdString());
     if (!series) {
         report_failure(QString::fromStdString(series.error()));
         return false;
@@ -137,8 +137,8 @@ void DataViewWindow::update_graph() {
     toolbar_D->set_home();
 }
 
-MultiscanCsv::Series DataViewWindow::loaded_series() const {
-    MultiscanCsv::Series s;
+multiscan_csv::Series DataViewWindow::loaded_series() const {
+    multiscan_csv::Series s;
     s.time_relative = time_relative;
     s.f = {f_0, f_1, f_2, f_3, f_4};
     s.d = {d_0, d_1, d_2, d_3, d_4};
@@ -151,27 +151,27 @@ void DataViewWindow::process_data() {
                           "before pressing \"PROCESS\"."));
         return;
     }
-    IntervalStats::Times times;
+    interval_stats::Times times;
     times.initial_start = ui.time_initial->value();
     times.initial_stop = ui.time_initial_stop->value();
     times.final_start = ui.time_final->value();
     times.final_stop = ui.time_final_stop->value();
 
-    print_lines(IntervalStats::console_opening(times));
-    const MultiscanCsv::Series series = loaded_series();
-    const auto report = IntervalStats::process(series, times);
+    print_lines(interval_stats::console_opening(times));
+    const multiscan_csv::Series series = loaded_series();
+    const auto report = interval_stats::process(series, times);
     print_lines(
-        IntervalStats::console_indices(IntervalStats::indices(series.time_relative, times)));
+        interval_stats::console_indices(interval_stats::indices(series.time_relative, times)));
     if (!report) {
         report_failure(QString::fromStdString(report.error()));
         return;
     }
-    const auto body = IntervalStats::console_body(*report);
+    const auto body = interval_stats::console_body(*report);
     // The variation block, then the output box, then the rest of the report.
     const std::size_t variation_end = 2 + 12;
     print_lines(std::vector<std::string>(body.begin(), body.begin() + variation_end));
     ui.textEdit->clear();
-    for (const std::string& line : IntervalStats::output_lines(*report))
+    for (const std::string& line : interval_stats::output_lines(*report))
         ui.textEdit->append(QString::fromStdString(line));
     print_lines(std::vector<std::string>(body.begin() + variation_end, body.end()));
     _last_error.clear();

@@ -47,7 +47,7 @@ private:
     void plot(PlotCanvasWidget* target, const std::array<const std::vector<double>*, 5>& series,
               const std::array<const char*, 5>& labels, const QString& y_label,
               const QString& title);
-    MultiscanCsv::Series loaded_series() const;
+    multiscan_csv::Series loaded_series() const;
 
     bool _loaded = false;
     QString _last_error;

@@ -6,7 +6,7 @@
 
 #include "common/numberText.h"
 
-namespace IntervalStats {
+namespace interval_stats {
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string duration_text(double seconds) {
         return "nan";
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", seconds);
-    return NumberText::shortest(std::strtod(text, nullptr));
+    return number_text::shortest(std::strtod(text, nullptr));
 }
 
 void variation_block(std::vector<std::string>& out, const Report& r) {
@@ -105,7 +105,7 @@ double hadamard(const std::vector<double>& f, std::size_t a, std::size_t b) {
     return std::sqrt(sum / (6.0 * terms));
 }
 
-Result<Report> process(const MultiscanCsv::Series& s, const Times& times) {
+Result<Report> process(const multiscan_csv::Series& s, const Times& times) {
     Report r;
     r.times = times;
     r.idx = indices(s.time_relative, times);
@@ -199,4 +199,4 @@ std::vector<std::string> output_lines(const Report& r) {
     return out;
 }
 
-} // namespace IntervalStats
+} // namespace interval_stats

@@ -10,7 +10,7 @@
 
 // The comparison of an initial and a final time interval of a loaded multiscan file, and
 // the texts the viewer and velmora-cli report it with. No widgets.
-namespace IntervalStats {
+namespace interval_stats {
 
 // The four spin box values, whole seconds of relative time.
 struct Times {
@@ -52,7 +52,7 @@ struct Report {
 
 // The whole comparison. Fails, naming the interval and its rows, when an interval holds
 // no rows (its stop index not after its start index).
-Result<Report> process(const MultiscanCsv::Series& series, const Times& times);
+Result<Report> process(const multiscan_csv::Series& series, const Times& times);
 
 // The console report: its opening block, printed before any index is computed...
 std::vector<std::string> console_opening(const Times& times);
@@ -67,4 +67,4 @@ std::vector<std::string> output_lines(const Report& report);
 // Two decimals, "nan" for any NaN.
 std::string two_decimals(double value);
 
-} // namespace IntervalStats
+} // namespace interval_stats

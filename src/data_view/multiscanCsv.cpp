@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-namespace MultiscanCsv {
+namespace multiscan_csv {
 
 namespace {
 
@@ -290,4 +290,4 @@ Result<Series> load(const std::string& path) {
     return series_of(parser.take(), path);
 }
 
-} // namespace MultiscanCsv
+} // namespace multiscan_csv

@@ -10,7 +10,7 @@
 
 // Reading the multiscan measurement CSV files without any widget, so the viewer, velmora-cli
 // and the fuzz target share one reader.
-namespace MultiscanCsv {
+namespace multiscan_csv {
 
 // The header names a multiscan file must carry; the viewer uses the last eleven of them.
 const std::array<std::string, 14>& required_columns();
@@ -52,4 +52,4 @@ Series shifts(Columns columns);
 Result<Series> load(const std::string& path);
 Result<Series> from_text(std::string_view text, const std::string& name);
 
-} // namespace MultiscanCsv
+} // namespace multiscan_csv

@@ -13,7 +13,7 @@
 #include <sys/prctl.h>
 #endif
 
-namespace AcquisitionChild {
+namespace acquisition_child {
 
 std::optional<int> run_if_requested(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet(kAcquisitionChildMarker))
@@ -34,4 +34,4 @@ std::optional<int> run_if_requested(int argc, char* argv[]) {
     return run_acquisition_child(*config);
 }
 
-} // namespace AcquisitionChild
+} // namespace acquisition_child

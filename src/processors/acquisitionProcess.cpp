@@ -18,8 +18,8 @@ OvertoneSelection select_overtone(const std::string& speed, const InstrumentStor
         return selection;
     }
     const std::string warning = "Warning: wrong frequency selection, set default to " +
-                                NumberText::shortest(peaks->front()) + " Hz Fundamental";
-    std::optional<double> wanted = NumberText::parse(speed);
+                                number_text::shortest(peaks->front()) + " Hz Fundamental";
+    std::optional<double> wanted = number_text::parse(speed);
     if (!wanted) {
         selection.warning = warning;
         wanted = peaks->front();
@@ -41,7 +41,7 @@ std::vector<std::string> measurement_speeds(const InstrumentStore& store) {
     if (!peaks)
         return speeds;
     for (auto it = peaks->rbegin(); it != peaks->rend(); ++it)
-        speeds.push_back(NumberText::shortest(*it));
+        speeds.push_back(number_text::shortest(*it));
     return speeds;
 }
 

@@ -31,7 +31,7 @@ namespace {
 std::string frequency_list(const std::vector<double>& frequencies) {
     std::string out = "[";
     for (std::size_t i = 0; i < frequencies.size(); ++i)
-        out += (i ? ", " : "") + NumberText::shortest(frequencies[i]);
+        out += (i ? ", " : "") + number_text::shortest(frequencies[i]);
     return out + "]";
 }
 
@@ -72,7 +72,7 @@ void CalibrationProcess::run(AcquisitionParts& parts) {
             Constants::calibration_frequency_start + (long long)k * Constants::calib_fRange;
         const long long stop = start + Constants::calib_fRange;
         const std::string command =
-            LinkCommands::sweep_calibration(start, stop, Constants::calib_fStep);
+            link_commands::sweep_calibration(start, stop, Constants::calib_fStep);
         SweepReadResult section = reader.read_section(command, Constants::calib_samples);
         // A dropped line is a passing glitch of the link: one more sweep of the section
         // costs seconds, a failed calibration a whole new run. Twice short is a real fault.

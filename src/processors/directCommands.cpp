@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-namespace DirectCommands {
+namespace direct_commands {
 
 namespace {
 
@@ -25,7 +25,7 @@ FirmwareAnswer query_firmware(SerialTransport& port, LinkClock& clock) {
     FirmwareAnswer answer;
     if (!port.open())
         return answer;
-    if (!port.write(LinkCommands::firmware_query())) {
+    if (!port.write(link_commands::firmware_query())) {
         port.close();
         return answer;
     }
@@ -33,11 +33,11 @@ FirmwareAnswer query_firmware(SerialTransport& port, LinkClock& clock) {
     const auto bytes = port.read_waiting();
     clock.sleep(FIRMWARE_WAIT);
     port.close();
-    if (!bytes || !ReplyDecoder::is_valid_utf8(*bytes))
+    if (!bytes || !reply_decoder::is_valid_utf8(*bytes))
         return answer;
     answer.ok = true;
     answer.bytes = int(bytes->size());
-    answer.version = ReplyDecoder::firmware_version_text(*bytes);
+    answer.version = reply_decoder::firmware_version_text(*bytes);
     return answer;
 }
 
@@ -48,7 +48,7 @@ FirmwareAnswer query_firmware(const LinkSettings& settings) {
 }
 
 bool send_set_point(SerialTransport& port, double millidegrees) {
-    return send_one(port, LinkCommands::set_point(millidegrees));
+    return send_one(port, link_commands::set_point(millidegrees));
 }
 
 bool send_set_point(const LinkSettings& settings, double millidegrees) {
@@ -57,7 +57,7 @@ bool send_set_point(const LinkSettings& settings, double millidegrees) {
 }
 
 bool send_control(SerialTransport& port, bool on) {
-    return send_one(port, LinkCommands::control(on));
+    return send_one(port, link_commands::control(on));
 }
 
 bool send_control(const LinkSettings& settings, bool on) {
@@ -68,8 +68,8 @@ bool send_control(const LinkSettings& settings, bool on) {
 bool send_pid(SerialTransport& port, LinkClock& clock, double cycling_time, double p_share,
               double i_share, double d_share) {
     const std::array<std::optional<std::string>, 4> lines = {
-        LinkCommands::cycling_time(cycling_time), LinkCommands::p_share(p_share),
-        LinkCommands::i_share(i_share), LinkCommands::d_share(d_share)};
+        link_commands::cycling_time(cycling_time), link_commands::p_share(p_share),
+        link_commands::i_share(i_share), link_commands::d_share(d_share)};
     for (const auto& line : lines)
         if (!line)
             return false;
@@ -94,4 +94,4 @@ bool send_pid(const LinkSettings& settings, double cycling_time, double p_share,
     return send_pid(port, clock, cycling_time, p_share, i_share, d_share);
 }
 
-} // namespace DirectCommands
+} // namespace direct_commands

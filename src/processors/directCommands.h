@@ -8,7 +8,7 @@
 // The main window's one-shot uses of the port, made only while no acquisition runs: each
 // opens the port, does its job and closes it again. The overloads with LinkSettings build
 // the real port; the others take any transport and clock.
-namespace DirectCommands {
+namespace direct_commands {
 
 // Pause between the lines of the PID sequence, and the two waits of the version query.
 constexpr double PID_PAUSE = 0.1;
@@ -38,4 +38,4 @@ bool send_pid(SerialTransport& port, LinkClock& clock, double cycling_time, doub
 bool send_pid(const LinkSettings& settings, double cycling_time, double p_share, double i_share,
               double d_share);
 
-} // namespace DirectCommands
+} // namespace direct_commands

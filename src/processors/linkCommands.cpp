@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace LinkCommands {
+namespace link_commands {
 
 namespace {
 
@@ -13,14 +13,14 @@ constexpr char LF = '\n';
 std::optional<std::string> measurement_number(double value) {
     if (!std::isfinite(value))
         return std::nullopt;
-    std::string text = NumberText::shortest(value);
+    std::string text = number_text::shortest(value);
     if (text.find('.') == std::string::npos)
         text += ".0";
     return text;
 }
 
 std::optional<std::string> letter_command(char letter, double value) {
-    const auto number = NumberText::integer(value);
+    const auto number = number_text::integer(value);
     if (!number)
         return std::nullopt;
     return letter + *number + LF;
@@ -31,7 +31,7 @@ std::optional<std::string> letter_command(char letter, double value) {
 std::optional<std::string> sweep_measurement(double start, double stop, double step) {
     const auto a = measurement_number(start);
     const auto b = measurement_number(stop);
-    const auto s = NumberText::integer(step);
+    const auto s = number_text::integer(step);
     if (!a || !b || !s)
         return std::nullopt;
     return *a + ";" + *b + ";" + *s + LF;
@@ -63,4 +63,4 @@ std::string firmware_query() {
     return "F\n";
 }
 
-} // namespace LinkCommands
+} // namespace link_commands

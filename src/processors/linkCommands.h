@@ -6,7 +6,7 @@
 // The command lines sent to the instrument, byte for byte. Every line is ASCII text
 // closed by a single LF, no CR. Numbers that cannot be written (NaN, infinity, beyond the
 // 64-bit range) give no command at all rather than a line the instrument would misread.
-namespace LinkCommands {
+namespace link_commands {
 
 // Measurement sweep (single and multiscan): start and stop as shortest round-trip text with
 // ".0" when that text has no point, the step truncated to an integer:
@@ -25,4 +25,4 @@ std::optional<std::string> d_share(double value);          // D300
 std::string control(bool on);                              // X1 / X0
 std::string firmware_query();                              // F
 
-} // namespace LinkCommands
+} // namespace link_commands

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-namespace ReplyDecoder {
+namespace reply_decoder {
 
 namespace {
 
@@ -61,7 +61,7 @@ std::optional<double> parse_reading(std::string_view text) {
         if (digits)
             return value;
     }
-    return NumberText::parse(text);
+    return number_text::parse(text);
 }
 
 // Splits off the next ';'-separated field; false when there is none left.
@@ -138,13 +138,13 @@ bool decode_status_line(std::string_view line, ControlStatusForm form, StatusLin
         error = "status line has fewer than three fields";
         return false;
     }
-    const auto temperature = NumberText::parse(t_text);
+    const auto temperature = number_text::parse(t_text);
     std::optional<double> control;
     if (form == ControlStatusForm::integer) {
         if (const auto c = parse_integer(c_text))
             control = double(*c);
     } else {
-        control = NumberText::parse(c_text);
+        control = number_text::parse(c_text);
     }
     const auto reg = parse_integer(r_text);
     if (!temperature || !control || !reg) {
@@ -263,4 +263,4 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
-} // namespace ReplyDecoder
+} // namespace reply_decoder

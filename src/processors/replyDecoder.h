@@ -35,7 +35,7 @@ struct SweepDecode {
     std::string error;      // what failed, for logs and tests
 };
 
-namespace ReplyDecoder {
+namespace reply_decoder {
 
 // Converter counts (12-bit, 3.3 V full scale) to dB and degrees.
 double magnitude_db(double counts);
@@ -63,4 +63,4 @@ std::string firmware_version_text(std::string_view reply);
 // above U+10FFFF, no truncated sequence.
 bool is_valid_utf8(std::string_view bytes);
 
-} // namespace ReplyDecoder
+} // namespace reply_decoder

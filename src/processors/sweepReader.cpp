@@ -56,7 +56,7 @@ void SweepReader::report_failure(const std::string& text) {
 }
 
 void SweepReader::report_controller(const StatusLine& status) {
-    const auto lines = ReplyDecoder::error_register_lines(status.error_register);
+    const auto lines = reply_decoder::error_register_lines(status.error_register);
     for (const auto& line : lines)
         _report.console(line);
     if (status.error_register != _logged_register) {
@@ -114,7 +114,7 @@ SweepReadResult SweepReader::read_sweep(const std::string& command,
     }
 
     SweepDecode decoded =
-        ReplyDecoder::decode_sweep(buffer, settings.samples, settings.status_form);
+        reply_decoder::decode_sweep(buffer, settings.samples, settings.status_form);
     if (decoded.status == DecodeStatus::too_long) {
         report_failure("Info: exceed read buffer length =  " + std::to_string(decoded.pieces));
         reset_buffers();
@@ -167,7 +167,7 @@ SweepReadResult SweepReader::read_section(const std::string& command, int sample
         return failure(SweepStatus::port_failed, samples);
     }
 
-    SweepDecode decoded = ReplyDecoder::decode_section(buffer, samples);
+    SweepDecode decoded = reply_decoder::decode_section(buffer, samples);
     if (decoded.status != DecodeStatus::ok)
         return failure(decoded.status == DecodeStatus::too_long ? SweepStatus::too_long
                                                                 : SweepStatus::not_convertible,

@@ -20,7 +20,7 @@ SweepStep::SweepStep(AcquisitionParts& parts, Variant variant)
 
 bool SweepStep::sweep(const OvertoneSweep& s, SweepAnalysis& analysis) {
     const SweepPlan& plan = s.plan;
-    const auto command = LinkCommands::sweep_measurement(plan.start, plan.stop, plan.step);
+    const auto command = link_commands::sweep_measurement(plan.start, plan.stop, plan.step);
     SweepReadResult result;
     if (command) {
         result = _reader.read_sweep(*command, s.settings);

@@ -29,7 +29,7 @@ Status TemperatureStep::_Temperature_PID_control() {
     const TemperatureSettings& s = *read;
 
     if (s.set_point != _set_point) {
-        const auto command = LinkCommands::set_point(s.set_point);
+        const auto command = link_commands::set_point(s.set_point);
         if (!command || !send(*command))
             return Status::failure("writing the set point failed");
         _set_point = s.set_point;
@@ -40,10 +40,10 @@ Status TemperatureStep::_Temperature_PID_control() {
         double& sent;
         std::optional<std::string> (*command)(double);
     };
-    const Share shares[] = {{s.cycling_time, _cycling_time, LinkCommands::cycling_time},
-                            {s.p_share, _p_share, LinkCommands::p_share},
-                            {s.i_share, _i_share, LinkCommands::i_share},
-                            {s.d_share, _d_share, LinkCommands::d_share}};
+    const Share shares[] = {{s.cycling_time, _cycling_time, link_commands::cycling_time},
+                            {s.p_share, _p_share, link_commands::p_share},
+                            {s.i_share, _i_share, link_commands::i_share},
+                            {s.d_share, _d_share, link_commands::d_share}};
     for (const Share& share : shares) {
         if (share.value == share.sent)
             continue;
@@ -55,14 +55,14 @@ Status TemperatureStep::_Temperature_PID_control() {
     if (s.control != _control) {
         // Any value other than 0 switches the control on, as the window only writes 0 or 1.
         if (Status st =
-                send_paused(LinkCommands::control(std::trunc(s.control) != 0), _pauses.control);
+                send_paused(link_commands::control(std::trunc(s.control) != 0), _pauses.control);
             !st)
             return st;
         _control = s.control;
     }
 
     if (s.pid_pending == 1) {
-        if (Status st = send_paused(LinkCommands::set_point(s.set_point), _pauses.control); !st)
+        if (Status st = send_paused(link_commands::set_point(s.set_point), _pauses.control); !st)
             return st;
         // The window may have written new values while the commands went out; clearing the
         // flag then would drop them, so the file is left for the next step to send.

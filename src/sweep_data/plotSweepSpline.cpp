@@ -20,7 +20,7 @@ QVector<double> q(const std::vector<double>& v) {
     return QVector<double>(v.begin(), v.end());
 }
 
-void draw_panel(QCustomPlot* canvas, QCPAxisRect* rect, const SweepSpline::Overtone& o,
+void draw_panel(QCustomPlot* canvas, QCPAxisRect* rect, const sweep_spline::Overtone& o,
                 const QColor& colour) {
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
@@ -56,7 +56,7 @@ void draw_panel(QCustomPlot* canvas, QCPAxisRect* rect, const SweepSpline::Overt
 
 } // namespace
 
-SweepFigureWindow::SweepFigureWindow(const SweepSpline::Figure& figure) : QMainWindow(nullptr) {
+SweepFigureWindow::SweepFigureWindow(const sweep_spline::Figure& figure) : QMainWindow(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("SweepFigureWindow"));
     setWindowTitle(QStringLiteral("Sweeps and splines"));
@@ -98,7 +98,7 @@ SweepFigureWindow::SweepFigureWindow(const SweepSpline::Figure& figure) : QMainW
 namespace plot_sweep_spline {
 
 SweepFigureWindow* script(QWidget* parent) {
-    const auto figure = SweepSpline::compute();
+    const auto figure = sweep_spline::compute();
     if (!figure) {
         console(figure.error());
         auto* box =

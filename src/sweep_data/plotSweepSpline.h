@@ -16,7 +16,7 @@ class QCPAxisRect;
 class SweepFigureWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit SweepFigureWindow(const SweepSpline::Figure& figure);
+    explicit SweepFigureWindow(const sweep_spline::Figure& figure);
 
     QCustomPlot* canvas = nullptr;
     NavigationToolbar* toolbar = nullptr;

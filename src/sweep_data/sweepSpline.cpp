@@ -13,7 +13,7 @@
 #include "common/numberText.h"
 #include "core/constants.h"
 
-namespace SweepSpline {
+namespace sweep_spline {
 
 namespace {
 
@@ -45,16 +45,16 @@ Status near_its_peak(const Overtone& o, double peak) {
     if (o.F.empty() ||
         (peak >= o.F.front() - kPeakTolerance && peak <= o.F.back() + kPeakTolerance))
         return Status::success();
-    return Status::failure("The sweep file " + o.file + " (" + NumberText::shortest(o.F.front()) +
-                           " to " + NumberText::shortest(o.F.back()) +
+    return Status::failure("The sweep file " + o.file + " (" + number_text::shortest(o.F.front()) +
+                           " to " + number_text::shortest(o.F.back()) +
                            " Hz) is not around its calibrated peak at " +
-                           NumberText::shortest(peak) +
+                           number_text::shortest(peak) +
                            " Hz: it is left over from an earlier measurement. Run a multiscan "
                            "measurement first.");
 }
 
 Status load_sweep(Overtone& o) {
-    const auto table = NumberTableText::read(o.file);
+    const auto table = number_table_text::read(o.file);
     if (!table)
         return Status::failure(table.error());
     if (table->columns < 2)
@@ -121,7 +121,7 @@ Result<Figure> compute() {
     const auto peaks = store.load_peaks();
     if (!peaks)
         return Result<Figure>::failure(peaks.error());
-    const auto path = InstrumentFiles::calibration_path_for(
+    const auto path = instrument_files::calibration_path_for(
         *peaks, store.peaks_path(), store.calibration_path(CrystalType::MHz5),
         store.calibration_path(CrystalType::MHz10));
     if (!path)
@@ -139,7 +139,7 @@ Result<Figure> compute() {
     }
 
     fig.calibration_file = *path;
-    const auto calibration = InstrumentFiles::read_calibration_sweep(*path);
+    const auto calibration = instrument_files::read_calibration_sweep(*path);
     if (!calibration)
         return Result<Figure>::failure(calibration.error());
 
@@ -183,10 +183,10 @@ Result<Figure> compute() {
     fig.console.push_back(index_list(fig, &Overtone::right));
     for (std::size_t n = 0; n < fig.count; ++n) {
         const Overtone& o = fig.overtones[n];
-        fig.console.push_back(NumberText::shortest(o.G[o.left]) + " " +
-                              NumberText::shortest(o.P[o.left]));
+        fig.console.push_back(number_text::shortest(o.G[o.left]) + " " +
+                              number_text::shortest(o.P[o.left]));
     }
     return fig;
 }
 
-} // namespace SweepSpline
+} // namespace sweep_spline

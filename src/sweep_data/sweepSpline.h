@@ -10,7 +10,7 @@
 // The sweep tool's computation, without any widget: the last stored sweep of every
 // overtone, baseline-corrected, filtered and fitted with a smoothing spline against
 // frequency on a 1 Hz grid, with its peak and its two threshold points.
-namespace SweepSpline {
+namespace sweep_spline {
 
 struct Overtone {
     std::string file;
@@ -53,4 +53,4 @@ std::size_t get_right_index(const std::vector<double>& P, double peak, std::size
 // are not numbers is an error naming the file.
 Result<Figure> compute();
 
-} // namespace SweepSpline
+} // namespace sweep_spline

@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QUrl>
 
-namespace FirmwareUpdater {
+namespace firmware_updater {
 
 QString folder() {
     const QString sep = QDir::separator();
@@ -31,4 +31,4 @@ Status run(OSType os) {
     return Status::success();
 }
 
-} // namespace FirmwareUpdater
+} // namespace firmware_updater

@@ -6,7 +6,7 @@
 #include "common/result.h"
 
 // The outside firmware uploader that the installation puts into "Velmora/firmware_update".
-namespace FirmwareUpdater {
+namespace firmware_updater {
 
 // The working directory, "Velmora", "firmware_update", each followed by the separator.
 QString folder();
@@ -17,4 +17,4 @@ QString folder();
 // Fails, with the reason, when the uploader or the opener cannot be started.
 Status run(OSType os);
 
-} // namespace FirmwareUpdater
+} // namespace firmware_updater

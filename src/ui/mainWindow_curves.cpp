@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Curves {
+namespace curves {
 
 Extremes extremes(const std::vector<double>& values) {
     Extremes e{INFINITY, -INFINITY};
@@ -42,4 +42,4 @@ void set_sweep(QCPGraph* curve, const std::vector<double>& frequencies,
     curve->data()->set(points, sorted);
 }
 
-} // namespace Curves
+} // namespace curves

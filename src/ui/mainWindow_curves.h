@@ -21,7 +21,7 @@ inline void style_if_changed(QWidget* widget, const QString& sheet) {
         widget->setStyleSheet(sheet);
 }
 
-namespace Curves {
+namespace curves {
 
 struct Extremes {
     double min, max;
@@ -40,4 +40,4 @@ void set_history(QCPGraph* curve, const std::vector<double>& times,
 void set_sweep(QCPGraph* curve, const std::vector<double>& frequencies,
                const std::vector<double>& values, double offset, bool sorted);
 
-} // namespace Curves
+} // namespace curves

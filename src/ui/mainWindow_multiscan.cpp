@@ -25,7 +25,7 @@ void MainWindow::_draw_multiscan(const RunSnapshot& run) {
                            i < int(peaks.size());
         if (drawn) {
             const std::vector<double>& frequencies = run.overtone_sweeps[std::size_t(i)].axis;
-            Curves::set_sweep(sweep, frequencies, amplitude, peaks[std::size_t(i)],
+            curves::set_sweep(sweep, frequencies, amplitude, peaks[std::size_t(i)],
                               std::is_sorted(frequencies.begin(), frequencies.end()));
         } else if (!sweep->data()->isEmpty()) {
             sweep->data()->clear();
@@ -53,8 +53,8 @@ void MainWindow::_draw_multiscan(const RunSnapshot& run) {
                 f -= _reference_value_frequency_array[k];
             for (double& d : D)
                 d -= _reference_value_dissipation_array[k];
-            const Curves::Extremes f = Curves::extremes(F);
-            const Curves::Extremes d = Curves::extremes(D);
+            const curves::Extremes f = curves::extremes(F);
+            const curves::Extremes d = curves::extremes(D);
             _y_freq_max[k] = f.valid() ? f.max : std::nan("");
             _y_freq_min[k] = f.valid() ? f.min : std::nan("");
             _y_diss_max[k] = d.valid() ? d.max : std::nan("");
@@ -75,9 +75,9 @@ void MainWindow::_draw_multiscan(const RunSnapshot& run) {
         }
         const std::vector<double>& t = run.overtones[k].time;
         if (_curves_F[k])
-            Curves::set_history(_curves_F[k], t, F);
+            curves::set_history(_curves_F[k], t, F);
         if (_curves_D[k])
-            Curves::set_history(_curves_D[k], t, D);
+            curves::set_history(_curves_D[k], t, D);
         _update_indicator_F(i, F);
         _update_indicator_D(i, D);
     }

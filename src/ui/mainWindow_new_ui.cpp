@@ -39,7 +39,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     MainWindow->setMinimumSize(QSize(1200, 0));
     MainWindow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     QIcon icon;
-    icon.addFile(QString::fromStdString(DataFiles::locate("favicon.png")), QSize(), QIcon::Normal,
+    icon.addFile(QString::fromStdString(data_files::locate("favicon.png")), QSize(), QIcon::Normal,
                  QIcon::Off);
     MainWindow->setWindowIcon(icon);
     MainWindow->setStyleSheet(QString());

@@ -52,7 +52,7 @@ QLabel* make_image(QWidget* parent, const char* name, const char* file) {
     auto* label = makeCompact<QLabel>(parent, name);
     label->setTextFormat(Qt::RichText);
     label->setScaledContents(false);
-    label->setPixmap(QPixmap(QString::fromStdString(DataFiles::locate(file))));
+    label->setPixmap(QPixmap(QString::fromStdString(data_files::locate(file))));
     return label;
 }
 

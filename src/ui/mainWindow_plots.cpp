@@ -57,7 +57,7 @@ QString MainWindow::indicator_text(double value, int decimals) {
     // printf rounds the exact binary value half to even, as a decimal rounding should.
     char text[400];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return QString::fromStdString(NumberText::shortest(std::strtod(text, nullptr)));
+    return QString::fromStdString(number_text::shortest(std::strtod(text, nullptr)));
 }
 
 std::vector<double> MainWindow::load_frequencies_file() {
@@ -125,8 +125,8 @@ void MainWindow::_end_calibration() {
 
 void MainWindow::_draw_sweep(const RunSnapshot& run, const std::vector<double>& frequencies,
                              bool sorted) {
-    Curves::set_sweep(_plots.amplitude, frequencies, run.sweep.values, 0, sorted);
-    Curves::set_sweep(_plots.phase, frequencies, run.sweep_phase, 0, sorted);
+    curves::set_sweep(_plots.amplitude, frequencies, run.sweep.values, 0, sorted);
+    curves::set_sweep(_plots.phase, frequencies, run.sweep_phase, 0, sorted);
     _autorange(_plt0, true);
     _dirty_plt = true;
 }
@@ -142,19 +142,19 @@ void MainWindow::_draw_single(const RunSnapshot& run) {
         for (double& d : D)
             d -= _reference_value_dissipation;
     }
-    const Curves::Extremes f = Curves::extremes(F);
+    const curves::Extremes f = curves::extremes(F);
     if (f.valid()) {
         _set_vertical_range(_plt2, f.min - 100, f.max + 100);
-        const Curves::Extremes d = Curves::extremes(D);
+        const curves::Extremes d = curves::extremes(D);
         if (d.valid())
             _set_vertical_range(_pltD, d.min - 0.000001, d.max + 0.000001);
     }
     const std::vector<double>& t = run.single.time;
     const auto s = std::size_t(_selected_overtone);
     if (_curves_F[s])
-        Curves::set_history(_curves_F[s], t, F);
+        curves::set_history(_curves_F[s], t, F);
     if (_curves_D[s])
-        Curves::set_history(_curves_D[s], t, D);
+        curves::set_history(_curves_D[s], t, D);
     _autorange(_plt2, _autorange_F);
     _autorange(_pltD, _autorange_D);
     _dirty_pltB = _dirty_pltD = true;
@@ -180,7 +180,7 @@ void MainWindow::_draw_calibration(const RunSnapshot& run) {
 
 void MainWindow::_draw_temperature(const RunSnapshot& run) {
     const std::vector<double>& T = run.temperature;
-    Curves::set_history(_plots.temperatureCurve, run.temperature_time, T);
+    curves::set_history(_plots.temperatureCurve, run.temperature_time, T);
     _autorange(_plt4, true);
     set_if_changed(ui.indicator_temperature, indicator_text(newest(T), 2));
     _dirty_plt = true;

@@ -80,7 +80,7 @@ void MainWindow::Temperature_Control_OFF() {
 
 void MainWindow::temperatureSet() {
     const double millidegrees = _get_temperature();
-    console("Set Temperature =  " + NumberText::shortest(millidegrees / 1000));
+    console("Set Temperature =  " + number_text::shortest(millidegrees / 1000));
     _setup_link();
     if (const Status sent = _temperature_link.send_set_point(millidegrees); !sent)
         _report_link_failure(sent.error());

@@ -38,7 +38,7 @@ void MainWindow::get_firmware_version(bool autoMode) {
         return;
     }
 
-    const DirectCommands::FirmwareAnswer answer = DirectCommands::query_firmware(
+    const direct_commands::FirmwareAnswer answer = direct_commands::query_firmware(
         LinkSettings::for_port(ui.cBox_Port->currentText().toStdString()));
     if (!answer.ok) {
         console(PORT_WARNING);
@@ -77,7 +77,7 @@ void MainWindow::get_firmware_version(bool autoMode) {
 }
 
 void MainWindow::_run_firmware_updater() {
-    if (const Status st = FirmwareUpdater::run(Architecture::get_os()); !st)
+    if (const Status st = firmware_updater::run(Architecture::get_os()); !st)
         console("Warning: Unable to start the firmware updater: " + st.error());
 }
 

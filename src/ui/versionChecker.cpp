@@ -73,7 +73,7 @@ void VersionChecker::_read_version_page(const SoftwareCheck& check) {
     _get(check.endpoints.version_page, PAGE_TIMEOUT_MS,
          [this, check](const Result<QByteArray>& page) {
              SoftwareCheck outcome = check;
-             const auto versions = page ? VersionPage::read_versions(*page)
+             const auto versions = page ? version_page::read_versions(*page)
                                         : Result<PublishedVersions>::failure(page.error());
              if (!versions) {
                  outcome.outcome = SoftwareCheck::Outcome::unreadable;

@@ -59,7 +59,7 @@ VersionEndpoints VersionEndpoints::from_environment() {
             endpoint(INFO_ENV, INFO_DEFAULT)};
 }
 
-namespace VersionPage {
+namespace version_page {
 
 Result<PublishedVersions> read_versions(const QByteArray& html) {
     using R = Result<PublishedVersions>;
@@ -99,4 +99,4 @@ Result<PublishedVersions> read_versions(const QByteArray& html) {
     return PublishedVersions{cells[0], cells[1]};
 }
 
-} // namespace VersionPage
+} // namespace version_page

@@ -30,10 +30,10 @@ struct PublishedVersions {
     QString firmware;
 };
 
-namespace VersionPage {
+namespace version_page {
 
 // The first two cells of the second data row (a row with <td> cells; header rows of <th>
 // cells do not count) of the page's first table, whitespace-trimmed.
 Result<PublishedVersions> read_versions(const QByteArray& html);
 
-} // namespace VersionPage
+} // namespace version_page

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(std::fwrite(data, 1, size, f) == size);
     std::fclose(f);
 
-    const auto settings = InstrumentFiles::read_config(input);
+    const auto settings = instrument_files::read_config(input);
     if (!settings)
         return 0;
     const TemperatureSettings& s = *settings;
@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (double v : values)
         if (!writable(v))
             return 0;
-    require(bool(InstrumentFiles::write_config(s, output)));
-    const auto back = InstrumentFiles::read_config(output);
+    require(bool(instrument_files::write_config(s, output)));
+    const auto back = instrument_files::read_config(output);
     require(bool(back));
     require(back->set_point == std::trunc(s.set_point) &&
             back->cycling_time == std::trunc(s.cycling_time) &&

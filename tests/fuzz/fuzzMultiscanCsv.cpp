@@ -23,7 +23,7 @@ void require(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    const auto series = MultiscanCsv::from_text(text, "fuzz.csv");
+    const auto series = multiscan_csv::from_text(text, "fuzz.csv");
     if (series) {
         require(series->rows() > 0);
         for (int k = 0; k < 5; ++k)
@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!series.error().empty());
     }
 
-    const auto& all = MultiscanCsv::required_columns();
+    const auto& all = multiscan_csv::required_columns();
     const std::vector<std::string> wanted = {all[2], all[4], all[5]};
-    const auto columns = MultiscanCsv::parse_columns(text, wanted, "fuzz.csv", {all[0]});
+    const auto columns = multiscan_csv::parse_columns(text, wanted, "fuzz.csv", {all[0]});
     if (columns) {
         require(columns->values.size() == wanted.size());
         for (const auto& column : columns->values)

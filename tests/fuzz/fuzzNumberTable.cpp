@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto table = NumberTableText::parse(text, "fuzz.txt");
+    const auto table = number_table_text::parse(text, "fuzz.txt");
     if (!table) {
         if (table.error().empty())
             std::abort();

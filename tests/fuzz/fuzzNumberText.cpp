@@ -20,14 +20,14 @@ bool same(double a, double b) {
 }
 
 void round_trip(double value) {
-    const auto shortest = NumberText::parse(NumberText::shortest(value));
+    const auto shortest = number_text::parse(number_text::shortest(value));
     require(shortest && same(*shortest, value));
-    const auto exponent = NumberText::parse(NumberText::exponent(value));
+    const auto exponent = number_text::parse(number_text::exponent(value));
     // %.18e carries 19 significant digits: enough to read back every double exactly.
     require(exponent && same(*exponent, value));
-    const auto integer = NumberText::integer(value);
+    const auto integer = number_text::integer(value);
     if (integer) {
-        const auto back = NumberText::parse(*integer);
+        const auto back = number_text::parse(*integer);
         require(back && *back == std::trunc(value));
     }
 }
@@ -36,7 +36,7 @@ void round_trip(double value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (const auto value = NumberText::parse(text))
+    if (const auto value = number_text::parse(text))
         round_trip(*value);
     // Every bit pattern of a double, whatever the text was.
     if (size >= sizeof(double)) {

@@ -35,17 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (data[0] & 0x80) ? ControlStatusForm::decimal : ControlStatusForm::integer;
     const std::string_view reply(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    const SweepDecode sweep = ReplyDecoder::decode_sweep(reply, samples, form);
+    const SweepDecode sweep = reply_decoder::decode_sweep(reply, samples, form);
     check_shape(sweep, samples);
     if (sweep.status == DecodeStatus::ok) {
         require(sweep.pieces <= samples + 1 && sweep.data_lines == sweep.pieces - 1);
-        require(ReplyDecoder::is_valid_utf8(reply));
+        require(reply_decoder::is_valid_utf8(reply));
         if (form == ControlStatusForm::integer)
             require(sweep.status_line.control_status ==
                     std::trunc(sweep.status_line.control_status));
-        ReplyDecoder::error_register_lines(sweep.status_line.error_register);
+        reply_decoder::error_register_lines(sweep.status_line.error_register);
     }
-    check_shape(ReplyDecoder::decode_section(reply, samples), samples);
-    ReplyDecoder::firmware_version_text(reply);
+    check_shape(reply_decoder::decode_section(reply, samples), samples);
+    reply_decoder::firmware_version_text(reply);
     return 0;
 }

@@ -86,7 +86,7 @@ TEST_F(ViewerTest, LoadPlotAndProcessAFile) {
     EXPECT_EQ(viewer.ui.time_final_stop->maximum(), 1000000000);
     EXPECT_TRUE(viewer.filename_csv.isEmpty());
 
-    viewer.filename_csv = QString::fromStdString(CsvFixtures::every_sample_5MHz());
+    viewer.filename_csv = QString::fromStdString(csv_fixtures::every_sample_5MHz());
     QTest::mouseClick(viewer.ui.pushButton, Qt::LeftButton);
     EXPECT_TRUE(viewer.last_error().isEmpty()) << viewer.last_error().toStdString();
     ASSERT_EQ(viewer.f_0.size(), 6u);
@@ -127,10 +127,11 @@ TEST_F(ViewerTest, LoadPlotAndProcessAFile) {
     viewer.ui.time_final->setValue(3);
     viewer.ui.time_final_stop->setValue(100);
     QTest::mouseClick(viewer.ui.process_btn, Qt::LeftButton);
-    const auto report = IntervalStats::process(
-        *MultiscanCsv::load(viewer.filename_csv.toStdString()), IntervalStats::Times{0, 3, 3, 100});
+    const auto report =
+        interval_stats::process(*multiscan_csv::load(viewer.filename_csv.toStdString()),
+                                interval_stats::Times{0, 3, 3, 100});
     EXPECT_EQ(viewer.ui.textEdit->toPlainText().toStdString(),
-              plain_lines(IntervalStats::output_lines(*report)).toStdString());
+              plain_lines(interval_stats::output_lines(*report)).toStdString());
     EXPECT_TRUE(viewer.ui.textEdit->toPlainText().startsWith(
         "Frequency Hadamard variance initial state  \nFundamental  = 1.27"));
 
@@ -157,7 +158,7 @@ TEST_F(ViewerTest, FailuresKeepWhatWasLoaded) {
     QTest::mouseClick(viewer.ui.pushButton, Qt::LeftButton);
     EXPECT_TRUE(close_boxes().contains("No data file chosen yet"));
 
-    const QString good = QString::fromStdString(CsvFixtures::every_sample_5MHz());
+    const QString good = QString::fromStdString(csv_fixtures::every_sample_5MHz());
     viewer.filename_csv = good;
     viewer.update_graph();
     viewer.ui.time_initial_stop->setValue(3);
@@ -198,7 +199,7 @@ TEST_F(ViewerTest, ToolbarHistoryAndSavedFigures) {
     DataViewWindow viewer;
     viewer.resize(957, 894);
     viewer.show();
-    viewer.filename_csv = QString::fromStdString(CsvFixtures::every_sample_5MHz());
+    viewer.filename_csv = QString::fromStdString(csv_fixtures::every_sample_5MHz());
     viewer.update_graph();
     NavigationToolbar* bar = viewer.toolbar_F;
     QCPAxis* x = viewer.ui.PlotCanvasWidget->axes->axis(QCPAxis::atBottom);
@@ -236,10 +237,10 @@ class SweepToolTest : public ViewerTest {
 protected:
     void SetUp() override {
         ViewerTest::SetUp();
-        SweepFixtures::write_peaks({5e6, 15e6, 25e6, 35e6, 45e6});
-        SweepFixtures::write_calibration(Constants::csv_calibration_path, 0.0);
+        sweep_fixtures::write_peaks({5e6, 15e6, 25e6, 35e6, 45e6});
+        sweep_fixtures::write_calibration(Constants::csv_calibration_path, 0.0);
         for (int n = 0; n < 5; ++n)
-            SweepFixtures::write_sweep(n, 5e6 * (2 * n + 1) - 1000, 1001, [n](int k) {
+            sweep_fixtures::write_sweep(n, 5e6 * (2 * n + 1) - 1000, 1001, [n](int k) {
                 return -1e-5 * double(k - 300 - 100 * n) * double(k - 300 - 100 * n);
             });
     }
@@ -279,7 +280,7 @@ TEST_F(SweepToolTest, FigureWindowsOfSixPanels) {
         std::mt19937 noise(3);
         std::normal_distribution<double> gauss(0, 0.02);
         for (int n = 0; n < 5; ++n)
-            SweepFixtures::write_sweep(n, 5e6 * (2 * n + 1) - 12000, 18001, [&, n](int k) {
+            sweep_fixtures::write_sweep(n, 5e6 * (2 * n + 1) - 12000, 18001, [&, n](int k) {
                 const double x = (k - 12000.0 + 150 * n) / (900.0 + 250 * n);
                 return 6.0 / (1 + n * 0.4) / (1 + x * x) - 0.5 + gauss(noise);
             });
@@ -304,7 +305,7 @@ TEST_F(SweepToolTest, MissingFilesAreReportedAndTheMainWindowCarriesOn) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.ui.pButton_Start->isEnabled());
 
-    SweepFixtures::write_sweep(3, 35e6, 1001, [](int) { return 0.0; });
+    sweep_fixtures::write_sweep(3, 35e6, 1001, [](int) { return 0.0; });
     QTest::mouseClick(window.ui.rawData_btn, Qt::LeftButton);
     SweepFigureWindow* figure = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())

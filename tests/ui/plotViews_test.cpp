@@ -54,7 +54,7 @@ protected:
               Constants::csv_export_path})
             ASSERT_TRUE(FileManager::create_dir(path));
         ASSERT_TRUE(
-            InstrumentFiles::write_frequencies_file(kPeaks, Constants::cvs_peakfrequencies_path));
+            instrument_files::write_frequencies_file(kPeaks, Constants::cvs_peakfrequencies_path));
         window = std::make_unique<MainWindow>();
         window->resize(1366, 700);
         window->show();
@@ -445,12 +445,13 @@ TEST_F(CalibrationThenMultiscan, SweepsFillTheSweepPlotAndZoomSurvivesTicks) {
 // RAW DATA VIEW with a 10 MHz crystal: three panels with sweeps, no complaint about the 7th
 // overtone's file, and no stale 7th or 9th sweep of an earlier 5 MHz run.
 TEST_F(PreparedRun, RawDataViewShowsTheCalibratedOvertonesOfA10MHzCrystal) {
-    SweepFixtures::write_peaks({9999000, 29997000, 49995000});
-    SweepFixtures::write_calibration(Constants::csv_calibration_path10, 0.0);
+    sweep_fixtures::write_peaks({9999000, 29997000, 49995000});
+    sweep_fixtures::write_calibration(Constants::csv_calibration_path10, 0.0);
     for (int n = 0; n < 3; ++n)
-        SweepFixtures::write_sweep(n, 9999000.0 * (2 * n + 1) - 500, 1001,
-                                   [](int k) { return -1e-5 * double(k - 500) * double(k - 500); });
-    SweepFixtures::write_sweep(4, 44995000 - 500, 1001, [](int) { return 0.0; }); // stale 9th
+        sweep_fixtures::write_sweep(n, 9999000.0 * (2 * n + 1) - 500, 1001, [](int k) {
+            return -1e-5 * double(k - 500) * double(k - 500);
+        });
+    sweep_fixtures::write_sweep(4, 44995000 - 500, 1001, [](int) { return 0.0; }); // stale 9th
     ASSERT_FALSE(QFile::exists("Velmora/sweep_data/7.txt"));
 
     const QList<QWidget*> before = QApplication::topLevelWidgets();

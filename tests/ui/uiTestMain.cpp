@@ -8,7 +8,7 @@
 // Worker re-launches this very program as its acquisition child, so the child's work is
 // run here first, before anything of the test program starts.
 int main(int argc, char** argv) {
-    if (const auto child = AcquisitionChild::run_if_requested(argc, argv))
+    if (const auto child = acquisition_child::run_if_requested(argc, argv))
         return *child;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -57,7 +57,7 @@ private:
     std::map<QTcpSocket*, QByteArray> _requests;
 };
 
-QByteArray version_page(const QByteArray& software) {
+QByteArray version_page_html(const QByteArray& software) {
     return "<html><body><h1>Versions</h1><table>"
            "<thead><tr><th>Software</th><th>Firmware</th></tr></thead><tbody>"
            "<tr><td>0.1.4</td><td>0.1.4</td></tr>"
@@ -112,7 +112,7 @@ bool has(const std::string& text, const std::string& part) {
 } // namespace
 
 TEST_F(VersionCheckTest, PublishedVersionEqualOrNewer) {
-    site.pages["/versions.html"] = version_page("0.1.5");
+    site.pages["/versions.html"] = version_page_html("0.1.5");
     std::vector<SeenBox> boxes;
     std::string console = check(true, boxes);
     EXPECT_TRUE(has(console, " Checking your internet connection ONLINE ")) << console;
@@ -127,7 +127,7 @@ TEST_F(VersionCheckTest, PublishedVersionEqualOrNewer) {
         << boxes[0].text.toStdString();
 
     // The page's text is shown as text: markup in it must not reach the rich-text box.
-    site.pages["/versions.html"] = version_page("0.2.0&lt;b&gt;");
+    site.pages["/versions.html"] = version_page_html("0.2.0&lt;b&gt;");
     for (bool autoMode : {true, false}) {
         boxes.clear();
         console = check(autoMode, boxes);
@@ -152,7 +152,7 @@ TEST_F(VersionCheckTest, NoSiteOrNoVersionTableShowsNothing) {
     const QByteArray unreachable = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
     closed.close();
     const Case cases[] = {
-        {"unreachable site", unreachable, version_page("0.2.0"),
+        {"unreachable site", unreachable, version_page_html("0.2.0"),
          "Checking your internet connection OFFLINE "},
         {"no version page", site.url("/"), "", "unable to read the published software version"},
         {"no table", site.url("/"), "<html><p>0.2.0</p></html>", "the page holds no table"},
@@ -224,7 +224,7 @@ TEST(VersionPageTest, SecondDataRowOfTheFirstTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.html);
-        const auto versions = VersionPage::read_versions(c.html);
+        const auto versions = version_page::read_versions(c.html);
         if (!c.software) {
             EXPECT_FALSE(versions);
             continue;
@@ -337,7 +337,7 @@ TEST_F(FirmwareCheckTest, AnswersBoxesAndTheUploader) {
         }
         EXPECT_TRUE(open_boxes().empty());
         EXPECT_EQ(opened_by_uploader(),
-                  c.uploader ? FirmwareUpdater::folder() + "Teensy.app\n" : "");
+                  c.uploader ? firmware_updater::folder() + "Teensy.app\n" : "");
         EXPECT_EQ(received_commands(sim), std::vector<std::string>{"F"});
     }
 

@@ -27,11 +27,11 @@ const double NaN = std::nan("");
 } // namespace
 
 TEST(CsvRows, NumberFormsOfTheRows) {
-    EXPECT_EQ(CsvRows::single_row(moment(), 0.004, 25.10, 9998500.256, 3e-05),
+    EXPECT_EQ(csv_rows::single_row(moment(), 0.004, 25.10, 9998500.256, 3e-05),
               "2026-12-05,09:07:03,0.0,25.1,9998500.26,3e-05\r\n");
-    EXPECT_EQ(CsvRows::single_row(moment(), 12.0, 36.0, 10000000.0, 1.2345678901234e-06),
+    EXPECT_EQ(csv_rows::single_row(moment(), 12.0, 36.0, 10000000.0, 1.2345678901234e-06),
               "2026-12-05,09:07:03,12.0,36.0,10000000.0,1.2345678901234e-06\r\n");
-    EXPECT_EQ(CsvRows::single_row(moment(), 1.005, NaN, NaN, NaN),
+    EXPECT_EQ(csv_rows::single_row(moment(), 1.005, NaN, NaN, NaN),
               "2026-12-05,09:07:03,1.0,nan,nan,nan\r\n"); // 1.005 is just below 1.005
 }
 
@@ -76,22 +76,22 @@ TEST(CsvRows, MultiscanFieldsStayUnderTheirHeaders) {
          "nan,nan,nan,nan,nan,nan,nan,nan,nan,nan"},
     };
     for (const auto& c : cases) {
-        const std::string row = CsvRows::multi_row(moment(), 1.23456, 25.0, c.f, c.d, c.overtones);
+        const std::string row = csv_rows::multi_row(moment(), 1.23456, 25.0, c.f, c.d, c.overtones);
         EXPECT_EQ(row, std::string("2026-12-05,09:07:03,1.235,25.0,") + c.values + "\r\n")
             << c.what;
     }
 }
 
 TEST(CsvRows, HeadersAndEnglishRunStamp) {
-    EXPECT_EQ(CsvRows::single_header(),
+    EXPECT_EQ(csv_rows::single_header(),
               "Date,Time,Relative_time,Temperature,Resonance_Frequency,Dissipation\r\n");
-    EXPECT_EQ(CsvRows::multi_header(),
+    EXPECT_EQ(csv_rows::multi_header(),
               "Date,Time,Relative_time,Temperature,Frequency_0,Dissipation_0,Frequency_1,"
               "Dissipation_1,Frequency_2,Dissipation_2,Frequency_3,Dissipation_3,Frequency_4,"
               "Dissipation_4\r\n");
     std::setlocale(LC_ALL, "de_DE.UTF-8"); // may not exist; the stamp must not care
-    EXPECT_EQ(CsvRows::run_stamp(moment()), "2026-Dec-05_09-07-03");
-    EXPECT_EQ(CsvRows::rounded(2.675, 2), 2.67); // binary 2.675 lies below the half
+    EXPECT_EQ(csv_rows::run_stamp(moment()), "2026-Dec-05_09-07-03");
+    EXPECT_EQ(csv_rows::rounded(2.675, 2), 2.67); // binary 2.675 lies below the half
     std::setlocale(LC_ALL, "C");
 }
 
@@ -111,7 +111,7 @@ TEST(CsvFiles, HeaderOnceThenAppendedRows) {
     std::stringstream text;
     text << in.rdbuf();
     const std::string body = text.str();
-    EXPECT_EQ(body.rfind(CsvRows::single_header(), 0), 0u);
+    EXPECT_EQ(body.rfind(csv_rows::single_header(), 0), 0u);
     EXPECT_EQ(body.find("Date", 1), std::string::npos) << "one header only";
     EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 3);
     EXPECT_EQ(std::count(body.begin(), body.end(), '\r'), 3);

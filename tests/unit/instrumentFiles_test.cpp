@@ -32,17 +32,17 @@ protected:
 
 TEST_F(InstrumentFilesTest, ConfigIsSevenTruncatedIntegers) {
     ASSERT_TRUE(
-        InstrumentFiles::write_config(TemperatureSettings{}, Constants::manual_frequencies_path));
+        instrument_files::write_config(TemperatureSettings{}, Constants::manual_frequencies_path));
     EXPECT_EQ(slurp("Velmora/config.txt"), "25000\n50\n500\n50\n300\n0\n0\n");
 
     TemperatureSettings s;
     s.set_point = 32.3 * 1000; // just below 32300 in double arithmetic
     s.pid_pending = 1;
     s.control = 1;
-    ASSERT_TRUE(InstrumentFiles::write_config(s, Constants::manual_frequencies_path));
+    ASSERT_TRUE(instrument_files::write_config(s, Constants::manual_frequencies_path));
     EXPECT_EQ(slurp("Velmora/config.txt"), "32299\n50\n500\n50\n300\n1\n1\n");
 
-    const auto back = InstrumentFiles::read_config(Constants::manual_frequencies_path);
+    const auto back = instrument_files::read_config(Constants::manual_frequencies_path);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->set_point, 32299);
     EXPECT_EQ(back->control, 1);
@@ -50,37 +50,37 @@ TEST_F(InstrumentFilesTest, ConfigIsSevenTruncatedIntegers) {
 
 TEST_F(InstrumentFilesTest, ConfigReaderAcceptsAnyFormAndRejectsTheRest) {
     put("Velmora/config.txt", "# set point\n3.6e4\n\n50.0\n\t500\n50 # I\n300\n1\n0\n");
-    const auto s = InstrumentFiles::read_config(Constants::manual_frequencies_path);
+    const auto s = instrument_files::read_config(Constants::manual_frequencies_path);
     ASSERT_TRUE(s) << s.error();
     EXPECT_EQ(s->set_point, 36000);
     EXPECT_EQ(s->pid_pending, 1);
 
     put("Velmora/config.txt", "25000\n50\n500\n");
-    EXPECT_EQ(InstrumentFiles::read_config(Constants::manual_frequencies_path).error(),
+    EXPECT_EQ(instrument_files::read_config(Constants::manual_frequencies_path).error(),
               "The file Velmora/config.txt is malformed: it must hold seven values, one per line");
     std::filesystem::remove("Velmora/config.txt");
-    EXPECT_EQ(InstrumentFiles::read_config(Constants::manual_frequencies_path).error(),
+    EXPECT_EQ(instrument_files::read_config(Constants::manual_frequencies_path).error(),
               "The file Velmora/config.txt does not exist");
 
     TemperatureSettings bad;
     bad.set_point = std::nan("");
-    EXPECT_FALSE(InstrumentFiles::write_config(bad, Constants::manual_frequencies_path));
+    EXPECT_FALSE(instrument_files::write_config(bad, Constants::manual_frequencies_path));
     EXPECT_FALSE(std::filesystem::exists("Velmora/config.txt")); // nothing half-written
 }
 
 TEST_F(InstrumentFilesTest, PeakFilesAndTracking) {
     const std::vector<double> peaks = {4.99e6, 14.97e6, 24.95e6, 34.93e6, 44.91e6};
-    ASSERT_TRUE(InstrumentFiles::write_frequencies_file(peaks, "Velmora/PeakFrequencies.txt"));
-    ASSERT_TRUE(InstrumentFiles::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,
-                                                        Constants::cvs_peakfrequencies_RT_path));
+    ASSERT_TRUE(instrument_files::write_frequencies_file(peaks, "Velmora/PeakFrequencies.txt"));
+    ASSERT_TRUE(instrument_files::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,
+                                                         Constants::cvs_peakfrequencies_RT_path));
     EXPECT_EQ(slurp("Velmora/PeakFrequencies.txt"), slurp("Velmora/PeakFrequenciesRT.txt"));
     EXPECT_EQ(slurp("Velmora/PeakFrequencies.txt").substr(0, 50),
               "4.990000000000000000e+06 4.990000000000000000e+06\n");
 
     ASSERT_TRUE(
-        InstrumentFiles::set_frequencies_RT(1, 9998500.0, Constants::cvs_peakfrequencies_RT_path));
+        instrument_files::set_frequencies_RT(1, 9998500.0, Constants::cvs_peakfrequencies_RT_path));
     const auto tracked =
-        InstrumentFiles::load_frequencies_file_RT(Constants::cvs_peakfrequencies_RT_path);
+        instrument_files::load_frequencies_file_RT(Constants::cvs_peakfrequencies_RT_path);
     ASSERT_TRUE(tracked);
     std::vector<double> expected = peaks;
     expected[1] = 9998500.0;
@@ -90,7 +90,7 @@ TEST_F(InstrumentFilesTest, PeakFilesAndTracking) {
               std::string::npos);
 
     const Status beyond =
-        InstrumentFiles::set_frequencies_RT(5, 1.0, Constants::cvs_peakfrequencies_RT_path);
+        instrument_files::set_frequencies_RT(5, 1.0, Constants::cvs_peakfrequencies_RT_path);
     EXPECT_EQ(beyond.error(),
               "The file Velmora/PeakFrequenciesRT.txt has no row for overtone index 5");
 }
@@ -102,32 +102,32 @@ TEST_F(InstrumentFilesTest, CalibrationFileFollowsTheCrystalType) {
               "1.000000000000000000e+06 -1.050000000000000000e+01 3.000000000000000000e+00\n"
               "1.000500000000000000e+06 -1.025000000000000000e+01 2.500000000000000000e+00\n");
 
-    EXPECT_EQ(InstrumentFiles::load_calibration_file(Constants::cvs_peakfrequencies_path,
-                                                     Constants::csv_calibration_path,
-                                                     Constants::csv_calibration_path10)
+    EXPECT_EQ(instrument_files::load_calibration_file(Constants::cvs_peakfrequencies_path,
+                                                      Constants::csv_calibration_path,
+                                                      Constants::csv_calibration_path10)
                   .error(),
               "The file Velmora/PeakFrequencies.txt does not exist");
 
     put("Velmora/PeakFrequencies.txt", "1.0e7 1.0e7\n3.0e7 3.0e7\n");
-    const auto sweep = InstrumentFiles::load_calibration_file(Constants::cvs_peakfrequencies_path,
-                                                              Constants::csv_calibration_path,
-                                                              Constants::csv_calibration_path10);
+    const auto sweep = instrument_files::load_calibration_file(Constants::cvs_peakfrequencies_path,
+                                                               Constants::csv_calibration_path,
+                                                               Constants::csv_calibration_path10);
     ASSERT_TRUE(sweep) << sweep.error();
     EXPECT_EQ(sweep->frequency, f);
     EXPECT_EQ(sweep->magnitude, m);
     EXPECT_EQ(sweep->phase, p);
 
     put("Velmora/PeakFrequencies.txt", "5.0e6 5.0e6\n");
-    EXPECT_EQ(InstrumentFiles::load_calibration_file(Constants::cvs_peakfrequencies_path,
-                                                     Constants::csv_calibration_path,
-                                                     Constants::csv_calibration_path10)
+    EXPECT_EQ(instrument_files::load_calibration_file(Constants::cvs_peakfrequencies_path,
+                                                      Constants::csv_calibration_path,
+                                                      Constants::csv_calibration_path10)
                   .error(),
               "The file Velmora/Calibration_5MHz.txt does not exist");
 
     put("Velmora/PeakFrequencies.txt", "6.0e6 6.0e6\n");
-    EXPECT_EQ(InstrumentFiles::load_calibration_file(Constants::cvs_peakfrequencies_path,
-                                                     Constants::csv_calibration_path,
-                                                     Constants::csv_calibration_path10)
+    EXPECT_EQ(instrument_files::load_calibration_file(Constants::cvs_peakfrequencies_path,
+                                                      Constants::csv_calibration_path,
+                                                      Constants::csv_calibration_path10)
                   .error(),
               "The peak list in Velmora/PeakFrequencies.txt belongs to no known crystal (first "
               "value: 6000000.0 Hz), so no calibration file can be chosen");
@@ -150,7 +150,7 @@ TEST_F(InstrumentFilesTest, CalibrationFilesAreReplacedAllOrNothing) {
     const std::string old_peaks = "1.0e7 1.0e7\n";
     const std::string old_tracked = "1.0001e7 1.0001e7\n";
 
-    ASSERT_TRUE(InstrumentFiles::write_calibration(
+    ASSERT_TRUE(instrument_files::write_calibration(
         peaks, cal, f, m, p, "Velmora/PeakFrequencies.txt", "Velmora/PeakFrequenciesRT.txt"));
     EXPECT_EQ(slurp("Velmora/PeakFrequencies.txt"),
               "9.999000000000000000e+06 9.999000000000000000e+06\n"
@@ -184,9 +184,9 @@ TEST_F(InstrumentFilesTest, CalibrationFilesAreReplacedAllOrNothing) {
         } else if (c.earlier_files) {
             put(cal, "1 2 3\n");
         }
-        EXPECT_FALSE(InstrumentFiles::write_calibration(peaks, cal, f, m, c.phase,
-                                                        "Velmora/PeakFrequencies.txt",
-                                                        "Velmora/PeakFrequenciesRT.txt"));
+        EXPECT_FALSE(instrument_files::write_calibration(peaks, cal, f, m, c.phase,
+                                                         "Velmora/PeakFrequencies.txt",
+                                                         "Velmora/PeakFrequenciesRT.txt"));
         if (c.earlier_files) {
             EXPECT_EQ(slurp("Velmora/PeakFrequencies.txt"), old_peaks);
             EXPECT_EQ(slurp("Velmora/PeakFrequenciesRT.txt"), old_tracked);

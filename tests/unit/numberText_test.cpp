@@ -36,23 +36,23 @@ TEST(NumberText, ShortestFollowsTheSystemRules) {
         {1700000000000000.0, "1700000000000000.0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NumberText::shortest(c.value), c.text) << c.text;
+        EXPECT_EQ(number_text::shortest(c.value), c.text) << c.text;
 }
 
 TEST(NumberText, ExponentAndIntegerForms) {
-    EXPECT_EQ(NumberText::exponent(1e7), "1.000000000000000000e+07");
-    EXPECT_EQ(NumberText::exponent(-0.5), "-5.000000000000000000e-01");
-    EXPECT_EQ(NumberText::exponent(1.5e-300), "1.500000000000000120e-300");
-    EXPECT_EQ(NumberText::exponent(0.1), "1.000000000000000056e-01");
-    EXPECT_EQ(NumberText::exponent(std::nan("")), "nan");
+    EXPECT_EQ(number_text::exponent(1e7), "1.000000000000000000e+07");
+    EXPECT_EQ(number_text::exponent(-0.5), "-5.000000000000000000e-01");
+    EXPECT_EQ(number_text::exponent(1.5e-300), "1.500000000000000120e-300");
+    EXPECT_EQ(number_text::exponent(0.1), "1.000000000000000056e-01");
+    EXPECT_EQ(number_text::exponent(std::nan("")), "nan");
 
-    EXPECT_EQ(NumberText::integer(32.3 * 1000), "32299");
-    EXPECT_EQ(NumberText::integer(25.0 * 1000), "25000");
-    EXPECT_EQ(NumberText::integer(-2.7), "-2");
-    EXPECT_EQ(NumberText::integer(0.9), "0");
-    EXPECT_FALSE(NumberText::integer(std::nan("")));
-    EXPECT_FALSE(NumberText::integer(std::numeric_limits<double>::infinity()));
-    EXPECT_FALSE(NumberText::integer(1e19));
+    EXPECT_EQ(number_text::integer(32.3 * 1000), "32299");
+    EXPECT_EQ(number_text::integer(25.0 * 1000), "25000");
+    EXPECT_EQ(number_text::integer(-2.7), "-2");
+    EXPECT_EQ(number_text::integer(0.9), "0");
+    EXPECT_FALSE(number_text::integer(std::nan("")));
+    EXPECT_FALSE(number_text::integer(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(number_text::integer(1e19));
 }
 
 TEST(NumberText, ParseAcceptsEveryDecimalFormAndNothingElse) {
@@ -64,11 +64,11 @@ TEST(NumberText, ParseAcceptsEveryDecimalFormAndNothingElse) {
                 {"-1E-3", -0.001},  {".5", 0.5},
                 {"5.", 5.0},        {"1e400", std::numeric_limits<double>::infinity()}};
     for (const auto& c : good) {
-        const auto v = NumberText::parse(c.text);
+        const auto v = number_text::parse(c.text);
         ASSERT_TRUE(v) << c.text;
         EXPECT_EQ(*v, c.value) << c.text;
     }
-    EXPECT_TRUE(std::isnan(*NumberText::parse("nan")));
+    EXPECT_TRUE(std::isnan(*number_text::parse("nan")));
     for (const char* bad : {"", " ", "abc", "1,5", "1.5x", "+-1", "--1", "0x10", "1 2"})
-        EXPECT_FALSE(NumberText::parse(bad)) << bad;
+        EXPECT_FALSE(number_text::parse(bad)) << bad;
 }

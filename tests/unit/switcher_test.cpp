@@ -48,7 +48,7 @@ TEST(SweepPlanning, FundamentalAndTrackedPlans) {
         double start, stop;
     } cases[] = {{10000000.0, 9988000.0, 10006000.0}, {9998500.0, 9986500.0, 10004500.0}};
     for (const auto& c : cases) {
-        const auto plan = SweepPlanning::plan_overtone({c.fundamental, 3e7}, 0, 18001, "list");
+        const auto plan = sweep_planning::plan_overtone({c.fundamental, 3e7}, 0, 18001, "list");
         ASSERT_TRUE(plan) << plan.error();
         EXPECT_EQ(plan->name, "fundamental");
         EXPECT_EQ(plan->start, c.start);
@@ -63,38 +63,38 @@ TEST(SweepPlanning, FundamentalAndTrackedPlans) {
 }
 
 TEST(SweepPlanning, MissingPlansAreErrorsNotCrashes) {
-    EXPECT_EQ(SweepPlanning::plan_overtone({7e6}, 0, 18001, "P.txt").error(),
+    EXPECT_EQ(sweep_planning::plan_overtone({7e6}, 0, 18001, "P.txt").error(),
               "The peak list in P.txt belongs to no known crystal: its first value 7000000.0 Hz "
               "is neither a 5 MHz nor a 10 MHz fundamental");
-    EXPECT_EQ(SweepPlanning::plan_overtone({10e6, 30e6, 50e6}, 3, 18001, "P.txt").error(),
+    EXPECT_EQ(sweep_planning::plan_overtone({10e6, 30e6, 50e6}, 3, 18001, "P.txt").error(),
               "Overtone index 3 cannot be planned: the peak list in P.txt offers indices 0 to 2");
-    EXPECT_EQ(SweepPlanning::plan_overtone({}, 0, 18001, "P.txt").error(),
+    EXPECT_EQ(sweep_planning::plan_overtone({}, 0, 18001, "P.txt").error(),
               "The peak list in P.txt is empty");
 
-    const auto all = SweepPlanning::plan_all({5e6, 15e6, 25e6}, 18001, "P.txt");
+    const auto all = sweep_planning::plan_all({5e6, 15e6, 25e6}, 18001, "P.txt");
     ASSERT_TRUE(all);
     ASSERT_EQ(all->size(), 3u);
     EXPECT_EQ((*all)[2].start, 25e6 - 12000);
-    EXPECT_FALSE(SweepPlanning::plan_all({10e6, 30e6, 50e6, 70e6}, 18001, "P.txt"));
+    EXPECT_FALSE(sweep_planning::plan_all({10e6, 30e6, 50e6, 70e6}, 18001, "P.txt"));
 }
 
 TEST(SweepPlanning, PlansFromTheCalibratedOrTrackedFile) {
     TempWorkingDir dir;
     FileManager::create_dir("Velmora");
-    EXPECT_EQ(SweepPlanning::plan_overtone_from_file(Constants::cvs_peakfrequencies_path, 0, 18001)
+    EXPECT_EQ(sweep_planning::plan_overtone_from_file(Constants::cvs_peakfrequencies_path, 0, 18001)
                   .error(),
               "The file Velmora/PeakFrequencies.txt does not exist");
-    ASSERT_TRUE(InstrumentFiles::write_frequencies_file({10e6, 30e6, 50e6},
-                                                        Constants::cvs_peakfrequencies_path));
-    ASSERT_TRUE(InstrumentFiles::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,
-                                                        Constants::cvs_peakfrequencies_RT_path));
+    ASSERT_TRUE(instrument_files::write_frequencies_file({10e6, 30e6, 50e6},
+                                                         Constants::cvs_peakfrequencies_path));
+    ASSERT_TRUE(instrument_files::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,
+                                                         Constants::cvs_peakfrequencies_RT_path));
     ASSERT_TRUE(
-        InstrumentFiles::set_frequencies_RT(0, 9998500.0, Constants::cvs_peakfrequencies_RT_path));
+        instrument_files::set_frequencies_RT(0, 9998500.0, Constants::cvs_peakfrequencies_RT_path));
     const auto tracked =
-        SweepPlanning::plan_overtone_from_file(Constants::cvs_peakfrequencies_RT_path, 0, 18001);
+        sweep_planning::plan_overtone_from_file(Constants::cvs_peakfrequencies_RT_path, 0, 18001);
     ASSERT_TRUE(tracked);
     EXPECT_EQ(tracked->start, 9986500.0);
-    const auto all = SweepPlanning::plan_all_from_file(Constants::cvs_peakfrequencies_path, 18001);
+    const auto all = sweep_planning::plan_all_from_file(Constants::cvs_peakfrequencies_path, 18001);
     ASSERT_TRUE(all);
     EXPECT_EQ(all->back().name, "5th Overtone");
 }

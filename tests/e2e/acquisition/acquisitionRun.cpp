@@ -18,7 +18,7 @@ AcquisitionRun::AcquisitionRun(const std::vector<std::string>& sim_args) {
     qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
     FileManager::create_dir("Velmora/sweep_data");
     // The window writes the default temperature settings when it starts.
-    InstrumentFiles::write_config(TemperatureSettings{}, Constants::manual_frequencies_path);
+    instrument_files::write_config(TemperatureSettings{}, Constants::manual_frequencies_path);
 }
 
 AcquisitionRun::~AcquisitionRun() {

@@ -44,14 +44,14 @@ TEST(Calibration, FiveMegahertzCrystalFindsFivePeaksAndStoresThem) {
     EXPECT_FALSE(last[4]);
     EXPECT_FALSE(last[5]);
 
-    const auto peaks = InstrumentFiles::load_frequencies_file(Constants::cvs_peakfrequencies_path);
+    const auto peaks = instrument_files::load_frequencies_file(Constants::cvs_peakfrequencies_path);
     ASSERT_TRUE(peaks) << peaks.error();
     ASSERT_EQ(peaks->size(), 5u);
     EXPECT_GT(peaks->front(), 4.99e6);
     EXPECT_LT(peaks->front(), 5.01e6);
     EXPECT_EQ(run.read_file("Velmora/PeakFrequencies.txt"),
               run.read_file("Velmora/PeakFrequenciesRT.txt"));
-    const auto sweep = InstrumentFiles::read_calibration_sweep("Velmora/Calibration_5MHz.txt");
+    const auto sweep = instrument_files::read_calibration_sweep("Velmora/Calibration_5MHz.txt");
     ASSERT_TRUE(sweep) << sweep.error();
     ASSERT_EQ(sweep->frequency.size(), 100001u);
     EXPECT_EQ(sweep->frequency.front(), 1e6);
@@ -117,9 +117,9 @@ TEST(Calibration, UnstorableSweepKeepsTheEarlierPeakFiles) {
     AcquisitionRun run({"--crystal", "5"});
     ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     const std::vector<double> earlier = {4999000.0, 14997000.0};
-    ASSERT_TRUE(InstrumentFiles::write_frequencies_file(earlier, "Velmora/PeakFrequencies.txt"));
-    ASSERT_TRUE(InstrumentFiles::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,
-                                                        Constants::cvs_peakfrequencies_RT_path));
+    ASSERT_TRUE(instrument_files::write_frequencies_file(earlier, "Velmora/PeakFrequencies.txt"));
+    ASSERT_TRUE(instrument_files::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,
+                                                         Constants::cvs_peakfrequencies_RT_path));
     ASSERT_TRUE(FileManager::create_dir("Velmora/Calibration_5MHz.txt/in-the-way"));
     const std::string peaks_before = run.read_file("Velmora/PeakFrequencies.txt");
 

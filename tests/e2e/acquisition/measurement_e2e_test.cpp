@@ -31,11 +31,11 @@ TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
     AcquisitionRun run({"--crystal", "10"});
     ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
-    const auto peaks = InstrumentFiles::load_frequencies_file(Constants::cvs_peakfrequencies_path);
+    const auto peaks = instrument_files::load_frequencies_file(Constants::cvs_peakfrequencies_path);
     ASSERT_TRUE(peaks);
 
     // Select the 3rd overtone by its peak text, as the window lists it.
-    ASSERT_TRUE(run.start(SourceType::serial, NumberText::shortest((*peaks)[1])));
+    ASSERT_TRUE(run.start(SourceType::serial, number_text::shortest((*peaks)[1])));
     std::vector<Element> raw;
     ASSERT_TRUE(
         run.wait_until([&] { return run.server->pending(ChannelId::queue6) >= 13; }, 120000));
@@ -77,10 +77,10 @@ TEST(SingleMeasurement, WarmUpThenAveragesTemperatureStepAndStop) {
     // A set point marked pending is sent once more and the mark goes back to 0.
     TemperatureSettings pending;
     pending.pid_pending = 1;
-    ASSERT_TRUE(InstrumentFiles::write_config(pending, Constants::manual_frequencies_path));
+    ASSERT_TRUE(instrument_files::write_config(pending, Constants::manual_frequencies_path));
     ASSERT_TRUE(run.sim.wait_for_output("T25000", 2, 20));
     ASSERT_TRUE(run.wait_until([] {
-        const auto s = InstrumentFiles::read_config(Constants::manual_frequencies_path);
+        const auto s = instrument_files::read_config(Constants::manual_frequencies_path);
         return s && s->pid_pending == 0;
     }));
 
@@ -162,7 +162,7 @@ TEST(Multiscan, OvertonesFillTheMultiscanChannelsAndTimeOutsEndTheCycle) {
                 EXPECT_FALSE(FileManager::file_exists(file));
                 continue;
             }
-            const auto sweep = NumberTableText::read(file);
+            const auto sweep = number_table_text::read(file);
             ASSERT_TRUE(sweep) << sweep.error();
             EXPECT_EQ(sweep->rows(), 18001u);
             EXPECT_EQ(sweep->columns, 3u);
@@ -177,7 +177,7 @@ TEST(Multiscan, ShortReplyFailsItsSweepAndTheCycleGoesOn) {
     AcquisitionRun run({"--crystal", "10", "--fault", "fewer-lines=1@45"});
     ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     ASSERT_TRUE(run.calibrate("@10MHz_QCM"));
-    const auto peaks = InstrumentFiles::load_frequencies_file(Constants::cvs_peakfrequencies_path);
+    const auto peaks = instrument_files::load_frequencies_file(Constants::cvs_peakfrequencies_path);
     ASSERT_TRUE(peaks);
     ASSERT_TRUE(run.start(SourceType::multiscan, "whatever"));
     std::vector<Element> raw;

@@ -97,7 +97,7 @@ TEST(ShortReplies, CalibrationSectionIsSweptOnceMoreThenFails) {
             << "the child's record is in the log";
 
         const auto peaks =
-            InstrumentFiles::load_frequencies_file(desk.path("Velmora/PeakFrequencies.txt"));
+            instrument_files::load_frequencies_file(desk.path("Velmora/PeakFrequencies.txt"));
         if (c.exit_status != 0) {
             EXPECT_FALSE(peaks) << "a failed calibration stores nothing";
             EXPECT_TRUE(desk.log().contains(",WARNING,[] WARNING: generic error during signal "

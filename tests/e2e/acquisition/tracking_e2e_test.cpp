@@ -41,15 +41,15 @@ std::vector<double> window_starts(const std::string& sim_output) {
 std::vector<double> calibrate_off_by_offset(AcquisitionRun& run) {
     if (!run.calibrate("@10MHz_QCM"))
         return {};
-    auto peaks = InstrumentFiles::load_frequencies_file(Constants::cvs_peakfrequencies_path);
+    auto peaks = instrument_files::load_frequencies_file(Constants::cvs_peakfrequencies_path);
     if (!peaks)
         return {};
     std::vector<double> moved = *peaks;
     for (double& p : moved)
         p += kPeakOffset;
-    InstrumentFiles::write_frequencies_file(moved, Constants::cvs_peakfrequencies_path);
-    InstrumentFiles::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,
-                                            Constants::cvs_peakfrequencies_RT_path);
+    instrument_files::write_frequencies_file(moved, Constants::cvs_peakfrequencies_path);
+    instrument_files::restore_frequencies_RT(Constants::cvs_peakfrequencies_path,
+                                             Constants::cvs_peakfrequencies_RT_path);
     return *peaks;
 }
 
@@ -62,7 +62,7 @@ std::vector<double> calibrate_off_by_offset(AcquisitionRun& run) {
 TEST(Tracking, SingleMeasurementSwitchesAtTheTenthSweepToTheResonanceOfTwoSweepsBefore) {
     // Calibration sweeps are #1 to #10 (scenario seconds 0 to 9); sweep k is #11 + k.
     AcquisitionRun run({"--crystal", "10", "--sweep-clock", "1", "--mass-step",
-                        NumberText::shortest(kMassStep) + "@18"});
+                        number_text::shortest(kMassStep) + "@18"});
     ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     const auto calibrated = calibrate_off_by_offset(run);
     ASSERT_EQ(calibrated.size(), 3u);
@@ -73,14 +73,14 @@ TEST(Tracking, SingleMeasurementSwitchesAtTheTenthSweepToTheResonanceOfTwoSweeps
     const std::string console = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(started);
     EXPECT_NE(console.find("Warning: wrong frequency selection, set default to " +
-                           NumberText::shortest(stored) + " Hz Fundamental"),
+                           number_text::shortest(stored) + " Hz Fundamental"),
               std::string::npos)
         << console;
 
     ASSERT_TRUE(
         run.wait_until([&] { return window_starts(run.sim.output()).size() >= 13; }, 120000));
     const auto tracked =
-        InstrumentFiles::load_frequencies_file_RT(Constants::cvs_peakfrequencies_RT_path);
+        instrument_files::load_frequencies_file_RT(Constants::cvs_peakfrequencies_RT_path);
     run.stop();
     const auto starts = window_starts(run.sim.output());
     for (int k = 0; k < 9; ++k)
@@ -103,7 +103,7 @@ TEST(Tracking, SingleMeasurementSwitchesAtTheTenthSweepToTheResonanceOfTwoSweeps
 TEST(Tracking, MultiscanSwitchesAtTheTenthCycleForEveryOvertone) {
     // Three sweeps a cycle: cycle c, overtone j is sweep #11 + 3c + j, at second 10 + 3c + j.
     AcquisitionRun run({"--crystal", "10", "--sweep-clock", "1", "--mass-step",
-                        NumberText::shortest(kMassStep) + "@37"});
+                        number_text::shortest(kMassStep) + "@37"});
     ASSERT_TRUE(run.sim_started) << run.sim_started.error();
     const auto calibrated = calibrate_off_by_offset(run);
     ASSERT_EQ(calibrated.size(), 3u);
@@ -112,7 +112,7 @@ TEST(Tracking, MultiscanSwitchesAtTheTenthCycleForEveryOvertone) {
     ASSERT_TRUE(
         run.wait_until([&] { return window_starts(run.sim.output()).size() >= 36; }, 240000));
     const auto tracked =
-        InstrumentFiles::load_frequencies_file_RT(Constants::cvs_peakfrequencies_RT_path);
+        instrument_files::load_frequencies_file_RT(Constants::cvs_peakfrequencies_RT_path);
     run.stop();
     const auto starts = window_starts(run.sim.output());
     for (int j = 0; j < 3; ++j) {

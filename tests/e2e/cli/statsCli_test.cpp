@@ -25,7 +25,7 @@ protected:
         old = QDir::currentPath();
         QDir::setCurrent(dir.path());
         QDir().mkpath(QString::fromStdString(Constants::csv_export_path));
-        CsvFixtures::every_sample_5MHz("run_multi_", 2);
+        csv_fixtures::every_sample_5MHz("run_multi_", 2);
         // The fundamental's values alone, as a single measurement's file.
         for (int r = 0; r < 6; ++r)
             ASSERT_TRUE(FileStorage::CSVsave("run_fundamental", Constants::csv_export_path, r, 25.0,

@@ -25,7 +25,7 @@ using Lines = std::vector<std::string>;
 constexpr double F0 = 9999000.0;
 constexpr int PEAK_INDEX = 12000;
 const std::string SWEEP =
-    *LinkCommands::sweep_measurement(F0 - Constants::LEFT, F0 + Constants::RIGHT, 1.0);
+    *link_commands::sweep_measurement(F0 - Constants::LEFT, F0 + Constants::RIGHT, 1.0);
 
 class CollectingReport : public LinkReport {
 public:
@@ -110,9 +110,10 @@ TEST_P(FaultTest, FailsAsDocumentedThenRecovers) {
     const auto settings = c.caller == SweepCaller::single
                               ? SweepReadSettings::single(c.samples)
                               : SweepReadSettings::multiscan(2, c.samples);
-    const std::string command = c.samples == Constants::argument_default_samples
-                                    ? SWEEP
-                                    : *LinkCommands::sweep_measurement(F0, F0 + c.samples - 1, 1.0);
+    const std::string command =
+        c.samples == Constants::argument_default_samples
+            ? SWEEP
+            : *link_commands::sweep_measurement(F0, F0 + c.samples - 1, 1.0);
 
     const SweepReadResult faulty = link.reader.read_sweep(command, settings);
     EXPECT_EQ(faulty.status, c.status);
@@ -207,16 +208,16 @@ TEST_F(SimTest, ControlStatusMinusOneIsDecoded) {
 TEST_F(SimTest, FirmwareQueryAnswers) {
     start({"--fault", "wrong-firmware=0.1.4@2", "--fault", "silent-firmware@3"});
     const LinkSettings settings = LinkSettings::for_port(sim.device_path());
-    const auto right = DirectCommands::query_firmware(settings);
+    const auto right = direct_commands::query_firmware(settings);
     EXPECT_TRUE(right.ok);
     EXPECT_EQ(right.version, Constants::FW_VERSION);
     EXPECT_EQ(right.bytes, int(Constants::FW_VERSION.size()) + 2);
 
-    const auto wrong = DirectCommands::query_firmware(settings);
+    const auto wrong = direct_commands::query_firmware(settings);
     EXPECT_TRUE(wrong.ok);
     EXPECT_EQ(wrong.version, "0.1.4");
 
-    const auto silent = DirectCommands::query_firmware(settings);
+    const auto silent = direct_commands::query_firmware(settings);
     EXPECT_TRUE(silent.ok);
     EXPECT_EQ(silent.bytes, 0);
     EXPECT_EQ(silent.version, "");
@@ -237,9 +238,9 @@ TEST_F(SimTest, SuccessiveOpenCloseCyclesWithDirectCommandsBetween) {
     }
     // The window's commands reach the instrument between runs; control on shows in the
     // status of the next sweep.
-    EXPECT_TRUE(DirectCommands::send_set_point(settings, 30000));
-    EXPECT_TRUE(DirectCommands::send_pid(settings, 50, 500, 50, 300));
-    EXPECT_TRUE(DirectCommands::send_control(settings, true));
+    EXPECT_TRUE(direct_commands::send_set_point(settings, 30000));
+    EXPECT_TRUE(direct_commands::send_pid(settings, 50, 500, 50, 300));
+    EXPECT_TRUE(direct_commands::send_control(settings, true));
     EXPECT_TRUE(sim.wait_for_output("< X1"));
     EXPECT_EQ(sim.output().find("< T30000\n") < sim.output().find("< C50\n"), true);
     EXPECT_NE(

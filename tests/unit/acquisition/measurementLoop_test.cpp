@@ -98,8 +98,8 @@ public:
 };
 
 std::string command_for(const std::vector<double>& peaks, int overtone) {
-    const auto plan = SweepPlanning::plan_overtone(peaks, overtone, kSamples, "list");
-    return LinkCommands::sweep_measurement(plan->start, plan->stop, plan->step).value();
+    const auto plan = sweep_planning::plan_overtone(peaks, overtone, kSamples, "list");
+    return link_commands::sweep_measurement(plan->start, plan->stop, plan->step).value();
 }
 
 class MeasurementLoop : public ::testing::Test {
@@ -120,7 +120,7 @@ protected:
             process = std::make_unique<SerialProcess>(store);
         else
             process = std::make_unique<MultiscanProcess>(store);
-        process->configure("ttyMemory", NumberText::shortest(kPeaks[1]));
+        process->configure("ttyMemory", number_text::shortest(kPeaks[1]));
         ASSERT_FALSE(process->readiness());
         ExitEvent exit({}, [&] { return int(port.sweeps.size()) >= stop_after; });
         AcquisitionParts parts{port, clock, report, store, sink, exit};

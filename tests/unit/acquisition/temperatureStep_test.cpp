@@ -58,10 +58,10 @@ class TemperatureStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FileManager::create_dir("Velmora");
-        InstrumentFiles::write_config(TemperatureSettings{}, Constants::manual_frequencies_path);
+        instrument_files::write_config(TemperatureSettings{}, Constants::manual_frequencies_path);
     }
     void write(const TemperatureSettings& s) {
-        ASSERT_TRUE(InstrumentFiles::write_config(s, Constants::manual_frequencies_path));
+        ASSERT_TRUE(instrument_files::write_config(s, Constants::manual_frequencies_path));
     }
     std::string step(TemperatureStep& t) {
         journal.events.clear();

@@ -10,7 +10,7 @@
 
 // Measurement files as the logging code writes them, into logged_data of the working
 // directory; each returns the file's path.
-namespace CsvFixtures {
+namespace csv_fixtures {
 
 inline const double nan = std::nan("");
 
@@ -65,4 +65,4 @@ inline void append_text(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::app) << text;
 }
 
-} // namespace CsvFixtures
+} // namespace csv_fixtures

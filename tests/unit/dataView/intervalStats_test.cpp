@@ -10,16 +10,16 @@
 
 namespace {
 
-using IntervalStats::Times;
+using interval_stats::Times;
 
 class IntervalStatsTest : public ::testing::Test {
 protected:
     void SetUp() override { QDir().mkpath(QString::fromStdString(Constants::csv_export_path)); }
 
-    MultiscanCsv::Series load(const std::string& path) {
-        auto s = MultiscanCsv::load(path);
+    multiscan_csv::Series load(const std::string& path) {
+        auto s = multiscan_csv::load(path);
         EXPECT_TRUE(s) << s.error();
-        return s ? *s : MultiscanCsv::Series{};
+        return s ? *s : multiscan_csv::Series{};
     }
     TempWorkingDir dir;
 };
@@ -31,7 +31,7 @@ TEST(RowIndex, FirstRowStrictlyLaterOrTheLastRow) {
         std::size_t index;
     } cases[] = {{0, 0}, {1, 1}, {1.5, 2}, {2.5, 2}, {100, 2}};
     for (const auto& c : cases)
-        EXPECT_EQ(IntervalStats::row_index(t, c.value), c.index) << c.value;
+        EXPECT_EQ(interval_stats::row_index(t, c.value), c.index) << c.value;
 }
 
 // Initial rows 0..2 hold f = {0, 2, 1}, final rows 3..4 hold {4, 3}; row 5 (f = 6) ends the
@@ -40,12 +40,12 @@ TEST(RowIndex, FirstRowStrictlyLaterOrTheLastRow) {
 // = 29, H = sqrt(29/18) = 1.2693; final S = (1-8+3)^2 + (4-6+6)^2 = 32, H = sqrt(32/12).
 TEST_F(IntervalStatsTest, ConsoleReportOfAnEverySampleFileLineByLine) {
     const Times times{0, 3, 3, 100};
-    const auto report = IntervalStats::process(load(CsvFixtures::every_sample_5MHz()), times);
+    const auto report = interval_stats::process(load(csv_fixtures::every_sample_5MHz()), times);
     ASSERT_TRUE(report) << report.error();
 
-    std::vector<std::string> lines = IntervalStats::console_opening(times);
+    std::vector<std::string> lines = interval_stats::console_opening(times);
     for (const auto& part :
-         {IntervalStats::console_indices(report->idx), IntervalStats::console_body(*report)})
+         {interval_stats::console_indices(report->idx), interval_stats::console_body(*report)})
         lines.insert(lines.end(), part.begin(), part.end());
     const std::string rule(64, '-');
     const std::vector<std::string> variations = {"Frequency variation (Hz):",
@@ -115,7 +115,7 @@ TEST_F(IntervalStatsTest, ConsoleReportOfAnEverySampleFileLineByLine) {
 
 TEST_F(IntervalStatsTest, OutputBoxOfAnEverySampleFileLineByLine) {
     const auto report =
-        IntervalStats::process(load(CsvFixtures::every_sample_5MHz()), Times{0, 3, 3, 100});
+        interval_stats::process(load(csv_fixtures::every_sample_5MHz()), Times{0, 3, 3, 100});
     ASSERT_TRUE(report) << report.error();
     // Hadamard values of series n are (n + 1) times those of series 0, reported over 2n + 1.
     const std::vector<std::string> expected = {"Frequency Hadamard variance initial state  ",
@@ -143,15 +143,15 @@ TEST_F(IntervalStatsTest, OutputBoxOfAnEverySampleFileLineByLine) {
                                                "5th Overtone = 7.50",
                                                "7th Overtone = 10.00",
                                                "9th Overtone = 12.50"};
-    EXPECT_EQ(IntervalStats::output_lines(*report), expected);
+    EXPECT_EQ(interval_stats::output_lines(*report), expected);
 }
 
 TEST_F(IntervalStatsTest, MissingOvertonesReadNanAndTheOthersStillCount) {
     // Times 0, 1.25, 2.5, 3.75: initial rows 1..1, final rows 2..2.
     const auto report =
-        IntervalStats::process(load(CsvFixtures::short_rows_10MHz()), Times{0, 2, 2, 100});
+        interval_stats::process(load(csv_fixtures::short_rows_10MHz()), Times{0, 2, 2, 100});
     ASSERT_TRUE(report) << report.error();
-    const auto lines = IntervalStats::output_lines(*report);
+    const auto lines = interval_stats::output_lines(*report);
     ASSERT_EQ(lines.size(), 25u);
     EXPECT_EQ(lines[1], "Fundamental  = 0.00"); // 0 - 2*1 + 2
     EXPECT_EQ(lines[7], "Fundamental  = 0.00");
@@ -167,7 +167,7 @@ TEST_F(IntervalStatsTest, MissingOvertonesReadNanAndTheOthersStillCount) {
 // 4), and the other overtones are untouched.
 TEST_F(IntervalStatsTest, AMissingValueIsSkippedNotCountedAsAnotherOvertone) {
     const auto report =
-        IntervalStats::process(load(CsvFixtures::gap_in_middle_5MHz()), Times{0, 3, 3, 100});
+        interval_stats::process(load(csv_fixtures::gap_in_middle_5MHz()), Times{0, 3, 3, 100});
     ASSERT_TRUE(report) << report.error();
     EXPECT_DOUBLE_EQ(report->f_initial[1].mean, 2.0); // rows 0, 1: shifts 0 and 4
     EXPECT_DOUBLE_EQ(report->f_initial[1].std, 2.0);
@@ -176,14 +176,14 @@ TEST_F(IntervalStatsTest, AMissingValueIsSkippedNotCountedAsAnotherOvertone) {
     EXPECT_DOUBLE_EQ(report->h_initial[1], std::sqrt(16.0 / 6.0));
     EXPECT_DOUBLE_EQ(report->h_final[1], std::sqrt(64.0 / 6.0));
     EXPECT_DOUBLE_EQ(report->h_final[0], std::sqrt(32.0 / 12.0));
-    const auto lines = IntervalStats::output_lines(*report);
+    const auto lines = interval_stats::output_lines(*report);
     EXPECT_EQ(lines[2], "3rd Overtone = 0.54");
     EXPECT_EQ(lines[14], "3rd Overtone = 5.00");
     EXPECT_EQ(lines[15], "5th Overtone = 7.50");
 }
 
 TEST_F(IntervalStatsTest, AnIntervalWithoutRowsIsReportedWithItsRows) {
-    const auto series = load(CsvFixtures::every_sample_5MHz());
+    const auto series = load(csv_fixtures::every_sample_5MHz());
     const struct {
         Times times;
         std::string says;
@@ -195,7 +195,7 @@ TEST_F(IntervalStatsTest, AnIntervalWithoutRowsIsReportedWithItsRows) {
         {Times{4, 2, 0, 100}, "The initial state holds no rows"},
     };
     for (const auto& c : cases) {
-        const auto report = IntervalStats::process(series, c.times);
+        const auto report = interval_stats::process(series, c.times);
         ASSERT_FALSE(report);
         EXPECT_NE(report.error().find(c.says), std::string::npos) << report.error();
     }

@@ -28,7 +28,7 @@ void expect_series(const std::vector<double>& actual, const std::vector<double>&
 }
 
 TEST_F(MultiscanCsvTest, EverySampleFileGivesTimesAndShiftsFromTheFirstRow) {
-    const auto s = MultiscanCsv::load(CsvFixtures::every_sample_5MHz());
+    const auto s = multiscan_csv::load(csv_fixtures::every_sample_5MHz());
     ASSERT_TRUE(s) << s.error();
     expect_series(s->time_relative, {0.5, 1.5, 2.5, 3.5, 4.5, 5.5});
     expect_series(s->f[0], {0, 2, 1, 4, 3, 6});
@@ -38,25 +38,25 @@ TEST_F(MultiscanCsvTest, EverySampleFileGivesTimesAndShiftsFromTheFirstRow) {
 }
 
 TEST_F(MultiscanCsvTest, ShortRowsReadNanInTheColumnsTheyLack) {
-    const auto s = MultiscanCsv::load(CsvFixtures::short_rows_10MHz());
+    const auto s = multiscan_csv::load(csv_fixtures::short_rows_10MHz());
     ASSERT_TRUE(s) << s.error();
     expect_series(s->time_relative, {0, 1.25, 2.5, 3.75});
     expect_series(s->f[1], {0, 2, 4, 6});
     expect_series(s->d[1], {0, 1, 2, 3});
     for (int n : {3, 4}) {
         expect_series(s->f[n],
-                      {CsvFixtures::nan, CsvFixtures::nan, CsvFixtures::nan, CsvFixtures::nan});
+                      {csv_fixtures::nan, csv_fixtures::nan, csv_fixtures::nan, csv_fixtures::nan});
         expect_series(s->d[n],
-                      {CsvFixtures::nan, CsvFixtures::nan, CsvFixtures::nan, CsvFixtures::nan});
+                      {csv_fixtures::nan, csv_fixtures::nan, csv_fixtures::nan, csv_fixtures::nan});
     }
 }
 
 // A pair without a value is two empty fields: its series reads nan in that row and every
 // later column keeps its own values.
 TEST_F(MultiscanCsvTest, EmptyFieldsOfAMiddleOvertoneReadNanWithoutMovingTheOthers) {
-    const auto s = MultiscanCsv::load(CsvFixtures::gap_in_middle_5MHz());
+    const auto s = multiscan_csv::load(csv_fixtures::gap_in_middle_5MHz());
     ASSERT_TRUE(s) << s.error();
-    const double nan = CsvFixtures::nan;
+    const double nan = csv_fixtures::nan;
     expect_series(s->f[1], {0, 4, nan, 8, 6, 12});
     expect_series(s->d[1], {0, 2, nan, 6, 8, 10});
     expect_series(s->f[2], {0, 6, 3, 12, 9, 18});
@@ -65,9 +65,9 @@ TEST_F(MultiscanCsvTest, EmptyFieldsOfAMiddleOvertoneReadNanWithoutMovingTheOthe
 
 // A nan reference would blank a whole series; the first number is the reference instead.
 TEST_F(MultiscanCsvTest, AveragedRowsShiftFromTheFirstNumberOfEachColumn) {
-    const auto s = MultiscanCsv::load(CsvFixtures::averaged_with_nan());
+    const auto s = multiscan_csv::load(csv_fixtures::averaged_with_nan());
     ASSERT_TRUE(s) << s.error();
-    const double nan = CsvFixtures::nan;
+    const double nan = csv_fixtures::nan;
     expect_series(s->f[0], {0, -1, -2, -3});
     expect_series(s->f[2], {nan, 0, 10, 20});
     expect_series(s->d[2], {nan, 0, 1, 2});
@@ -75,13 +75,13 @@ TEST_F(MultiscanCsvTest, AveragedRowsShiftFromTheFirstNumberOfEachColumn) {
 }
 
 TEST_F(MultiscanCsvTest, ARowStillBeingAppendedIsLeftOut) {
-    const std::string path = CsvFixtures::every_sample_5MHz();
-    CsvFixtures::append_text(path, "2024-05-01,10:00:00,6.5,25.1,5000007.0,1.0");
-    const auto s = MultiscanCsv::load(path);
+    const std::string path = csv_fixtures::every_sample_5MHz();
+    csv_fixtures::append_text(path, "2024-05-01,10:00:00,6.5,25.1,5000007.0,1.0");
+    const auto s = multiscan_csv::load(path);
     ASSERT_TRUE(s) << s.error();
     EXPECT_EQ(s->rows(), 6u);
-    CsvFixtures::append_text(path, "6e-06\r\n");
-    const auto grown = MultiscanCsv::load(path);
+    csv_fixtures::append_text(path, "6e-06\r\n");
+    const auto grown = multiscan_csv::load(path);
     ASSERT_TRUE(grown) << grown.error();
     ASSERT_EQ(grown->rows(), 7u);
     EXPECT_NEAR(grown->f[0][6], 7, 1e-9);
@@ -91,20 +91,20 @@ TEST_F(MultiscanCsvTest, ARowStillBeingAppendedIsLeftOut) {
 
 TEST_F(MultiscanCsvTest, UnusableFilesNameTheirFault) {
     FileStorage::CSVsave("single_fundamental", Constants::csv_export_path, 0.0, 25.0, 5e6, 1e-5);
-    CsvFixtures::append_text("header_only.csv", "Date,Time,Relative_time,Temperature,"
-                                                "Frequency_0,Dissipation_0,Frequency_1,"
-                                                "Dissipation_1,Frequency_2,Dissipation_2,"
-                                                "Frequency_3,Dissipation_3,Frequency_4,"
-                                                "Dissipation_4\r\n");
-    const std::string bad_number = CsvFixtures::every_sample_5MHz();
-    CsvFixtures::append_text(bad_number, "2024-05-01,10:00:00,6.5,25.1,5000007.0x\r\n");
-    CsvFixtures::append_text("empty.csv", "");
+    csv_fixtures::append_text("header_only.csv", "Date,Time,Relative_time,Temperature,"
+                                                 "Frequency_0,Dissipation_0,Frequency_1,"
+                                                 "Dissipation_1,Frequency_2,Dissipation_2,"
+                                                 "Frequency_3,Dissipation_3,Frequency_4,"
+                                                 "Dissipation_4\r\n");
+    const std::string bad_number = csv_fixtures::every_sample_5MHz();
+    csv_fixtures::append_text(bad_number, "2024-05-01,10:00:00,6.5,25.1,5000007.0x\r\n");
+    csv_fixtures::append_text("empty.csv", "");
     const std::string too_many = "too_many.csv";
-    CsvFixtures::append_text(too_many, "Date,Time,Relative_time,Temperature,Frequency_0,"
-                                       "Dissipation_0,Frequency_1,Dissipation_1,Frequency_2,"
-                                       "Dissipation_2,Frequency_3,Dissipation_3,Frequency_4,"
-                                       "Dissipation_4\r\n"
-                                       "d,t,1,2,3,4,5,6,7,8,9,10,11,12,13\r\n");
+    csv_fixtures::append_text(too_many, "Date,Time,Relative_time,Temperature,Frequency_0,"
+                                        "Dissipation_0,Frequency_1,Dissipation_1,Frequency_2,"
+                                        "Dissipation_2,Frequency_3,Dissipation_3,Frequency_4,"
+                                        "Dissipation_4\r\n"
+                                        "d,t,1,2,3,4,5,6,7,8,9,10,11,12,13\r\n");
     const struct {
         std::string path, says;
     } cases[] = {
@@ -116,7 +116,7 @@ TEST_F(MultiscanCsvTest, UnusableFilesNameTheirFault) {
         {"no_such_file.csv", "cannot be opened"},
     };
     for (const auto& c : cases) {
-        const auto s = MultiscanCsv::load(c.path);
+        const auto s = multiscan_csv::load(c.path);
         ASSERT_FALSE(s) << c.path;
         EXPECT_NE(s.error().find(c.says), std::string::npos) << s.error();
         EXPECT_NE(s.error().find(c.path), std::string::npos) << s.error();

@@ -13,11 +13,11 @@
 
 // The files the sweep tool reads, written by the instrument-file writers into "Velmora" of
 // the working directory.
-namespace SweepFixtures {
+namespace sweep_fixtures {
 
 inline void write_peaks(const std::vector<double>& peaks) {
     QDir().mkpath(QString::fromStdString(Constants::csv_calibration_export_path));
-    InstrumentFiles::write_frequencies_file(peaks, Constants::cvs_peakfrequencies_path);
+    instrument_files::write_frequencies_file(peaks, Constants::cvs_peakfrequencies_path);
 }
 
 // A calibration sweep over 1..51 MHz whose magnitude is `level` dB everywhere, so the
@@ -29,7 +29,7 @@ inline void write_calibration(const std::string& path, double level) {
         m.push_back(level);
         p.push_back(0);
     }
-    NumberTableText::write_atomically(path, NumberTableText::exponent_rows({&f, &m, &p}));
+    number_table_text::write_atomically(path, number_table_text::exponent_rows({&f, &m, &p}));
 }
 
 // Overtone `index`'s sweep: `points` frequencies from f0 in 1 Hz steps, amplitude shape(k).
@@ -43,4 +43,4 @@ inline void write_sweep(int index, double f0, int points, const std::function<do
     FileStorage::TXT_sweeps_save(2 * index + 1, "Velmora/sweep_data", f, a, p);
 }
 
-} // namespace SweepFixtures
+} // namespace sweep_fixtures

@@ -10,9 +10,9 @@
 
 namespace {
 
-using SweepSpline::get_left_index;
-using SweepSpline::get_right_index;
-using SweepSpline::peak_index;
+using sweep_spline::get_left_index;
+using sweep_spline::get_right_index;
+using sweep_spline::peak_index;
 
 // THRESHOLD_DB is 0.3: a walk stops at the first point at or below peak - 0.3.
 TEST(ThresholdWalk, PeakAndBothPointsOnHandMadeSplines) {
@@ -48,24 +48,24 @@ TEST(ThresholdWalk, PeakAndBothPointsOnHandMadeSplines) {
 class SweepToolFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        SweepFixtures::write_peaks({5e6, 15e6, 25e6, 35e6, 45e6});
-        SweepFixtures::write_calibration(Constants::csv_calibration_path, 0.0);
-        SweepFixtures::write_calibration(Constants::csv_calibration_path10, 1.0);
+        sweep_fixtures::write_peaks({5e6, 15e6, 25e6, 35e6, 45e6});
+        sweep_fixtures::write_calibration(Constants::csv_calibration_path, 0.0);
+        sweep_fixtures::write_calibration(Constants::csv_calibration_path10, 1.0);
         // 1001 points each: grids of 1000 points.
         const auto bump = [](int centre) {
             return [centre](int k) { return -1e-5 * double(k - centre) * double(k - centre); };
         };
-        SweepFixtures::write_sweep(0, 4999000, 1001, bump(500)); // 1e-5 d^2 >= 0.3 from d = 174
-        SweepFixtures::write_sweep(1, 14999000, 1001, bump(0));  // vertex at the first point
-        SweepFixtures::write_sweep(2, 24999000, 1001, [](int k) { return 0.0021 * k; });
-        SweepFixtures::write_sweep(3, 34999000, 1001, [](int) { return 0.0; });
-        SweepFixtures::write_sweep(4, 44999000, 1001, bump(900)); // right side never drops 0.3
+        sweep_fixtures::write_sweep(0, 4999000, 1001, bump(500)); // 1e-5 d^2 >= 0.3 from d = 174
+        sweep_fixtures::write_sweep(1, 14999000, 1001, bump(0));  // vertex at the first point
+        sweep_fixtures::write_sweep(2, 24999000, 1001, [](int k) { return 0.0021 * k; });
+        sweep_fixtures::write_sweep(3, 34999000, 1001, [](int) { return 0.0; });
+        sweep_fixtures::write_sweep(4, 44999000, 1001, bump(900)); // right side never drops 0.3
     }
     TempWorkingDir dir;
 };
 
 TEST_F(SweepToolFiles, PeaksThresholdPointsGridsAndConsoleLines) {
-    const auto fig = SweepSpline::compute();
+    const auto fig = sweep_spline::compute();
     ASSERT_TRUE(fig) << fig.error();
     EXPECT_EQ(fig->calibration_file, Constants::csv_calibration_path);
     const struct {
@@ -104,13 +104,13 @@ TEST_F(SweepToolFiles, PeaksThresholdPointsGridsAndConsoleLines) {
 // run are stale (here: 7.txt missing, 9.txt at 45 MHz) and must neither stop nor join the
 // figure.
 TEST_F(SweepToolFiles, TenMegahertzShowsItsThreeOvertonesWithTheirBaseline) {
-    SweepFixtures::write_peaks({10e6, 30e6, 50e6});
+    sweep_fixtures::write_peaks({10e6, 30e6, 50e6});
     const auto bump = [](int k) { return -1e-5 * double(k - 500) * double(k - 500); };
     for (int n = 0; n < 3; ++n)
-        SweepFixtures::write_sweep(n, 10e6 * (2 * n + 1) - 500, 1001, bump);
+        sweep_fixtures::write_sweep(n, 10e6 * (2 * n + 1) - 500, 1001, bump);
     ASSERT_TRUE(QFile::remove("Velmora/sweep_data/7.txt"));
 
-    const auto fig = SweepSpline::compute();
+    const auto fig = sweep_spline::compute();
     ASSERT_TRUE(fig) << fig.error();
     EXPECT_EQ(fig->calibration_file, Constants::csv_calibration_path10);
     EXPECT_EQ(fig->count, 3u);
@@ -135,8 +135,8 @@ TEST_F(SweepToolFiles, TenMegahertzShowsItsThreeOvertonesWithTheirBaseline) {
 
 TEST_F(SweepToolFiles, ASweepAwayFromItsCalibratedPeakIsLeftOver) {
     // Calibrated for 10 MHz, but no multiscan since: 1.txt still holds the 5 MHz fundamental.
-    SweepFixtures::write_peaks({10e6, 30e6, 50e6});
-    const auto fig = SweepSpline::compute();
+    sweep_fixtures::write_peaks({10e6, 30e6, 50e6});
+    const auto fig = sweep_spline::compute();
     ASSERT_FALSE(fig);
     EXPECT_NE(fig.error().find("Velmora/sweep_data/1.txt"), std::string::npos) << fig.error();
     EXPECT_NE(fig.error().find("earlier measurement"), std::string::npos) << fig.error();
@@ -151,26 +151,27 @@ TEST_F(SweepToolFiles, FilesItCannotUseAreNamed) {
         {"missing sweep", [] { QFile::remove("Velmora/sweep_data/9.txt"); },
          "Velmora/sweep_data/9.txt does not exist"},
         {"unreadable sweep",
-         [] { NumberTableText::write_atomically("Velmora/sweep_data/3.txt", "1 2 3\n4 5\n"); },
+         [] { number_table_text::write_atomically("Velmora/sweep_data/3.txt", "1 2 3\n4 5\n"); },
          "Velmora/sweep_data/3.txt"},
-        {"no crystal type", [] { SweepFixtures::write_peaks({7e6}); }, "no known crystal"},
+        {"no crystal type", [] { sweep_fixtures::write_peaks({7e6}); }, "no known crystal"},
         {"missing calibration",
          [] { QFile::remove(QString::fromStdString(Constants::csv_calibration_path)); },
          Constants::csv_calibration_path + " does not exist"},
         {"frequencies not increasing",
          [] {
-             SweepFixtures::write_sweep(2, 1000, 100, [](int) { return 0.0; });
-             NumberTableText::write_atomically("Velmora/sweep_data/5.txt", "2 0 0\n1 0 0\n3 0 0\n");
+             sweep_fixtures::write_sweep(2, 1000, 100, [](int) { return 0.0; });
+             number_table_text::write_atomically("Velmora/sweep_data/5.txt",
+                                                 "2 0 0\n1 0 0\n3 0 0\n");
          },
          "sweep file Velmora/sweep_data/5.txt do not increase"},
         {"too short for the filter",
-         [] { SweepFixtures::write_sweep(1, 15e6, 40, [](int) { return 0.0; }); },
+         [] { sweep_fixtures::write_sweep(1, 15e6, 40, [](int) { return 0.0; }); },
          "Velmora/sweep_data/3.txt holds 40 points"},
     };
     for (const auto& c : cases) {
         SetUp();
         c.spoil();
-        const auto fig = SweepSpline::compute();
+        const auto fig = sweep_spline::compute();
         ASSERT_FALSE(fig) << c.what;
         EXPECT_NE(fig.error().find(c.says), std::string::npos) << c.what << ": " << fig.error();
     }

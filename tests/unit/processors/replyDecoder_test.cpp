@@ -6,8 +6,8 @@
 
 namespace {
 
-using ReplyDecoder::decode_section;
-using ReplyDecoder::decode_sweep;
+using reply_decoder::decode_section;
+using reply_decoder::decode_sweep;
 
 bool all_zero(const std::vector<double>& values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; });
@@ -15,18 +15,18 @@ bool all_zero(const std::vector<double>& values) {
 
 TEST(ReplyDecoder, ConvertsCountsToDecibelsAndDegrees) {
     // Mid-scale: 1.65 V; magnitude (0.825 - 0.9) / 0.03, phase (1.1 - 0.9) / 0.01.
-    EXPECT_NEAR(ReplyDecoder::magnitude_db(2048), -2.5, 1e-12);
-    EXPECT_NEAR(ReplyDecoder::phase_deg(2048), 20.0, 1e-12);
-    EXPECT_NEAR(ReplyDecoder::magnitude_db(0), -30.0, 1e-12);
-    EXPECT_NEAR(ReplyDecoder::phase_deg(4096), 130.0, 1e-12);
+    EXPECT_NEAR(reply_decoder::magnitude_db(2048), -2.5, 1e-12);
+    EXPECT_NEAR(reply_decoder::phase_deg(2048), 20.0, 1e-12);
+    EXPECT_NEAR(reply_decoder::magnitude_db(0), -30.0, 1e-12);
+    EXPECT_NEAR(reply_decoder::phase_deg(4096), 130.0, 1e-12);
 
     const SweepDecode d =
         decode_sweep("2048;2048\n0;4096\n25.5;2;0;s", 2, ControlStatusForm::integer);
     ASSERT_EQ(d.status, DecodeStatus::ok);
-    EXPECT_EQ(d.magnitude, (std::vector<double>{ReplyDecoder::magnitude_db(2048),
-                                                ReplyDecoder::magnitude_db(0)}));
-    EXPECT_EQ(d.phase,
-              (std::vector<double>{ReplyDecoder::phase_deg(2048), ReplyDecoder::phase_deg(4096)}));
+    EXPECT_EQ(d.magnitude, (std::vector<double>{reply_decoder::magnitude_db(2048),
+                                                reply_decoder::magnitude_db(0)}));
+    EXPECT_EQ(d.phase, (std::vector<double>{reply_decoder::phase_deg(2048),
+                                            reply_decoder::phase_deg(4096)}));
     EXPECT_EQ(d.status_line.temperature, 25.5);
     EXPECT_EQ(d.status_line.control_status, 2.0);
     EXPECT_EQ(d.pieces, 3);
@@ -58,8 +58,8 @@ TEST(ReplyDecoder, AcceptedReplyShapes) {
         EXPECT_EQ(d.data_lines, c.data_lines);
         for (int i = 0; i < samples; ++i) {
             if (i < c.data_lines) {
-                EXPECT_EQ(d.magnitude[i], ReplyDecoder::magnitude_db(1000 + i)) << i;
-                EXPECT_EQ(d.phase[i], ReplyDecoder::phase_deg(2000 + i)) << i;
+                EXPECT_EQ(d.magnitude[i], reply_decoder::magnitude_db(1000 + i)) << i;
+                EXPECT_EQ(d.phase[i], reply_decoder::phase_deg(2000 + i)) << i;
             } else {
                 EXPECT_EQ(d.magnitude[i], 0.0) << "missing slot " << i;
                 EXPECT_EQ(d.phase[i], 0.0) << "missing slot " << i;
@@ -115,30 +115,30 @@ TEST(ReplyDecoder, ControlStatusFormIsTheCallersChoice) {
 }
 
 TEST(ReplyDecoder, ErrorRegisterLines) {
-    EXPECT_TRUE(ReplyDecoder::error_register_lines(0).empty());
-    EXPECT_TRUE(ReplyDecoder::error_register_lines(1).empty());
+    EXPECT_TRUE(reply_decoder::error_register_lines(0).empty());
+    EXPECT_TRUE(reply_decoder::error_register_lines(1).empty());
     EXPECT_EQ(
-        ReplyDecoder::error_register_lines(80),
+        reply_decoder::error_register_lines(80),
         (std::vector<std::string>{"WARNING: MTD415T Temperature control error:  No Sensor detected",
                                   "WARNING: MTD415T Temperature control error:  TEC mispoled"}));
     // Bits above 15 are not examined.
     EXPECT_EQ(
-        ReplyDecoder::error_register_lines((1 << 16) | (1 << 14)),
+        reply_decoder::error_register_lines((1 << 16) | (1 << 14)),
         (std::vector<std::string>{"WARNING: MTD415T Temperature control error:  Invalid command"}));
 }
 
 TEST(ReplyDecoder, FirmwareTextLosesOnlyTrailingCrLf) {
-    EXPECT_EQ(ReplyDecoder::firmware_version_text("0.1.5\r\n"), "0.1.5");
-    EXPECT_EQ(ReplyDecoder::firmware_version_text("0.1.5\n\r\n\r"), "0.1.5");
-    EXPECT_EQ(ReplyDecoder::firmware_version_text(" 0.1.5 \r\n"), " 0.1.5 ");
-    EXPECT_EQ(ReplyDecoder::firmware_version_text("\r\n"), "");
+    EXPECT_EQ(reply_decoder::firmware_version_text("0.1.5\r\n"), "0.1.5");
+    EXPECT_EQ(reply_decoder::firmware_version_text("0.1.5\n\r\n\r"), "0.1.5");
+    EXPECT_EQ(reply_decoder::firmware_version_text(" 0.1.5 \r\n"), " 0.1.5 ");
+    EXPECT_EQ(reply_decoder::firmware_version_text("\r\n"), "");
 }
 
 TEST(ReplyDecoder, SectionIgnoresStatusLineButNotSurplusLines) {
     const SweepDecode short_section = decode_section(make_reply(5, "garbage;s"), 8);
     ASSERT_EQ(short_section.status, DecodeStatus::ok);
     EXPECT_EQ(short_section.data_lines, 5);
-    EXPECT_EQ(short_section.magnitude[4], ReplyDecoder::magnitude_db(1004));
+    EXPECT_EQ(short_section.magnitude[4], reply_decoder::magnitude_db(1004));
     EXPECT_EQ(short_section.magnitude[5], 0.0);
 
     EXPECT_EQ(decode_section(make_reply(8), 8).status, DecodeStatus::ok);
@@ -147,10 +147,10 @@ TEST(ReplyDecoder, SectionIgnoresStatusLineButNotSurplusLines) {
 }
 
 TEST(ReplyDecoder, Utf8Validation) {
-    EXPECT_TRUE(ReplyDecoder::is_valid_utf8("plain \xc2\xb0 \xe2\x82\xac \xf0\x9f\x98\x80"));
+    EXPECT_TRUE(reply_decoder::is_valid_utf8("plain \xc2\xb0 \xe2\x82\xac \xf0\x9f\x98\x80"));
     for (const char* bad : {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
                             "\xe2\x82", "\x80", "\xff", "0123456789;\xc0"})
-        EXPECT_FALSE(ReplyDecoder::is_valid_utf8(bad)) << "bytes " << bad;
+        EXPECT_FALSE(reply_decoder::is_valid_utf8(bad)) << "bytes " << bad;
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(PtyTest, SweepOverTheRealPort) {
     device.join();
     EXPECT_EQ(line, "9988000.0;10006000.0;1\n");
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.phase[4], ReplyDecoder::phase_deg(2004));
+    EXPECT_EQ(r.phase[4], reply_decoder::phase_deg(2004));
     EXPECT_EQ(r.status_line.temperature, 24.5);
     EXPECT_TRUE(journal.console.empty());
 }
@@ -128,24 +128,24 @@ TEST_F(PtyTest, FirmwareQueryAndDirectCommands) {
     const LinkSettings settings = LinkSettings::for_port(instrument.device());
 
     std::thread answering([&] { instrument.answer_line("0.1.5\r\n"); });
-    const auto answer = DirectCommands::query_firmware(settings);
+    const auto answer = direct_commands::query_firmware(settings);
     answering.join();
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ(answer.bytes, 7);
     EXPECT_EQ(answer.version, "0.1.5");
 
     std::thread silent([&] { instrument.answer_line(""); });
-    const auto none = DirectCommands::query_firmware(settings);
+    const auto none = direct_commands::query_firmware(settings);
     silent.join();
     EXPECT_TRUE(none.ok);
     EXPECT_EQ(none.bytes, 0);
     EXPECT_EQ(none.version, "");
 
-    EXPECT_TRUE(DirectCommands::send_set_point(settings, 30000.0));
+    EXPECT_TRUE(direct_commands::send_set_point(settings, 30000.0));
     EXPECT_EQ(instrument.received(), "T30000\n");
-    EXPECT_TRUE(DirectCommands::send_control(settings, true));
+    EXPECT_TRUE(direct_commands::send_control(settings, true));
     EXPECT_EQ(instrument.received(), "X1\n");
-    EXPECT_TRUE(DirectCommands::send_pid(settings, 50, 500, 50, 300));
+    EXPECT_TRUE(direct_commands::send_pid(settings, 50, 500, 50, 300));
     EXPECT_EQ(instrument.received(), "C50\nP500\nI50\nD300\n");
 }
 
@@ -153,7 +153,7 @@ TEST(DirectCommands, PidSequencePausesBeforeEveryLineAndBeforeClosing) {
     Journal journal;
     FakeClock clock(journal);
     MemoryTransport port(clock, journal);
-    EXPECT_TRUE(DirectCommands::send_pid(port, clock, 50.9, 1000, 200, 100));
+    EXPECT_TRUE(direct_commands::send_pid(port, clock, 50.9, 1000, 200, 100));
     EXPECT_EQ(port.written, (std::vector<std::string>{"C50\n", "P1000\n", "I200\n", "D100\n"}));
     EXPECT_EQ(journal.events, (std::vector<std::string>{"open", "sleep 0.1", "write", "sleep 0.1",
                                                         "write", "sleep 0.1", "write", "sleep 0.1",
@@ -162,10 +162,10 @@ TEST(DirectCommands, PidSequencePausesBeforeEveryLineAndBeforeClosing) {
 
 TEST(DirectCommands, UnopenablePortIsReportedNotThrown) {
     const LinkSettings missing = LinkSettings::for_port("/nonexistent/ttyACM0");
-    EXPECT_FALSE(DirectCommands::query_firmware(missing).ok);
-    EXPECT_FALSE(DirectCommands::send_set_point(missing, 25000));
-    EXPECT_FALSE(DirectCommands::send_control(missing, false));
-    EXPECT_FALSE(DirectCommands::send_pid(missing, 50, 500, 50, 300));
+    EXPECT_FALSE(direct_commands::query_firmware(missing).ok);
+    EXPECT_FALSE(direct_commands::send_set_point(missing, 25000));
+    EXPECT_FALSE(direct_commands::send_control(missing, false));
+    EXPECT_FALSE(direct_commands::send_pid(missing, 50, 500, 50, 300));
 }
 
 } // namespace

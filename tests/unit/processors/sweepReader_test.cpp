@@ -33,7 +33,7 @@ TEST_F(SweepReaderTest, GoodReplyPausesAfterWriteAndEndMark) {
         EXPECT_EQ(port.written.back(), command);
         EXPECT_EQ(journal.events, (Events{"write", "sleep 0.1", pause}));
         EXPECT_EQ(r.data_lines, samples);
-        EXPECT_EQ(r.magnitude[samples - 1], ReplyDecoder::magnitude_db(1000 + samples - 1));
+        EXPECT_EQ(r.magnitude[samples - 1], reply_decoder::magnitude_db(1000 + samples - 1));
         EXPECT_EQ(r.status_line.temperature, 25.0);
         EXPECT_TRUE(journal.console.empty());
         EXPECT_TRUE(journal.log.empty());

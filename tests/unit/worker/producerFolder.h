@@ -14,7 +14,7 @@ struct ProducerFolder {
     ProducerFolder() {
         FileManager::create_dir("logged_data");
         FileManager::create_dir("Velmora");
-        ready = InstrumentFiles::write_frequencies_file(
+        ready = instrument_files::write_frequencies_file(
                     {4999500, 14998500, 24997500, 34996500, 44995500},
                     Constants::cvs_peakfrequencies_path) &&
                 QFile(port_file()).open(QIODevice::WriteOnly);
