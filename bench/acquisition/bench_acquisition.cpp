@@ -10,6 +10,7 @@
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
 #include "processors/channels/channelFrames.h"
+#include "processors/channels/runMessages.h"
 #include "processors/linkCommands.h"
 #include "processors/sweepReader.h"
 #include "processors/temperatureStep.h"
@@ -96,8 +97,9 @@ void BM_SinglePassHostWork(benchmark::State& state) {
         instrument_files::set_frequencies_RT(0, 9998500.0, Constants::cvs_peakfrequencies_RT_path);
         benchmark::DoNotOptimize(encode_frame(ChannelId::queue1, {filtered}));
         benchmark::DoNotOptimize(encode_frame(ChannelId::queue2, {sweep.phase}));
-        benchmark::DoNotOptimize(
-            encode_frame(ChannelId::queue6, status_element({0.0, 0.0, 5.0, 0.0, {}, 2.0})));
+        benchmark::DoNotOptimize(encode_frame(
+            ChannelId::queue6,
+            run::encode(run::MeasurementStatus{false, false, 5, false, {}, 2.0}).element));
     }
     QDir::setCurrent(previous);
 }
@@ -121,7 +123,9 @@ void BM_ParentSortsOneMultiscanSweep(benchmark::State& state) {
     bytes +=
         encode_frame(ChannelId::queue_D_multi, {std::vector<double>(5), std::vector<double>(5)});
     bytes += encode_frame(ChannelId::queue_A_multi, curves);
-    bytes += encode_frame(ChannelId::queue6, status_element({0.0, 0.0, 12.0, 0.0, 1.0, 2.0}));
+    bytes +=
+        encode_frame(ChannelId::queue6,
+                     run::encode(run::MeasurementStatus{false, false, 12, false, 1, 2.0}).element);
 
     FrameDecoder decoder;
     std::array<std::deque<Element>, kChannelCount> queues;

@@ -11,6 +11,7 @@
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
 #include "core/worker.h"
+#include "processors/channels/runMessages.h"
 #include "ui/mainWindow.h"
 
 // One tick of the window's update pipeline with full histories: a multiscan of five
@@ -55,8 +56,7 @@ std::unique_ptr<Worker> fullMultiscanWorker() {
         }
     }
     worker->_queue_data_A_multi(sweeps);
-    StatusRecord status{0, 0, 20, 0, 4, 2};
-    worker->_queue_data6(status_element(status));
+    worker->receive(run::MeasurementStatus{false, false, 20, false, 4, 2.0});
     return worker;
 }
 

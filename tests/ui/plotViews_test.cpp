@@ -18,6 +18,7 @@
 #include "common/instrumentFiles.h"
 #include "core/worker.h"
 #include "dataView/sweepFixtures.h"
+#include "processors/channels/runMessages.h"
 #include "simHarness.h"
 #include "sweep_data/plotSweepSpline.h"
 #include "ui/mainWindow.h"
@@ -36,9 +37,12 @@ std::string str(const QString& text) {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const std::vector<double> kPeaks = {4999500, 14998500, 24997500, 34996500, 44995500};
 
-Element status(std::optional<double> s0, std::optional<double> s1, std::optional<double> s2,
-               std::optional<double> s3, std::optional<double> tec = 0) {
-    return status_element(StatusRecord{s0, s1, s2, s3, 0, tec});
+Element status(bool left, bool right, int counter, bool read_error, std::optional<double> tec = 0) {
+    return run::encode(run::MeasurementStatus{left, right, counter, read_error, 0, tec}).element;
+}
+
+Element calibration_status(bool acquisition_failed, int section) {
+    return run::encode(run::CalibrationProgress{acquisition_failed, false, section}).element;
 }
 
 // A window in a fresh working directory that holds a 5 MHz calibration's peak file; runs are
@@ -158,7 +162,7 @@ TEST_F(PreparedRun, CalibrationOutcomesOtherThanSuccess) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text.isEmpty() ? std::string("no result") : r.text.toStdString());
         Worker& worker = begin(SourceType::calibration, "@5MHz_QCM");
-        worker._queue_data6(status(r.E, {}, {}, 9, {}));
+        worker._queue_data6(calibration_status(r.E == 1, 9));
         worker._queue_data5({{r.R1, r.R2}});
         window->findChild<QTimer*>("_timer_plot")->start();
         tick();

@@ -7,6 +7,7 @@
 #include "common/instrumentFiles.h"
 #include "common/numberTable.h"
 #include "common/numberText.h"
+#include "processors/channels/runMessages.h"
 
 namespace {
 
@@ -19,8 +20,11 @@ std::vector<Record> records(AcquisitionRun& run, std::vector<Element>& raw) {
     raw.insert(raw.end(), more.begin(), more.end());
     std::vector<Record> out;
     for (const auto& e : raw) {
-        const StatusRecord r = status_record(e);
-        out.push_back({*r[2], r[4] ? *r[4] : -1.0, *r[3], *r[0], *r[1]});
+        const auto s = std::get<run::MeasurementStatus>(
+            *run::decode(ChannelId::queue6, e, run::RunKind::measurement));
+        out.push_back({double(s.counter), s.overtone ? double(*s.overtone) : -1.0,
+                       double(s.read_error), double(s.left_cutoff_missing),
+                       double(s.right_cutoff_missing)});
     }
     return out;
 }

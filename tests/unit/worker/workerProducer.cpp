@@ -4,6 +4,7 @@
 
 #include "processors/acquisitionLauncher.h"
 #include "processors/channels/parserProcess.h"
+#include "processors/channels/runMessages.h"
 
 // A stand-in acquisition child for the Worker's run tests, started by the Worker through
 // AcquisitionLauncher. It puts a fixed script of results for its source, touching a file in
@@ -19,8 +20,8 @@ void touch(const char* name) {
     f.open(QIODevice::WriteOnly);
 }
 
-StatusRecord status(double overtone) {
-    return {0.0, 0.0, 12.0, 0.0, overtone, 0.0};
+run::MeasurementStatus status(int overtone) {
+    return {false, false, 12, false, overtone, 0.0};
 }
 
 } // namespace
@@ -37,11 +38,11 @@ int main(int argc, char** argv) {
         parser.add3(1.8e15, 15000100.0);
         parser.add4(1.8e15, 1e-06);
         parser.add5(1.8e15, 25.0);
-        parser.add6(status(1));
+        parser.send(status(1));
         parser.add3(1.8e15 + 1e6, 15000200.0);
         parser.add4(1.8e15 + 1e6, 2e-06);
         parser.add5(1.8e15 + 1e6, 25.5);
-        parser.add6(status(1));
+        parser.send(status(1));
         parser.flush_all();
         touch("part1");
     } else {
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
         parser.add5(s1, 25.0);
         parser.add_F_multi({s1, s1, 0, s1, s1}, {5000001.0, 15000001.0, 0, 35000001.0, 45000001.0});
         parser.add_D_multi({s1, s1, 0, s1, s1}, {1e-06, 2e-06, 0, 4e-06, 5e-06});
-        parser.add6(status(0));
+        parser.send(status(0));
         parser.flush_all();
         touch("part1");
         while (!QFile::exists("go") && !parser.exit_requested())
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
         parser.add_F_multi({s2, s2, s2, s2, s2},
                            {5000002.0, 15000002.0, 25000002.0, 35000002.0, 45000002.0});
         parser.add_D_multi({s2, s2, s2, s2, s2}, {1e-06, 2e-06, 3e-06, 4e-06, 5e-06});
-        parser.add6(status(0));
+        parser.send(status(0));
         parser.flush_all();
         touch("part2");
     }

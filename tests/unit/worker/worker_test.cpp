@@ -13,6 +13,7 @@
 #include "common/fileManager.h"
 #include "common/localClock.h"
 #include "core/worker.h"
+#include "processors/channels/runMessages.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ Element pair(double a, double b) {
     return {{a, b}};
 }
 Element status(double overtone) {
-    return status_element({0.0, 0.0, 12.0, 0.0, overtone, 2.0});
+    return run::encode(run::MeasurementStatus{false, false, 12, false, int(overtone), 2.0}).element;
 }
 Element multi(double stamp, Worker::Five v) {
     return {std::vector<double>(5, stamp), std::vector<double>(v.begin(), v.end())};
