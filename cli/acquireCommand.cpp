@@ -35,9 +35,6 @@ std::string number(double v) {
 
 // One line that tells how the run goes: source, counter, latest results, and what went wrong.
 std::string status_line(const RunSnapshot& run, const RunStatusView& view) {
-    const auto newest = [](const std::vector<double>& history) {
-        return history.empty() ? std::nan("") : history.front();
-    };
     std::string line;
     switch (run.source) {
     case SourceType::calibration:

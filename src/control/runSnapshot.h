@@ -1,12 +1,18 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/constants.h"
 #include "processors/channels/runMessages.h"
+
+// The newest value of a history (newest first); NaN for an empty one.
+inline double newest(const std::vector<double>& history) {
+    return history.empty() ? std::nan("") : history.front();
+}
 
 // One overtone's histories, newest first: result stamps (local-epoch microseconds),
 // frequency (Hz) and dissipation.

@@ -9,10 +9,6 @@ using Texts = RunStatusView::Texts;
 const char* const kBlack = "#000000";
 const char* const kRed = "#ff0000";
 
-double newest(const std::vector<double>& history) {
-    return history.empty() ? std::nan("") : history.front();
-}
-
 std::string cli_words(const RunSnapshot& s) {
     if (!s.child_running)
         return "  [acquisition stopped]";

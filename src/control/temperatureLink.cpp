@@ -77,11 +77,6 @@ TemperatureSettings TemperatureLink::read_or(const TemperatureSettings& panel) c
     return panel;
 }
 
-void TemperatureLink::restore_idle_state() {
-    switch_off_after_run();
-    write_defaults();
-}
-
 void TemperatureLink::switch_off_after_run() {
     if (!send_control(false))
         console("Warning: the temperature control could not be switched off");

@@ -40,10 +40,8 @@ public:
     // The control file, or `panel` when it is missing or malformed.
     TemperatureSettings read_or(const TemperatureSettings& panel) const;
 
-    // The end of a command-line run, once the run has let go of the port: control off, then
-    // the default settings written; each failure is a warning on the console.
-    void restore_idle_state();
-    // Its first half: control off, a failure a warning on the console.
+    // Control off once a run has let go of the port; a failure is a warning on the console
+    // (the command line's end of a run, followed by write_defaults).
     void switch_off_after_run();
 
 private:

@@ -39,10 +39,6 @@ QLabel* dissipation_label(Ui_MainWindow& ui, int index) {
     return labels[index];
 }
 
-double newest(const std::vector<double>& history) {
-    return history.empty() ? std::nan("") : history.front();
-}
-
 double newest_number(const std::vector<double>& history) {
     const auto v =
         std::find_if(history.begin(), history.end(), [](double x) { return !std::isnan(x); });

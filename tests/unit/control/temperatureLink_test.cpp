@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/fileManager.h"
+#include "control/runController.h"
 #include "control/temperatureLink.h"
 #include "tempDir.h"
 
@@ -143,10 +144,16 @@ TEST_F(TemperatureLinkTest, ReadingTheFile) {
 }
 
 // The end of a command-line run: the control off, then the defaults, each failure a warning.
+static void end_of_run(const std::string& port) {
+    const RunController::StopSteps steps = RunController::idle_state_steps(port);
+    steps.control_off();
+    steps.defaults();
+}
+
 TEST_F(TemperatureLinkTest, RestoreIdleStateWarnsAndStillWritesDefaults) {
     putConfig("30000\n60\n700\n70\n80\n1\n1\n");
     testing::internal::CaptureStdout();
-    link.restore_idle_state();
+    end_of_run(link.port());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               " Warning: the temperature control could not be switched off\n");
     EXPECT_EQ(configText(), "25000\n50\n500\n50\n300\n0\n0\n");
@@ -154,7 +161,7 @@ TEST_F(TemperatureLinkTest, RestoreIdleStateWarnsAndStillWritesDefaults) {
     // No data folder: the defaults cannot be written either.
     TempWorkingDir bare;
     testing::internal::CaptureStdout();
-    link.restore_idle_state();
+    end_of_run(link.port());
     const std::string console = testing::internal::GetCapturedStdout();
     const auto off = console.find("Warning: the temperature control could not be switched off");
     const auto write = console.find("Warning: ", off + 1);
