@@ -34,6 +34,7 @@ void RunController::adopt(std::unique_ptr<Worker> worker) {
     _worker = std::move(worker);
     _progress = 0;
     _silent_ticks = 0;
+    _snapshot.reference.reset();
     take_snapshot();
     _timer->start();
 }
@@ -102,6 +103,10 @@ void RunController::stop(StopSteps steps) {
                    },
                },
                [this] { emit stop_finished(); });
+}
+
+void RunController::set_reference(std::optional<RunReference> reference) {
+    _snapshot.reference = std::move(reference);
 }
 
 void RunController::clear_histories() {

@@ -57,6 +57,9 @@ public:
 
     // One tick of the drain timer: drains the channels, takes the snapshot and publishes it.
     void tick();
+    // The user's reference for the shifts (Set Reference), or none (Reset Reference); it is in
+    // every snapshot from now on and in the run's metadata file.
+    void set_reference(std::optional<RunReference> reference);
     // Empties the histories (Clear Plots) and takes the snapshot anew.
     void clear_histories();
     const RunSnapshot& snapshot() const { return _snapshot; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/runReference.h"
 #include "core/constants.h"
 #include "processors/channels/runMessages.h"
 
@@ -62,6 +63,9 @@ struct RunSnapshot {
     // Warm-up or calibration progress in per cent; it keeps its last value once the warm-up
     // is over.
     double progress = 0;
+
+    // The reference the user set for this run (Set Reference), if any.
+    std::optional<RunReference> reference;
 
     // For a run summary: analysed results received and CSV rows written since start.
     long results_received = 0;
