@@ -41,6 +41,11 @@ Shifts shifts(int n, const OvertoneValues& reference, const OvertoneValues& now)
     return s;
 }
 
+double nominal_fundamental(double measured_fundamental) {
+    return std::abs(measured_fundamental - 5e6) <= std::abs(measured_fundamental - 10e6) ? 5e6
+                                                                                         : 10e6;
+}
+
 double sauerbrey_constant(double f0) {
     return kQuartzImpedance / (2 * f0 * f0) * kNgPerCm2PerKgPerM2;
 }

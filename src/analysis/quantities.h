@@ -38,6 +38,10 @@ struct Shifts {
 };
 Shifts shifts(int n, const OvertoneValues& reference, const OvertoneValues& now);
 
+// The nominal crystal (5 or 10 MHz, in Hz) nearest a measured fundamental frequency: the f0 of
+// the formulas below when the run does not state it.
+double nominal_fundamental(double measured_fundamental);
+
 // Sauerbrey constant C = Zq / (2 f0^2) for the nominal fundamental f0 (Hz), in ng cm^-2 Hz^-1
 // (17.68 at 5 MHz).
 double sauerbrey_constant(double f0);

@@ -19,6 +19,12 @@ TEST(Quantities, SauerbreyConstantsMassAndThickness) {
     EXPECT_NEAR(mass, 324.133333, 1e-5);
     EXPECT_NEAR(quantities::film_thickness_nm(mass, 1.0), 3.24133333, 1e-7);
     EXPECT_NEAR(quantities::film_thickness_nm(mass, 2.0), 1.62066667, 1e-7);
+
+    // Without a stated crystal, the nominal one nearest the measured fundamental.
+    EXPECT_EQ(quantities::nominal_fundamental(4999500), 5e6);
+    EXPECT_EQ(quantities::nominal_fundamental(9999000), 10e6);
+    EXPECT_EQ(quantities::nominal_fundamental(7400000), 5e6);
+    EXPECT_EQ(quantities::nominal_fundamental(7600000), 10e6);
 }
 
 // The legacy Dissipation column holds the bandwidth over 10^6; the true D is w / f.
