@@ -17,6 +17,7 @@
 #include "common/numberText.h"
 #include "common/shutdownSignals.h"
 #include "control/runController.h"
+#include "processors/directCommands.h"
 
 namespace {
 
@@ -107,9 +108,14 @@ int acquire(const QStringList& args) {
 
     const std::string port = options["--port"].toStdString();
     const bool calibration = source->second == SourceType::calibration;
+    // A measurement's metadata names the firmware; its answer comes before the child takes
+    // the port.
+    std::string firmware;
+    if (!calibration)
+        firmware = direct_commands::query_firmware(LinkSettings::for_port(port)).version;
     RunController run;
-    const auto started = run.start(
-        {source->second, port, options["--speed"].toStdString(), sampling, InstrumentStore()});
+    const auto started = run.start({source->second, port, options["--speed"].toStdString(),
+                                    sampling, InstrumentStore(), firmware});
     if (!started) {
         if (started.error().port_not_listed)
             std::fprintf(stderr, "velmora-cli acquire: port %s is not available\n", port.c_str());

@@ -3,6 +3,9 @@
 #include <memory>
 #include <utility>
 
+#include "common/console.h"
+#include "common/fileManager.h"
+#include "common/logger.h"
 #include "control/temperatureLink.h"
 
 RunController::RunController(QObject* parent)
@@ -27,7 +30,60 @@ Outcome<Worker::StartFailure> RunController::start(const Settings& settings) {
         return started;
     }
     adopt(std::move(worker));
+    begin_metadata(settings);
     return started;
+}
+
+void RunController::begin_metadata(const Settings& settings) {
+    _metadata.reset();
+    if (settings.source == SourceType::calibration)
+        return;
+    run_metadata::Record r;
+    r.start_time = run_metadata::now_iso8601();
+    r.firmware_version = settings.firmware_version;
+    r.source = settings.source;
+    r.port = settings.port;
+    // A multiscan's rows are averaged over the sampling interval; -1 or none: one row per
+    // fundamental result.
+    if (settings.source == SourceType::multiscan && settings.sampling_time.value_or(-1) > 0)
+        r.sampling_time_s = settings.sampling_time;
+    const std::string name = _worker->csv_name();
+    r.data_file = name + "." + Constants::csv_extension;
+    if (const auto peaks = settings.store.load_peaks(PeakList::calibrated)) {
+        r.calibrated_peaks = *peaks;
+        const CrystalType crystal = crystal_type(*peaks);
+        r.nominal_frequency_hz = crystal == CrystalType::MHz5    ? 5e6
+                                 : crystal == CrystalType::MHz10 ? 10e6
+                                                                 : 0;
+    }
+    if (auto plans =
+            settings.store.plan_all(PeakList::calibrated, Constants::argument_default_samples)) {
+        for (const SweepPlan& plan : plans.value())
+            if (settings.source == SourceType::multiscan || plan.name == _worker->overtone_name())
+                r.sweeps.push_back(plan);
+    }
+    _metadata = std::move(r);
+    _metadata_path = FileManager::create_full_path(name, "json", Constants::csv_export_path);
+    write_metadata();
+}
+
+void RunController::complete_metadata() {
+    if (!_metadata)
+        return;
+    _metadata->stop_time = run_metadata::now_iso8601();
+    _metadata->results_received = _worker->results_received();
+    _metadata->rows_written = _worker->rows_written();
+    write_metadata();
+    _metadata.reset();
+}
+
+void RunController::write_metadata() {
+    if (!_metadata)
+        return;
+    if (const Status written = run_metadata::write(_metadata_path, *_metadata); !written) {
+        console("Warning: " + written.error());
+        Logger::w("", written.error());
+    }
 }
 
 void RunController::adopt(std::unique_ptr<Worker> worker) {
@@ -88,6 +144,7 @@ void RunController::stop(StopSteps steps) {
                    },
                    [this] {
                        _worker->finish_stop();
+                       complete_metadata();
                        // The instrument's port is free again only once the child has gone.
                        return kPortFreeMs;
                    },
@@ -107,6 +164,11 @@ void RunController::stop(StopSteps steps) {
 
 void RunController::set_reference(std::optional<RunReference> reference) {
     _snapshot.reference = std::move(reference);
+    if (!_metadata)
+        return;
+    _metadata->reference = _snapshot.reference;
+    _metadata->reference_set_at = _snapshot.reference ? run_metadata::now_iso8601() : "";
+    write_metadata();
 }
 
 void RunController::clear_histories() {

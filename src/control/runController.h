@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "control/runMetadata.h"
 #include "control/runSnapshot.h"
 #include "control/runStatus.h"
 #include "control/timedSteps.h"
@@ -26,6 +27,8 @@ public:
         std::string speed;
         std::optional<int> sampling_time;
         InstrumentStore store; // the instrument files of the run
+        // The firmware's answer to its version query before the run; empty: not asked.
+        std::string firmware_version;
     };
     // Stop's steps once the child has gone: the temperature control switched off, then the
     // default temperature settings written. The window adds its panel to each.
@@ -82,6 +85,12 @@ signals:
 private:
     void take_snapshot();
     void end_calibration();
+    // The metadata file of a measurement: begun at Start, rewritten when the reference
+    // changes, completed at Stop. A file that cannot be written is a warning, never the
+    // run's end.
+    void begin_metadata(const Settings& settings);
+    void write_metadata();
+    void complete_metadata();
 
     std::unique_ptr<Worker> _worker;
     std::string _program;
@@ -90,4 +99,6 @@ private:
     RunSnapshot _snapshot;
     double _progress = 0;
     int _silent_ticks = 0;
+    std::optional<run_metadata::Record> _metadata; // a measurement's, from Start on
+    std::string _metadata_path;
 };

@@ -379,8 +379,13 @@ void Worker::store_data() {
         store_multi();
 }
 
+std::string Worker::csv_name() const {
+    return _source == SourceType::multiscan ? _csv_filename + "_multi_"
+                                            : _csv_filename + "_" + _overtone_name;
+}
+
 void Worker::store_single() {
-    const std::string name = _csv_filename + "_" + _overtone_name;
+    const std::string name = csv_name();
     // Until the first temperature that is a number starts the clock there is no origin.
     const double relative = _flag ? NaN : _clock.wall_seconds() - _timestart;
     report_csv(FileStorage::CSVsave(name, Constants::csv_export_path, relative, _d3_store,
@@ -388,7 +393,7 @@ void Worker::store_single() {
 }
 
 void Worker::store_multi() {
-    const std::string name = _csv_filename + "_multi_";
+    const std::string name = csv_name();
     if (_flag || !(_time_store[0] > _timestart))
         return;
     const double now = std::trunc(_clock.local_epoch_us());

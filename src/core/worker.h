@@ -120,6 +120,9 @@ public:
     const std::string& overtone_name() const { return _overtone_name; }
     double overtone_value() const { return _overtone_value; }
     const std::string& csv_filename() const { return _csv_filename; }
+    // The measurement CSV's name without its extension: the run stamp and the overtone
+    // ("<stamp>_3th Overtone") or "_multi_"; the file is in Constants::csv_export_path.
+    std::string csv_name() const;
     // The run stamp that names the CSV file; start sets it from the local time.
     void set_csv_filename(std::string stamp) { _csv_filename = std::move(stamp); }
     void set_overtone_name(std::string name) { _overtone_name = std::move(name); }

@@ -227,7 +227,7 @@ void MainWindow::start() {
     const QString port = ui.cBox_Port->currentText();
     const auto started = _run->start({_current_source(), port.toStdString(),
                                       ui.cBox_Speed->currentText().toStdString(),
-                                      _get_sampling_time(), InstrumentStore()});
+                                      _get_sampling_time(), InstrumentStore(), _firmware_version});
     if (!started) {
         // A reason from the worker (no calibration yet, no channels, no child) says more
         // than the port message would.

@@ -178,6 +178,8 @@ private:
     // Plot areas to replot at the end of this tick.
     bool _dirty_plt = false, _dirty_pltB = false, _dirty_pltD = false;
 
+    // The firmware's last answer to its version query; empty: not asked yet.
+    std::string _firmware_version;
     // Reference (shifts from a chosen moment).
     bool _reference_flag = false;
     double _reference_value_frequency = 0;

@@ -44,6 +44,7 @@ void MainWindow::get_firmware_version(bool autoMode) {
         console(PORT_WARNING);
         return;
     }
+    _firmware_version = answer.version; // for the next run's metadata
     if (autoMode && answer.bytes == 0) {
         PopUp::warning_exec(this, FIRMWARE_TITLE,
                             "Unable to check the firmware version. Please press info in menu "

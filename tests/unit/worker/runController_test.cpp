@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "control/runController.h"
 #include "producerFolder.h"
@@ -10,6 +13,12 @@
 // The run controller over a real Worker, real channels and a stand-in child (worker_producer,
 // which puts two single-measurement results and then waits for the exit event).
 namespace {
+
+QJsonObject read_json(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
 
 template <class Condition> bool wait_until(Condition done, int ms = 15000) {
     QElapsedTimer timer;
@@ -63,6 +72,30 @@ TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder
     EXPECT_EQ(s.status.counter, 12);
     EXPECT_EQ(last_view.texts->word, "Monitoring");
 
+    // The metadata file beside the CSV holds the start record from Start on, and the user's
+    // reference once set.
+    const std::string metadata = "logged_data/" + run.worker().csv_name() + ".json";
+    QJsonObject m = read_json(metadata);
+    EXPECT_EQ(m["source"].toString(), "Single Measurement");
+    EXPECT_EQ(m["data_file"].toString().toStdString(), run.worker().csv_name() + ".csv");
+    EXPECT_EQ(m["crystal"].toObject()["nominal_frequency_hz"].toDouble(), 5e6);
+    EXPECT_EQ(m["crystal"].toObject()["calibrated_peaks_hz"].toArray().size(), 5);
+    EXPECT_EQ(m["overtones"].toArray(), QJsonArray{3});
+    EXPECT_EQ(m["program"].toObject()["version"].toString().toStdString(), Constants::app_version);
+    EXPECT_TRUE(m["start_time"].toString().contains('T'));
+    EXPECT_TRUE(m["stop_time"].isNull());
+    EXPECT_TRUE(m["reference"].isNull());
+    RunReference reference;
+    reference.frequency[1] = 15000200.0;
+    reference.legacy_dissipation[1] = 0.0004;
+    run.set_reference(reference);
+    ASSERT_TRUE(run.snapshot().reference);
+    const QJsonArray referenced =
+        read_json(metadata)["reference"].toObject()["overtones"].toArray();
+    ASSERT_EQ(referenced.size(), 1);
+    EXPECT_EQ(referenced[0].toObject()["n"].toInt(), 3);
+    EXPECT_NEAR(referenced[0].toObject()["d_ppm"].toDouble(), 400 / 15.0002, 1e-6);
+
     // Stop: the child is gone before the temperature steps, which follow the port's second
     // and the controller's half second; a second Stop meanwhile changes nothing.
     QElapsedTimer clock;
@@ -92,6 +125,12 @@ TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder
     EXPECT_FALSE(run.drain_timer().isActive());
     EXPECT_EQ(run.worker().results_received(), 2);
     EXPECT_NE(console.find("Processes finished"), std::string::npos) << console;
+
+    // Stop completes the metadata: its stop time and what the run received and wrote.
+    m = read_json(metadata);
+    EXPECT_GT(m["stop_time"].toString(), m["start_time"].toString());
+    EXPECT_EQ(m["results_received"].toInt(), 2);
+    EXPECT_EQ(m["reference"].toObject()["overtones"].toArray().size(), 1);
 }
 
 TEST_F(RunControllerTest, AStartThatCannotBeginSaysWhetherThePortWasListed) {
