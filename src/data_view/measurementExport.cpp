@@ -14,14 +14,18 @@ constexpr int kTemperatureDecimals = 2;
 constexpr int kHzDecimals = 3;
 constexpr int kPpmDecimals = 4;
 
-// Fixed-point text through to_chars, which ignores the locale; a missing value is empty.
+// Fixed-point text through to_chars, which ignores the locale; a missing value is empty, and
+// a value that rounds to zero has no sign.
 std::string number(double value, int decimals) {
     if (!std::isfinite(value))
         return {};
     char buf[400];
     const auto res =
         std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    return std::string(buf, res.ptr);
+    std::string text(buf, res.ptr);
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
 }
 
 std::string hz(double value) {

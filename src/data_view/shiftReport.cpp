@@ -17,6 +17,7 @@ bool holds_rows(const std::vector<double>& time_s, const Interval& interval) {
 
 std::string interval_text(const std::string& what, const Interval& interval) {
     std::ostringstream text;
+    text.precision(15); // 1000000 s, not 1e+06 s
     text << "The " << what << " interval " << interval.start << " to " << interval.end << " s";
     return text.str();
 }

@@ -63,3 +63,25 @@ TEST(MeasurementExport, EachLayoutOfARunWithAMissingValue) {
         EXPECT_EQ(out.str(), c.text);
     }
 }
+
+// Against the mean of 15 MHz and 14999990 Hz at an unchanged bandwidth, D_3 differs from its
+// reference by about -4.4e-7 ppm: rounded, that is zero, not "-0.0000".
+TEST(MeasurementExport, AValueThatRoundsToZeroHasNoSign) {
+    TempWorkingDir dir;
+    hand_csv::write("run_3th Overtone.csv",
+                    "Date,Time,Relative_time,Temperature,Resonance_Frequency,Dissipation\r\n"
+                    "2026-12-15,10:00:00,0,25,15000000,2e-05\r\n"
+                    "2026-12-15,10:00:01,1,25,14999990,2e-05\r\n");
+    const auto table = measurement_table::load("run_3th Overtone.csv");
+    ASSERT_TRUE(table) << table.error();
+    const auto reference = shift_report::reference_means(*table, {0, 1}, "reference");
+    ASSERT_TRUE(reference) << reference.error();
+    std::ostringstream out;
+    measurement_export::write(out, measurement_export::Format::tidy, *table, *reference);
+    EXPECT_EQ(out.str(), "time_s,clock_time,overtone,f_hz,delta_f_hz,delta_f_over_n_hz,gamma_hz,"
+                         "d_ppm,delta_d_ppm,temperature_c\n"
+                         "0.000,2026-12-15 10:00:00,3,15000000.000,5.000,1.667,10.000,1.3333,"
+                         "0.0000,25.00\n"
+                         "1.000,2026-12-15 10:00:01,3,14999990.000,-5.000,-1.667,10.000,1.3333,"
+                         "0.0000,25.00\n");
+}
