@@ -71,6 +71,18 @@ inline std::string rigid_5MHz(const std::string& path = "rigid_multi_.csv") {
     return shifted_5MHz(path, [](int) { return -20.0; });
 }
 
+// A 10 MHz run, whose rows end after three pairs: at 0 s f_n = n * 10 MHz with legacy D
+// 1e-5, 2e-5, 3e-5 (bandwidths 10, 20, 30 Hz); at 1.25 s the fundamental is 10 Hz lower
+// with a 1 Hz wider band, the 5th overtone 50 Hz lower with a 3 Hz wider band, and the 3rd
+// overtone has no value.
+inline std::string short_10MHz(const std::string& path = "short_multi_.csv") {
+    write(path, multi_header() +
+                    multi_row("10:00:00", 0, 25, {10e6, 30e6, 50e6}, {1e-5, 2e-5, 3e-5}, 3) +
+                    multi_row("10:00:01", 1.25, 25.5, {9999990, nan, 49999950},
+                              {1.1e-5, nan, 3.3e-5}, 3));
+    return path;
+}
+
 // A single measurement's file: `rows` rows of frequency f and legacy D 1e-5, 1 s apart.
 inline std::string single(const std::string& path, double f, int rows = 3) {
     std::string text = "Date,Time,Relative_time,Temperature,Resonance_Frequency,Dissipation\r\n";

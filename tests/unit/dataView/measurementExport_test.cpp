@@ -17,19 +17,12 @@ struct CommaDecimal : std::numpunct<char> {
 
 } // namespace
 
-// A 10 MHz run of two rows referenced to its first: at 1.25 s the fundamental is 10 Hz
-// lower with a 1 Hz wider band (legacy D 1e-5 → 1.1e-5), the 5th overtone 50 Hz lower with a
-// 3 Hz wider band, and the 3rd overtone has no value. D_1 = 11 Hz / 9999990 Hz = 1.1000011
-// ppm, D_5 = 33 Hz / 49999950 Hz = 0.66000066 ppm.
+// hand_csv::short_10MHz referenced to its first row: at 1.25 s D_1 = 11 Hz / 9999990 Hz =
+// 1.1000011 ppm, D_5 = 33 Hz / 49999950 Hz = 0.66000066 ppm; the 3rd overtone's fields
+// stay empty.
 TEST(MeasurementExport, EachLayoutOfARunWithAMissingValue) {
     TempWorkingDir dir;
-    hand_csv::write(
-        "short_multi_.csv",
-        std::string(hand_csv::multi_header()) +
-            hand_csv::multi_row("10:00:00", 0, 25, {10e6, 30e6, 50e6}, {1e-5, 2e-5, 3e-5}, 3) +
-            hand_csv::multi_row("10:00:01", 1.25, 25.5, {9999990, hand_csv::nan, 49999950},
-                                {1.1e-5, hand_csv::nan, 3.3e-5}, 3));
-    const auto table = measurement_table::load("short_multi_.csv");
+    const auto table = measurement_table::load(hand_csv::short_10MHz());
     ASSERT_TRUE(table) << table.error();
     const auto reference = shift_report::reference_means(*table, {0, 0}, "reference");
     ASSERT_TRUE(reference) << reference.error();

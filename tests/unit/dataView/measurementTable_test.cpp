@@ -33,11 +33,7 @@ TEST(MeasurementTable, MultiscanFileGivesAbsoluteValuesAndTheOvertonesThatHaveAn
     EXPECT_EQ(t->overtone(9)->legacy_dissipation[2], 9 * 1.2e-5);
 
     // A 10 MHz row ends after three pairs: no 7th or 9th overtone.
-    hand_csv::write(
-        "short_multi_.csv",
-        std::string(hand_csv::multi_header()) +
-            hand_csv::multi_row("10:00:00", 0, 25, {10e6, 30e6, 50e6}, {1e-5, 2e-5, 3e-5}, 3));
-    const auto short_rows = measurement_table::load("short_multi_.csv");
+    const auto short_rows = measurement_table::load(hand_csv::short_10MHz());
     ASSERT_TRUE(short_rows) << short_rows.error();
     EXPECT_EQ(numbers(*short_rows), (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(short_rows->overtone(7), nullptr);

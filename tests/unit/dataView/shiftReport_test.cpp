@@ -106,11 +106,7 @@ TEST(ShiftReport, NominalFundamentalOfTheData) {
 TEST(ShiftReport, IntervalsWithoutRowsAndMissingOvertonesAreErrors) {
     TempWorkingDir dir;
     const auto rigid = table_of(hand_csv::rigid_5MHz());
-    hand_csv::write(
-        "short_multi_.csv",
-        std::string(hand_csv::multi_header()) +
-            hand_csv::multi_row("10:00:00", 0, 25, {10e6, 30e6, 50e6}, {1e-5, 2e-5, 3e-5}, 3));
-    const auto short_rows = table_of("short_multi_.csv");
+    const auto short_rows = table_of(hand_csv::short_10MHz());
     const struct {
         const measurement_table::Table& table;
         shift_report::Interval initial, final;
