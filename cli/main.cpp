@@ -17,12 +17,14 @@ struct Subcommand {
 };
 
 // Each subcommand lives in a file of its own; add it here to make it callable.
-const std::array<Subcommand, 5> subcommands = {{
+const std::array<Subcommand, 6> subcommands = {{
     {"ports", cli::ports, "list the instrument ports, one per line"},
     {"peaks", cli::peaks, "list the calibrated peaks as the window offers them"},
     {"acquire", cli::acquire, "run a calibration or a measurement without the window"},
     {"analyze", cli::analyze, "analyse a stored sweep file"},
     {"stats", cli::stats, "compare two time intervals of a multiscan CSV file"},
+    {"export", cli::export_file,
+     "write a measurement CSV file for RheoQCM, QSense-style tools or as tidy rows"},
 }};
 
 int usage() {

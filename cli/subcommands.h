@@ -11,5 +11,6 @@ int peaks(const QStringList& args);
 int acquire(const QStringList& args);
 int analyze(const QStringList& args);
 int stats(const QStringList& args);
+int export_file(const QStringList& args);
 
 } // namespace cli

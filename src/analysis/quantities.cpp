@@ -25,6 +25,10 @@ double bandwidth(double legacy_dissipation) {
     return legacy_dissipation * 1e6;
 }
 
+double half_bandwidth(double legacy_dissipation) {
+    return bandwidth(legacy_dissipation) / 2;
+}
+
 double dissipation_ppm(double legacy_dissipation, double frequency) {
     return bandwidth(legacy_dissipation) / frequency * 1e6;
 }
@@ -35,7 +39,7 @@ Shifts shifts(int n, const OvertoneValues& reference, const OvertoneValues& now)
     s.delta_f = now.frequency - reference.frequency;
     s.delta_f_over_n = s.delta_f / n;
     s.delta_gamma =
-        (bandwidth(now.legacy_dissipation) - bandwidth(reference.legacy_dissipation)) / 2;
+        half_bandwidth(now.legacy_dissipation) - half_bandwidth(reference.legacy_dissipation);
     s.delta_d_ppm = dissipation_ppm(now.legacy_dissipation, now.frequency) -
                     dissipation_ppm(reference.legacy_dissipation, reference.frequency);
     return s;

@@ -19,6 +19,8 @@ int overtone_number(int index);
 
 // Half-power bandwidth w_n (Hz) of a legacy Dissipation value.
 double bandwidth(double legacy_dissipation);
+// Half-bandwidth Γ_n = w_n / 2 (Hz) of a legacy Dissipation value.
+double half_bandwidth(double legacy_dissipation);
 // True dissipation D_n = w_n / f_n, in 10^-6.
 double dissipation_ppm(double legacy_dissipation, double frequency);
 

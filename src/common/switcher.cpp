@@ -27,24 +27,24 @@ struct TableRow {
 using C = Constants;
 
 const TableRow table5[] = {
-    {"fundamental", C::L5_fundamental, C::R5_fundamental, C::SG_window_size5_fundamental,
+    {overtone_names[0], C::L5_fundamental, C::R5_fundamental, C::SG_window_size5_fundamental,
      C::Spline_factor5_fundamental},
-    {"3th Overtone", C::L5_3th_overtone, C::R5_3th_overtone, C::SG_window_size5_3th_overtone,
+    {overtone_names[1], C::L5_3th_overtone, C::R5_3th_overtone, C::SG_window_size5_3th_overtone,
      C::Spline_factor5_3th_overtone},
-    {"5th Overtone", C::L5_5th_overtone, C::R5_5th_overtone, C::SG_window_size5_5th_overtone,
+    {overtone_names[2], C::L5_5th_overtone, C::R5_5th_overtone, C::SG_window_size5_5th_overtone,
      C::Spline_factor5_5th_overtone},
-    {"7th Overtone", C::L5_7th_overtone, C::R5_7th_overtone, C::SG_window_size5_7th_overtone,
+    {overtone_names[3], C::L5_7th_overtone, C::R5_7th_overtone, C::SG_window_size5_7th_overtone,
      C::Spline_factor5_7th_overtone},
-    {"9th Overtone", C::L5_9th_overtone, C::R5_9th_overtone, C::SG_window_size5_9th_overtone,
+    {overtone_names[4], C::L5_9th_overtone, C::R5_9th_overtone, C::SG_window_size5_9th_overtone,
      C::Spline_factor5_9th_overtone},
 };
 
 const TableRow table10[] = {
-    {"fundamental", C::L10_fundamental, C::R10_fundamental, C::SG_window_size10_fundamental,
+    {overtone_names[0], C::L10_fundamental, C::R10_fundamental, C::SG_window_size10_fundamental,
      C::Spline_factor10_fundamental},
-    {"3th Overtone", C::L10_3th_overtone, C::R10_3th_overtone, C::SG_window_size10_3th_overtone,
+    {overtone_names[1], C::L10_3th_overtone, C::R10_3th_overtone, C::SG_window_size10_3th_overtone,
      C::Spline_factor10_3th_overtone},
-    {"5th Overtone", C::L10_5th_overtone, C::R10_5th_overtone, C::SG_window_size10_5th_overtone,
+    {overtone_names[2], C::L10_5th_overtone, C::R10_5th_overtone, C::SG_window_size10_5th_overtone,
      C::Spline_factor10_5th_overtone},
 };
 

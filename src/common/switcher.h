@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,11 @@
 enum class CrystalType { none, MHz5, MHz10 };
 CrystalType crystal_type(double fundamental);
 CrystalType crystal_type(const std::vector<double>& peak_frequencies);
+
+// The overtones' names by overtone index, as the tables give them; a single measurement's
+// file is named after its overtone.
+inline constexpr std::array<const char*, 5> overtone_names = {
+    "fundamental", "3th Overtone", "5th Overtone", "7th Overtone", "9th Overtone"};
 
 // One row of an overtone table, with the window placed around that overtone's peak.
 struct OvertoneRange {

@@ -78,9 +78,8 @@ namespace {
 // Rows fed one line at a time, so a file can be read in pieces of any size.
 class RowParser {
 public:
-    RowParser(const std::vector<std::string>& wanted, const std::vector<std::string>& named,
-              const std::string& name)
-        : _wanted(wanted), _named(named), _name(name) {}
+    RowParser(LayoutChoice choose, const std::string& name)
+        : _choose(std::move(choose)), _name(name) {}
 
     Status header(std::string_view line) {
         std::size_t start = 0;
@@ -91,29 +90,43 @@ public:
                 break;
             start = comma + 1;
         }
-        // Which wanted column each header field feeds, -1 for the fields nobody reads.
+        _layout = _choose(_header);
+        // Which numeric (>= 0) or text (<= -2) column each header field feeds, -1 for the
+        // fields nobody reads.
         _target.assign(_header.size(), -1);
-        for (std::size_t w = 0; w < _wanted.size(); ++w) {
-            bool found = false;
-            for (std::size_t h = 0; h < _header.size() && !found; ++h)
-                if (_header[h] == _wanted[w] && _target[h] < 0) {
-                    _target[h] = int(w);
-                    found = true;
-                }
-            if (!found)
-                return missing_column(_wanted[w]);
-        }
-        for (const std::string& must : _named)
+        const auto place = [&](const std::vector<std::string>& names, auto code) {
+            for (std::size_t w = 0; w < names.size(); ++w) {
+                bool found = false;
+                for (std::size_t h = 0; h < _header.size() && !found; ++h)
+                    if (_header[h] == names[w] && _target[h] == -1) {
+                        _target[h] = code(int(w));
+                        found = true;
+                    }
+                if (!found)
+                    return missing_column(names[w]);
+            }
+            return Status::success();
+        };
+        if (Status s = place(_layout.numeric, [](int w) { return w; }); !s)
+            return s;
+        if (Status s = place(_layout.text, [](int w) { return -2 - w; }); !s)
+            return s;
+        for (const std::string& must : _layout.named)
             if (std::find(_header.begin(), _header.end(), must) == _header.end())
                 return missing_column(must);
-        _out.names = _wanted;
-        _out.values.resize(_wanted.size());
-        _row.resize(_wanted.size());
+        _out.names = _layout.numeric;
+        _out.values.resize(_layout.numeric.size());
+        _out.text_names = _layout.text;
+        _out.texts.resize(_layout.text.size());
+        _row.resize(_layout.numeric.size());
+        _row_text.resize(_layout.text.size());
         return Status::success();
     }
 
     void reserve(std::size_t rows) {
         for (auto& column : _out.values)
+            column.reserve(rows);
+        for (auto& column : _out.texts)
             column.reserve(rows);
     }
 
@@ -122,6 +135,8 @@ public:
         if (trim(line).empty())
             return Status::success();
         std::fill(_row.begin(), _row.end(), kNaN);
+        for (std::string& text : _row_text)
+            text.clear();
         std::size_t field = 0, start = 0;
         while (true) {
             const std::size_t comma = line.find(',', start);
@@ -131,8 +146,8 @@ public:
                     << " than its header names.";
                 return Status::failure(why.str());
             }
+            const std::string_view value = line.substr(start, comma - start);
             if (const int t = _target[field]; t >= 0) {
-                const std::string_view value = line.substr(start, comma - start);
                 if (!read_number(value, _row[std::size_t(t)])) {
                     std::ostringstream why;
                     why << "The file " << _name << " has \"" << trim(value) << "\" in line "
@@ -140,6 +155,8 @@ public:
                         << "\", which is not a number.";
                     return Status::failure(why.str());
                 }
+            } else if (t <= -2) {
+                _row_text[std::size_t(-2 - t)] = trim(value);
             }
             ++field;
             if (comma == std::string_view::npos)
@@ -148,6 +165,8 @@ public:
         }
         for (std::size_t c = 0; c < _row.size(); ++c)
             _out.values[c].push_back(_row[c]);
+        for (std::size_t c = 0; c < _row_text.size(); ++c)
+            _out.texts[c].push_back(_row_text[c]);
         ++_out.rows;
         return Status::success();
     }
@@ -178,25 +197,30 @@ public:
 private:
     Status missing_column(const std::string& column) const {
         return Status::failure("The file " + _name + " has no column \"" + column +
-                               "\": it is not a multiscan measurement file.");
+                               "\": it is not " + _layout.kind + ".");
     }
 
-    const std::vector<std::string>& _wanted;
-    const std::vector<std::string>& _named;
+    LayoutChoice _choose;
     const std::string& _name;
+    Layout _layout;
     std::vector<std::string> _header;
     std::vector<int> _target;
     std::vector<double> _row;
+    std::vector<std::string> _row_text;
     Columns _out;
     std::size_t _line_number = 1;
     std::size_t _estimate = 0;
 };
 
+LayoutChoice always(Layout layout) {
+    return [layout = std::move(layout)](const std::vector<std::string>&) { return layout; };
+}
+
 } // namespace
 
-Result<Columns> parse_columns(std::string_view text, const std::vector<std::string>& wanted,
-                              const std::string& name, const std::vector<std::string>& named) {
-    RowParser parser(wanted, named, name);
+Result<Columns> parse_columns(std::string_view text, const Layout& layout,
+                              const std::string& name) {
+    RowParser parser(always(layout), name);
     parser.expect_bytes(text.size());
     const auto used = parser.lines(text);
     if (!used)
@@ -204,6 +228,14 @@ Result<Columns> parse_columns(std::string_view text, const std::vector<std::stri
     if (!parser.has_header())
         return Result<Columns>::failure("The file " + name + " has no header row.");
     return parser.take();
+}
+
+Result<Columns> parse_columns(std::string_view text, const std::vector<std::string>& wanted,
+                              const std::string& name, const std::vector<std::string>& named) {
+    Layout layout;
+    layout.numeric = wanted;
+    layout.named = named;
+    return parse_columns(text, layout, name);
 }
 
 Series shifts(Columns columns) {
@@ -218,16 +250,12 @@ Series shifts(Columns columns) {
 
 namespace {
 
-struct Wanted {
-    std::vector<std::string> numeric, named;
-};
-
 // Relative time and the ten overtone columns are read; Date, Time and Temperature must be
 // named but are not read.
-const Wanted& wanted() {
-    static const Wanted w = [] {
+const Layout& wanted() {
+    static const Layout w = [] {
         const auto& all = required_columns();
-        Wanted w;
+        Layout w;
         w.numeric.assign(all.begin() + 4, all.end());
         w.numeric.insert(w.numeric.begin(), all[2]);
         w.named = {all[0], all[1], all[3]};
@@ -249,15 +277,15 @@ Result<Series> series_of(Result<Columns> columns, const std::string& name) {
 Result<Series> from_text(std::string_view text, const std::string& name) {
     if (text.empty())
         return Result<Series>::failure("The file " + name + " is empty.");
-    return series_of(parse_columns(text, wanted().numeric, name, wanted().named), name);
+    return series_of(parse_columns(text, wanted(), name), name);
 }
 
-Result<Series> load(const std::string& path) {
+Result<Columns> load_columns(const std::string& path, const LayoutChoice& choose) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
-        return Result<Series>::failure("The file " + path + " cannot be opened.");
+        return Result<Columns>::failure("The file " + path + " cannot be opened.");
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
-    RowParser parser(wanted().numeric, wanted().named, path);
+    RowParser parser(choose, path);
     if (std::fseek(file, 0, SEEK_END) == 0) {
         if (const long size = std::ftell(file); size > 0)
             parser.expect_bytes(std::size_t(size));
@@ -274,7 +302,7 @@ Result<Series> load(const std::string& path) {
         buffer.resize(kept + got);
         const auto used = parser.lines(buffer);
         if (!used)
-            return Result<Series>::failure(used.error());
+            return Result<Columns>::failure(used.error());
         buffer.erase(0, *used);
         kept = buffer.size();
         if (got < kPiece)
@@ -282,12 +310,16 @@ Result<Series> load(const std::string& path) {
     }
     // The text after the last line break is a row still being written.
     if (std::ferror(file))
-        return Result<Series>::failure("The file " + path + " cannot be read.");
+        return Result<Columns>::failure("The file " + path + " cannot be read.");
     if (total == 0)
-        return Result<Series>::failure("The file " + path + " is empty.");
+        return Result<Columns>::failure("The file " + path + " is empty.");
     if (!parser.has_header())
-        return Result<Series>::failure("The file " + path + " has no header row.");
-    return series_of(parser.take(), path);
+        return Result<Columns>::failure("The file " + path + " has no header row.");
+    return parser.take();
+}
+
+Result<Series> load(const std::string& path) {
+    return series_of(load_columns(path, always(wanted())), path);
 }
 
 } // namespace multiscan_csv

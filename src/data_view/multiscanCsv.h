@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +16,23 @@ namespace multiscan_csv {
 // The header names a multiscan file must carry; the viewer uses the last eleven of them.
 const std::array<std::string, 14>& required_columns();
 
-// The numeric columns of a CSV text, by header name, one value per data row.
+// The numeric columns of a CSV text, by header name, one value per data row, and the
+// columns read as text (a missing field reads empty).
 struct Columns {
     std::vector<std::string> names;          // as asked for
     std::vector<std::vector<double>> values; // values[c] is the column names[c]
+    std::vector<std::string> text_names;
+    std::vector<std::vector<std::string>> texts; // texts[c] is the column text_names[c]
     std::size_t rows = 0;
+};
+
+// The columns a reader asks of a file: each name must be in the header.
+struct Layout {
+    std::vector<std::string> numeric; // read as numbers
+    std::vector<std::string> text;    // read as text
+    std::vector<std::string> named;   // present but not read
+    // What the file is not when a name is missing, for the error text.
+    std::string kind = "a multiscan measurement file";
 };
 
 // Comma-separated text whose first line is the header. A row with fewer fields than the
@@ -31,6 +44,12 @@ struct Columns {
 // error texts give.
 Result<Columns> parse_columns(std::string_view text, const std::vector<std::string>& wanted,
                               const std::string& name, const std::vector<std::string>& named = {});
+Result<Columns> parse_columns(std::string_view text, const Layout& layout, const std::string& name);
+
+// A whole file read as parse_columns reads a text, in pieces, with the file errors of load().
+// `choose` picks the layout from the header's names.
+using LayoutChoice = std::function<Layout(const std::vector<std::string>& header)>;
+Result<Columns> load_columns(const std::string& path, const LayoutChoice& choose);
 
 // What the viewer keeps of a file: relative time and the shifts of the five overtones.
 struct Series {

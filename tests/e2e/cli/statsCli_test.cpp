@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "cliRun.h"
 #include "common/fileStorage.h"
 #include "core/constants.h"
 #include "dataView/csvFixtures.h"
@@ -13,10 +13,7 @@
 // and what it prints.
 namespace {
 
-struct StatsRun {
-    int status = -1;
-    QByteArray out, err;
-};
+using StatsRun = CliRun;
 
 class CliStats : public ::testing::Test {
 protected:
@@ -33,16 +30,7 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(old); }
 
-    static StatsRun stats(const QStringList& args) {
-        QProcess p;
-        p.start(QString(VELMORA_BIN_DIR) + "/velmora-cli", QStringList{"stats"} + args);
-        StatsRun r;
-        if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit)
-            r.status = p.exitCode();
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
-    }
+    static StatsRun stats(const QStringList& args) { return run_cli(QStringList{"stats"} + args); }
 
     QTemporaryDir dir;
     QString old;

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cliRun.h"
+#include "dataView/handCsv.h"
+#include "tempDir.h"
+
+// velmora-cli stats --json and velmora-cli export on the hand-made rigid-film run of
+// hand_csv::shifted_5MHz: Δf_n = -20 n Hz, ΔΓ_n = n Hz between the first two rows (the 3rd
+// overtone missing in the second) and the row at 100 s.
+namespace {
+
+QJsonObject stats_json(const QStringList& args) {
+    const CliRun r = run_cli(QStringList{"stats"} + args + QStringList{"--json"});
+    EXPECT_EQ(r.status, 0) << r.err.constData();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out.constData();
+    return doc.object();
+}
+
+QList<QByteArray> lines_of(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_EQ(lines.takeLast(), ""); // every line ends in LF
+    return lines;
+}
+
+} // namespace
+
+TEST(CliReport, StatsJsonAndEachExportOfARigidFilm) {
+    TempWorkingDir dir;
+    const QString run = QString::fromStdString(hand_csv::rigid_5MHz("rigid_multi_.csv"));
+    const QStringList intervals = {"--initial", "0", "2", "--final", "99.5", "100.5"};
+
+    // Without metadata the crystal is the nominal nearest the data: 5 MHz, C = 17.68.
+    const QJsonObject nearest = stats_json(QStringList{run} + intervals);
+    EXPECT_EQ(nearest["f0_hz"].toDouble(), 5e6);
+    EXPECT_EQ(nearest["f0_source"].toString(), "nearest nominal");
+    EXPECT_EQ(nearest["sauerbrey_overtone"].toInt(), 3);
+    EXPECT_NEAR(nearest["sauerbrey_ng_cm2"].toDouble(), 353.6, 1e-9);
+    const QJsonArray overtones = nearest["overtones"].toArray();
+    ASSERT_EQ(overtones.size(), 5);
+    const QJsonObject third = overtones[1].toObject();
+    EXPECT_EQ(third["n"].toInt(), 3);
+    EXPECT_NEAR(third["delta_f_hz"].toDouble(), -60, 1e-9);
+    EXPECT_NEAR(third["delta_f_over_n_hz"].toDouble(), -20, 1e-9);
+    EXPECT_NEAR(third["delta_gamma_hz"].toDouble(), 3, 1e-9);
+    EXPECT_NEAR(third["delta_d_ppm"].toDouble(), 0.4000096000384, 1e-10);
+    EXPECT_EQ(third["initial"].toObject()["rows"].toInt(), 1); // its missing value is no row
+    EXPECT_EQ(third["initial"].toObject()["mean_f_hz"].toDouble(), 15e6);
+    EXPECT_TRUE(third["final"].toObject()["drift_hz_per_h"].isNull()); // one row has no slope
+    EXPECT_NEAR(overtones[0].toObject()["initial"].toObject()["drift_hz_per_h"].toDouble(), 7200,
+                1e-6);
+
+    // The run's metadata file states a 10 MHz crystal: C = 4.42 and the fit is asked for.
+    hand_csv::write("rigid_multi_.json", R"({"crystal":{"nominal_frequency_hz":10000000}})");
+    const QJsonObject stated =
+        stats_json(QStringList{run} + intervals + QStringList{"--sauerbrey-overtone", "fit"});
+    EXPECT_EQ(stated["f0_hz"].toDouble(), 1e7);
+    EXPECT_EQ(stated["f0_source"].toString(), "metadata");
+    EXPECT_EQ(stated["sauerbrey_overtone"].toString(), "fit");
+    EXPECT_NEAR(stated["sauerbrey_ng_cm2"].toDouble(), 88.4, 1e-9);
+
+    // A single measurement's file: its one overtone, named by the file.
+    const QJsonObject single =
+        stats_json({QString::fromStdString(hand_csv::single("run_5th Overtone.csv", 25e6)),
+                    "--initial", "0", "0.5", "--final", "1.5", "2"});
+    ASSERT_EQ(single["overtones"].toArray().size(), 1);
+    EXPECT_EQ(single["overtones"].toArray()[0].toObject()["n"].toInt(), 5);
+    EXPECT_EQ(single["sauerbrey_overtone"].toInt(), 5);
+
+    // Each export against the default reference, the first minute (the first two rows).
+    const struct {
+        const char* format;
+        const char* file;
+        const char* header;
+        int row;
+        const char* line;
+    } exports[] = {
+        {"rheoqcm", "./rigid_multi__rheoqcm.csv",
+         "t(s),temp(c),delf1,delg1,delf3,delg3,delf5,delg5,delf7,delg7,delf9,delg9", 3,
+         "100.000,25.30,-20.000,1.000,-60.000,3.000,-100.000,5.000,-140.000,7.000,-180.000,"
+         "9.000"},
+        {"qsense", "./rigid_multi__qsense.txt",
+         "Time_1 [s];f1_1 [Hz];D1_1 [ppm];f3_1 [Hz];D3_1 [ppm];f5_1 [Hz];D5_1 [ppm];f7_1 "
+         "[Hz];D7_1 [ppm];f9_1 [Hz];D9_1 [ppm]",
+         2,
+         "1.500;5000001.000;2.0000;;;25000000.000;2.0000;35000000.000;2.0000;45000000.000;"
+         "2.0000"},
+        {"tidy", "./rigid_multi__tidy.csv",
+         "time_s,clock_time,overtone,f_hz,delta_f_hz,delta_f_over_n_hz,gamma_hz,d_ppm,delta_d_"
+         "ppm,temperature_c",
+         11,
+         "100.000,2026-12-15 10:01:40,3,14999940.000,-60.000,-20.000,18.000,2.4000,0.4000,"
+         "25.30"},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.format);
+        const CliRun r = run_cli({"export", run, "--format", e.format});
+        ASSERT_EQ(r.status, 0) << r.err.constData();
+        EXPECT_EQ(r.out, QByteArray(e.file) + "\n");
+        const QList<QByteArray> lines = lines_of(e.file);
+        ASSERT_GT(lines.size(), e.row);
+        EXPECT_EQ(lines[0], e.header);
+        EXPECT_EQ(lines[e.row], e.line);
+    }
+    // The tidy rows: five overtones at 0.5 s and 100 s, four at 1.5 s.
+    EXPECT_EQ(lines_of("rigid_multi__tidy.csv").size(), 1 + 5 + 4 + 5);
+}
+
+TEST(CliReport, UnusableRequestsExitWithTwoSayWhyAndLeaveNoFile) {
+    TempWorkingDir dir;
+    const QString run = QString::fromStdString(hand_csv::rigid_5MHz("rigid_multi_.csv"));
+    hand_csv::single("notes.csv", 5e6);
+    const QStringList intervals = {"--initial", "0", "2", "--final", "99", "101"};
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {QStringList{"stats", run, "--json", "--sauerbrey-overtone", "4"} + intervals,
+         "unknown overtone '4'"},
+        {{"stats", run, "--json", "--initial", "5", "6", "--final", "99", "101"},
+         "The initial interval 5 to 6 s holds no rows"},
+        {{"stats", run, "--json", "--initial", "2", "1", "--final", "99", "101"},
+         "START not after STOP"},
+        {QStringList{"stats", "notes.csv", "--json"} + intervals, "rename it"},
+        {QStringList{"stats", "none.csv", "--json"} + intervals, "cannot be opened"},
+        {{"export", run}, "--format is required"},
+        {{"export", run, "--format", "xlsx"}, "--format is rheoqcm, qsense or tidy"},
+        {{"export", run, "--format", "tidy", "--reference", "1", "2"},
+         "holds no frequency of overtone 3"},
+        {{"export", run, "--format", "tidy", "-o", "./rigid_multi_.csv"}, "would overwrite"},
+        {{"export", run, "--format", "tidy", "-o", "no_dir/out.csv"}, "cannot write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+        if (c.args[0] == "stats") { // a script reads one line of reason
+            EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        }
+    }
+    EXPECT_FALSE(QFile::exists("rigid_multi__tidy.csv"));
+    EXPECT_EQ(lines_of(run).size(), 4); // the measurement file as it was
+}
