@@ -22,7 +22,8 @@ const std::array<Subcommand, 6> subcommands = {{
     {"peaks", cli::peaks, "list the calibrated peaks as the window offers them"},
     {"acquire", cli::acquire, "run a calibration or a measurement without the window"},
     {"analyze", cli::analyze, "analyse a stored sweep file"},
-    {"stats", cli::stats, "compare two time intervals of a multiscan CSV file"},
+    {"stats", cli::stats,
+     "compare two time intervals of a measurement CSV file (--json: shifts and mass)"},
     {"export", cli::export_file,
      "write a measurement CSV file for RheoQCM, QSense-style tools or as tidy rows"},
 }};
