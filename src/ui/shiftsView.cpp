@@ -55,8 +55,7 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     row->addWidget(_overtone);
     row->addWidget(new QLabel(tr("Film density (g/cm\u00b3)"), this));
     row->addWidget(_density);
-    row->addSpacing(12);
-    row->addWidget(_readout_label, 1);
+    row->addStretch(1);
 
     _pltF = new PlotArea(this);
     _pltF->setObjectName(QStringLiteral("pltShiftF"));
@@ -64,8 +63,11 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     _pltD->setObjectName(QStringLiteral("pltShiftD"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(4);
+    // The readout has a line of its own: beside the controls it would be cut off in a
+    // laptop-sized window.
     column->addLayout(row);
+    column->addWidget(_readout_label);
     for (PlotArea* area : {_pltF, _pltD}) {
         area->setFrameShape(QFrame::Box);
         area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
