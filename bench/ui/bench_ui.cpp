@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 #include <memory>
@@ -93,7 +93,7 @@ void tick(benchmark::State& state, bool withReference, bool shifts = false) {
     if (withReference)
         scene.window->reference();
     if (shifts)
-        scene.window->findChild<QPushButton*>("pButton_Shifts")->click();
+        scene.window->findChild<QToolButton*>("toolButton_Shifts")->click();
     for (auto _ : state) {
         scene.window->_update_plot();
         QCoreApplication::processEvents();

@@ -4,8 +4,8 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSettings>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,10 +32,11 @@ const int kOvertoneChoices[] = {1, 3, 5, 7, 9, LiveShifts::kFit};
 ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget* parent)
     : QWidget(parent), _run(run), _others(std::move(plots)) {
     setObjectName(QStringLiteral("shiftsView"));
-    _toggle = new QPushButton(tr("Shifts"), parent);
-    _toggle->setObjectName(QStringLiteral("pButton_Shifts"));
+    _toggle = new QToolButton(parent);
+    _toggle->setObjectName(QStringLiteral("toolButton_Shifts"));
+    _toggle->setText(tr("Shifts"));
+    _toggle->setToolTip(tr("\u0394f/n, \u0394D and the Sauerbrey mass in place of the plots"));
     _toggle->setCheckable(true);
-    _toggle->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
 
     _overtone = new QComboBox(this);
     _overtone->setObjectName(QStringLiteral("cBox_Shift_Overtone"));
@@ -100,7 +101,7 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     set_shown(saved.value(kShownKey, false).toBool());
     show_readout();
 
-    connect(_toggle, &QPushButton::toggled, this, [this](bool on) {
+    connect(_toggle, &QToolButton::toggled, this, [this](bool on) {
         set_shown(on);
         save();
     });

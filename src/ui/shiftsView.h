@@ -11,7 +11,7 @@
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
-class QPushButton;
+class QToolButton;
 class PlotArea;
 class RunController;
 
@@ -27,7 +27,7 @@ public:
     ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget* parent = nullptr);
 
     // The two-state button that shows the view or the plots.
-    QPushButton* toggle() const { return _toggle; }
+    QToolButton* toggle() const { return _toggle; }
     bool shown() const { return _shown; }
     void set_shown(bool shown);
 
@@ -59,7 +59,7 @@ private:
     bool _shown = false;
     LiveShifts::Readout _readout;
     QList<QWidget*> _others;
-    QPushButton* _toggle;
+    QToolButton* _toggle;
     QComboBox* _overtone;
     QDoubleSpinBox* _density;
     QLabel* _readout_label;

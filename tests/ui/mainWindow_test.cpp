@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <fstream>
@@ -518,7 +519,9 @@ TEST_F(WindowWithMassStep, ShiftsViewShowsTheStepAndItsSauerbreyMass) {
     ui.pButton_Start->click();
     ASSERT_TRUE(window->acquisition_running());
 
-    window->findChild<QPushButton*>("pButton_Shifts")->click();
+    auto* toggle = window->findChild<QToolButton*>("toolButton_Shifts");
+    ASSERT_TRUE(toggle && toggle->isVisible());
+    toggle->click();
     EXPECT_TRUE(shifts->shown());
     for (QWidget* plot : std::initializer_list<QWidget*>{ui.pltB, ui.pltD, ui.plt})
         EXPECT_FALSE(plot->isVisible()) << plot->objectName().toStdString();
@@ -562,11 +565,11 @@ TEST_F(WindowWithMassStep, ShiftsViewShowsTheStepAndItsSauerbreyMass) {
     MainWindow next;
     auto* again = next.findChild<ShiftsView*>("shiftsView");
     EXPECT_TRUE(again->shown());
-    EXPECT_TRUE(next.findChild<QPushButton*>("pButton_Shifts")->isChecked());
+    EXPECT_TRUE(next.findChild<QToolButton*>("toolButton_Shifts")->isChecked());
     EXPECT_TRUE(next.ui.pltB->isHidden());
     EXPECT_EQ(again->overtone_box()->currentData().toInt(), LiveShifts::kFit);
     EXPECT_EQ(again->density_box()->value(), 2.0);
-    next.findChild<QPushButton*>("pButton_Shifts")->click();
+    next.findChild<QToolButton*>("toolButton_Shifts")->click();
     EXPECT_FALSE(again->shown());
     EXPECT_FALSE(next.ui.pltB->isHidden());
 }
