@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 #include <memory>
@@ -71,6 +73,8 @@ struct Scene {
         FileManager::create_dir(Constants::csv_export_path);
         instrument_files::write_frequencies_file(std::vector<double>(kPeaks, kPeaks + 5),
                                                  Constants::cvs_peakfrequencies_path);
+        // Each scene opens on the window's default view, whatever the last one chose.
+        QSettings(QStringLiteral("Velmora"), QStringLiteral("Velmora SW")).remove("shifts");
         window = std::make_unique<MainWindow>();
         window->resize(1200, 819);
         window->show();
@@ -78,17 +82,18 @@ struct Scene {
         window->ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
         window->begin_run(fullMultiscanWorker());
         window->findChild<QTimer*>("_timer_plot")->stop();
-        for (QCustomPlot* area :
-             {static_cast<QCustomPlot*>(window->ui.plt), static_cast<QCustomPlot*>(window->ui.pltB),
-              static_cast<QCustomPlot*>(window->ui.pltD)})
+        // Every plot area, the Shifts view's too.
+        for (QCustomPlot* area : window->findChildren<QCustomPlot*>())
             QObject::connect(area, &QCustomPlot::afterReplot, [this] { ++replots; });
     }
 };
 
-void tick(benchmark::State& state, bool withReference) {
+void tick(benchmark::State& state, bool withReference, bool shifts = false) {
     Scene scene;
     if (withReference)
         scene.window->reference();
+    if (shifts)
+        scene.window->findChild<QToolButton*>("toolButton_Shifts")->click();
     for (auto _ : state) {
         scene.window->_update_plot();
         QCoreApplication::processEvents();
@@ -126,7 +131,12 @@ void BM_UpdateTick_Multiscan(benchmark::State& state) {
 void BM_UpdateTick_MultiscanWithReference(benchmark::State& state) {
     tick(state, true);
 }
+// The Shifts view in place of the plots: Δf_n/n and ΔD_n of five full histories.
+void BM_UpdateTick_MultiscanShifts(benchmark::State& state) {
+    tick(state, false, true);
+}
 BENCHMARK(BM_UpdateTick_Multiscan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateTick_MultiscanShifts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateTick_MultiscanWithReference)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -135,6 +145,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The window keeps choices between sessions: the benchmark keeps its own away from the user's.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -22,6 +22,7 @@
 #include "data_view/dataViewWindow.h"
 #include "ui/plotAxes.h"
 #include "ui/popUp.h"
+#include "ui/shiftsView.h"
 
 namespace {
 
@@ -67,6 +68,12 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     // Wired once here: every tick of the run is drawn, however many runs follow.
     connect(_run, &RunController::updated, this,
             [this](const RunSnapshot&, const RunStatusView& view) { _show_run(view); });
+    // Made after the plots' own handler: it draws the histories that tick has left.
+    _shifts = new ShiftsView(*_run, {ui.pltB, ui.pltD, ui.plt}, ui.centralwidget);
+    ui.verticalLayout_3->addWidget(_shifts);
+    // Its toggle sits at the right end of the menu bar, above the plots: the button row
+    // under them has no room left in a window 1200 pixels wide.
+    ui.menuBar->setCornerWidget(_shifts->toggle(), Qt::TopRightCorner);
     connect(_run, &RunController::calibration_finished, this, [this] { _steps_ended(); });
     connect(_run, &RunController::stop_finished, this, [this] { _steps_ended(); });
     _connect_events();
@@ -250,6 +257,7 @@ void MainWindow::begin_run(std::unique_ptr<Worker> worker) {
 }
 
 void MainWindow::_prepare_for_run() {
+    _shifts->new_run();
     _reference_flag = false;
     _reference_value_frequency = 0;
     _reference_value_dissipation = 0;

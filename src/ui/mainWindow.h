@@ -18,6 +18,7 @@
 class DataViewWindow;
 class QCloseEvent;
 class RunController;
+class ShiftsView;
 class VersionChecker;
 struct SoftwareCheck;
 class Worker;
@@ -156,6 +157,8 @@ private:
 
     int _samples;
     RunController* _run = nullptr;
+    // The Shifts view, shown in place of the plots by its toggle.
+    ShiftsView* _shifts = nullptr;
 
     // The five plots (see PlotSet): sweep, phase axis, frequency, dissipation, temperature.
     QCPAxisRect* _plt0 = nullptr;

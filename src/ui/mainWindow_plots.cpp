@@ -17,6 +17,7 @@
 #include "sweep_data/plotSweepSpline.h"
 #include "ui/mainWindow_curves.h"
 #include "ui/popUp.h"
+#include "ui/shiftsView.h"
 
 // The timer's update pipeline for single measurements and calibrations, the indicators,
 // the reference and Clear Plots. The multiscan stages are in mainWindow_multiscan.cpp.
@@ -217,6 +218,9 @@ void MainWindow::_autorange(QCPAxisRect* plot, bool vertical) {
 }
 
 void MainWindow::_replot_changed() {
+    // Behind the Shifts view the plots wait: it redraws them when it makes way again.
+    if (_shifts->shown())
+        return;
     if (_dirty_plt)
         ui.plt->replot(QCustomPlot::rpQueuedReplot);
     if (_dirty_pltB)
@@ -261,6 +265,11 @@ void MainWindow::reference() {
         _reference_value_frequency = F.front();
         _reference_value_dissipation = newest_number(run.single.dissipation);
         _reference_flag = true;
+        RunReference shared;
+        shared.stamp = newest(run.single.time);
+        shared.frequency[std::size_t(_selected_overtone)] = _reference_value_frequency;
+        shared.legacy_dissipation[std::size_t(_selected_overtone)] = _reference_value_dissipation;
+        _run->set_reference(shared);
         std::cout << " Reference set!     \r" << std::flush;
         break;
     }
@@ -279,10 +288,14 @@ void MainWindow::reference() {
             return;
         std::cout << " Reference set!     \r" << std::flush;
         _reference_flag = true;
+        RunReference shared;
         for (int i = 0; i < _overtones_number_all; ++i) {
-            _reference_value_frequency_array[std::size_t(i)] = F[std::size_t(i)];
-            _reference_value_dissipation_array[std::size_t(i)] = D[std::size_t(i)];
+            const auto k = std::size_t(i);
+            _reference_value_frequency_array[k] = shared.frequency[k] = F[k];
+            _reference_value_dissipation_array[k] = shared.legacy_dissipation[k] = D[k];
+            shared.stamp = std::max(shared.stamp, newest_number(run.overtones[k].time));
         }
+        _run->set_reference(shared);
         break;
     }
     case SourceType::calibration:
@@ -293,6 +306,7 @@ void MainWindow::reference() {
 void MainWindow::reference_not() {
     std::cout << " Reference reset!   \r" << std::flush;
     _reference_flag = false;
+    _run->set_reference(std::nullopt);
     clear();
     _autorange_F = _autorange_D = true;
 }
@@ -305,6 +319,7 @@ void MainWindow::clear() {
     if (std::isnan(newest(_run->snapshot().single.frequency)))
         return;
     std::cout << " All Plots Cleared!\r" << std::flush;
+    _shifts->reset_reference();
     _update_sample_size();
     for (const auto* curves : {&_curves_F, &_curves_D})
         for (QCPGraph* curve : *curves)

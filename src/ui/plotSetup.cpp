@@ -170,3 +170,36 @@ PlotSet configure_plots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) 
     plots.follow->group(plots.frequency, plots.dissipation);
     return plots;
 }
+
+ShiftPlots configure_shift_plots(QCustomPlot* frequency, QCustomPlot* dissipation) {
+    ShiftPlots plots;
+    const struct {
+        QCustomPlot* area;
+        QString title, label;
+        QCPAxisRect** rect;
+    } rows[] = {
+        {frequency, QStringLiteral("Real-Time Plot: Frequency Shift \u0394f/n"),
+         QStringLiteral("\u0394f/n (Hz)"), &plots.frequency},
+        {dissipation, QStringLiteral("Real-Time Plot: Dissipation Shift \u0394D"),
+         QStringLiteral("\u0394D (10\u207b\u2076)"), &plots.dissipation},
+    };
+    for (const auto& row : rows) {
+        prepare_area(row.area);
+        QCPAxisRect* rect = titled_single_plot(row.area, row.title);
+        QCPAxis* x = rect->axis(QCPAxis::atBottom);
+        x->setTicker(QSharedPointer<QCPAxisTicker>(new DateAxis));
+        label_axis(x, QStringLiteral("Time (s)"), false);
+        label_axis(rect->axis(QCPAxis::atLeft), row.label, true);
+        show_legend_while_filled(row.area);
+        QCPLayoutGrid* layout = row.area->plotLayout();
+        fit_vertical_labels(rect, layout->element(0, 0), layout->rowSpacing());
+        *row.rect = rect;
+    }
+    link_time_axes(frequency, plots.frequency->axis(QCPAxis::atBottom), dissipation,
+                   plots.dissipation->axis(QCPAxis::atBottom));
+    plots.follow = new ViewFollow(frequency);
+    plots.follow->watch(frequency);
+    plots.follow->watch(dissipation);
+    plots.follow->group(plots.frequency, plots.dissipation);
+    return plots;
+}

@@ -33,3 +33,13 @@ struct PlotSet {
 // Titles, axes with their units and formatters, label fonts, curve colours, legends, the
 // time-axis link and the view follow. Called once on empty plot areas.
 PlotSet configure_plots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD);
+
+// The Shifts view's two plots: Δf_n/n (area `frequency`) and ΔD_n (area `dissipation`)
+// against time, titled and labelled like the plots above, each with a legend shown while it
+// has entries; their time axes move together and they hold and follow as one.
+struct ShiftPlots {
+    QCPAxisRect* frequency = nullptr;
+    QCPAxisRect* dissipation = nullptr;
+    ViewFollow* follow = nullptr;
+};
+ShiftPlots configure_shift_plots(QCustomPlot* frequency, QCustomPlot* dissipation);

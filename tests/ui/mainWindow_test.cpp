@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "data_view/dataViewWindow.h"
 #include "simHarness.h"
 #include "ui/mainWindow.h"
+#include "ui/shiftsView.h"
 
 // The real window offscreen, driven through its buttons against velmora-sim on a pty, with
 // the real acquisition child (this test program re-launched, see uiTestMain.cpp).
@@ -489,6 +492,86 @@ TEST_F(WindowWithSim, ClosingDuringARunStopsItAndEndsTheProgramWithViewersOpen) 
                                          [](const auto& c) { return c == "X0" || c == "X1"; });
     ASSERT_NE(lastSwitch, commands.rend());
     EXPECT_EQ(*lastSwitch, "X0") << "the controller ends switched off";
+}
+
+// A mass step of -20 Hz on a 5 MHz crystal's fundamental (overtone n moves n times as far),
+// well after the automatic reference: every overtone shows Δf_n/n = -20 Hz, and the Sauerbrey
+// mass is 17.68 ng/cm²/Hz times 20 Hz. Scenario time runs one second per sweep: the warm-up
+// ends near second 70, the step comes at 120.
+class WindowWithMassStep : public WindowWithSim {
+protected:
+    WindowWithMassStep() {
+        sim_arguments = {"--crystal", "5", "--sweep-clock", "1", "--mass-step", "-20@120"};
+    }
+    void TearDown() override {
+        WindowWithSim::TearDown();
+        QSettings("Velmora", "Velmora SW").remove("shifts");
+    }
+};
+
+TEST_F(WindowWithMassStep, ShiftsViewShowsTheStepAndItsSauerbreyMass) {
+    Ui_MainWindow& ui = window->ui;
+    auto* shifts = window->findChild<ShiftsView*>("shiftsView");
+    ASSERT_TRUE(shifts);
+    EXPECT_FALSE(shifts->shown()) << "the plots are the default view";
+    calibrate();
+    ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+    ui.pButton_Start->click();
+    ASSERT_TRUE(window->acquisition_running());
+
+    auto* toggle = window->findChild<QToolButton*>("toolButton_Shifts");
+    ASSERT_TRUE(toggle && toggle->isVisible());
+    toggle->click();
+    EXPECT_TRUE(shifts->shown());
+    for (QWidget* plot : std::initializer_list<QWidget*>{ui.pltB, ui.pltD, ui.plt})
+        EXPECT_FALSE(plot->isVisible()) << plot->objectName().toStdString();
+    EXPECT_TRUE(shifts->frequency_area()->isVisible());
+
+    const auto newest = [](QCustomPlot* area, int k) {
+        const QCPGraph* g = area->graph(k);
+        return g->dataCount() > 0 ? g->data()->at(g->dataCount() - 1)->value : NAN;
+    };
+    const auto stepped = [&] {
+        for (int k = 0; k < 5; ++k)
+            if (!(std::abs(newest(shifts->frequency_area(), k) + 20) < 0.3))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(wait_until(stepped, 240000));
+    EXPECT_EQ(shifts->frequency_area()->legend->itemCount(), 5);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(newest(shifts->frequency_area(), k), -20, 0.3) << "overtone index " << k;
+        EXPECT_LT(std::abs(newest(shifts->dissipation_area(), k)), 5) << "overtone index " << k;
+    }
+    EXPECT_NEAR(shifts->readout().mass, 354, 0.02 * 354);
+    EXPECT_TRUE(ui.pltB->graph(0)->dataCount() > 0) << "the plots behind keep their data";
+    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        window->resize(1366, 768);
+        QTest::qWait(1000); // the queued replots done
+        window->grab().save(QString(folder) + "/screenshot-shifts.png");
+    }
+
+    // The fit over the overtones and a denser film.
+    shifts->overtone_box()->setCurrentIndex(shifts->overtone_box()->findData(LiveShifts::kFit));
+    shifts->density_box()->setValue(2.0);
+    EXPECT_NEAR(shifts->readout().mass, 354, 0.02 * 354);
+    EXPECT_NEAR(shifts->readout().thickness_nm, 1.77, 0.02 * 1.77);
+    EXPECT_TRUE(shifts->readout_label()->text().startsWith(
+        "Sauerbrey mass: " + ShiftsView::value_text(shifts->readout().mass, 1) + " ng/cm"))
+        << shifts->readout_label()->text().toStdString();
+    ASSERT_TRUE(stop_run());
+
+    // The next session opens on the same view and choices.
+    MainWindow next;
+    auto* again = next.findChild<ShiftsView*>("shiftsView");
+    EXPECT_TRUE(again->shown());
+    EXPECT_TRUE(next.findChild<QToolButton*>("toolButton_Shifts")->isChecked());
+    EXPECT_TRUE(next.ui.pltB->isHidden());
+    EXPECT_EQ(again->overtone_box()->currentData().toInt(), LiveShifts::kFit);
+    EXPECT_EQ(again->density_box()->value(), 2.0);
+    next.findChild<QToolButton*>("toolButton_Shifts")->click();
+    EXPECT_FALSE(again->shown());
+    EXPECT_FALSE(next.ui.pltB->isHidden());
 }
 
 } // namespace

@@ -16,12 +16,14 @@
 
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
+#include "control/runController.h"
 #include "core/worker.h"
 #include "dataView/sweepFixtures.h"
 #include "processors/channels/runMessages.h"
 #include "simHarness.h"
 #include "sweep_data/plotSweepSpline.h"
 #include "ui/mainWindow.h"
+#include "ui/shiftsView.h"
 
 // The real window offscreen with a real Worker whose channel elements the test hands in, as
 // the acquisition child would send them, one tick at a time; and, for the calibration then
@@ -237,6 +239,11 @@ TEST_F(PreparedRun, MultiscanReferenceTakesNumbersOnly) {
         worker._queue_data6(status(0, 0, c.counter, 0));
         tick();
         ui.pButton_Reference->click();
+        // The run's snapshot holds the same reference, and the Shifts view takes it.
+        const RunSnapshot& run = window->findChild<RunController*>()->snapshot();
+        EXPECT_EQ(run.reference.has_value(), c.taken);
+        auto* shifts = window->findChild<ShiftsView*>();
+        shifts->set_shown(true);
 
         cycle(worker, c.counter + 1, shifted(10), 2.5e-4);
         tick();
@@ -244,6 +251,11 @@ TEST_F(PreparedRun, MultiscanReferenceTakesNumbersOnly) {
             if (c.taken) {
                 EXPECT_EQ(str(F[i]->text()), "10.0") << i;
                 EXPECT_EQ(str(D[i]->text()), "50.0") << i;
+                const QCPGraph* shift = shifts->frequency_area()->graph(i);
+                ASSERT_GT(shift->dataCount(), 0) << i;
+                EXPECT_DOUBLE_EQ(shift->data()->at(shift->dataCount() - 1)->value,
+                                 10.0 / (2 * i + 1))
+                    << i;
             } else {
                 EXPECT_EQ(F[i]->text().toDouble(), kPeaks[std::size_t(i)] + 10)
                     << str(F[i]->text()) << i;
@@ -253,6 +265,9 @@ TEST_F(PreparedRun, MultiscanReferenceTakesNumbersOnly) {
         EXPECT_GT(ui.pltB->graph(0)->dataCount(), 0);
         EXPECT_TRUE(std::isfinite(
             ui.pltB->graph(4)->data()->at(ui.pltB->graph(4)->dataCount() - 1)->value));
+        shifts->set_shown(false);
+        ui.pButton_Reference_Not->click();
+        EXPECT_FALSE(run.reference) << "Reset Reference";
     }
 }
 

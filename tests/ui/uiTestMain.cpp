@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "processors/acquisitionChild.h"
 
@@ -18,6 +20,9 @@ int main(int argc, char** argv) {
         if (qEnvironmentVariableIsEmpty(env))
             qputenv(env, "http://127.0.0.1:9/");
     QApplication app(argc, argv);
+    // The window keeps choices between sessions: tests keep theirs away from the user's.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

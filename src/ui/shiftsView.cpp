@@ -1,0 +1,220 @@
+#include "ui/shiftsView.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSettings>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "control/runController.h"
+#include "core/constants.h"
+#include "ui/plotArea.h"
+
+namespace {
+
+const char* const kShownKey = "shifts/shown";
+const char* const kOvertoneKey = "shifts/overtone";
+const char* const kDensityKey = "shifts/density";
+
+const char* const kOrganisation = "Velmora";
+
+// The overtone list: 1, 3, 5, 7, 9, then the fit over them.
+const int kOvertoneChoices[] = {1, 3, 5, 7, 9, LiveShifts::kFit};
+
+} // namespace
+
+ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget* parent)
+    : QWidget(parent), _run(run), _others(std::move(plots)) {
+    setObjectName(QStringLiteral("shiftsView"));
+    _toggle = new QToolButton(parent);
+    _toggle->setObjectName(QStringLiteral("toolButton_Shifts"));
+    _toggle->setText(tr("Shifts"));
+    _toggle->setToolTip(tr("\u0394f/n, \u0394D and the Sauerbrey mass in place of the plots"));
+    _toggle->setCheckable(true);
+
+    _overtone = new QComboBox(this);
+    _overtone->setObjectName(QStringLiteral("cBox_Shift_Overtone"));
+    for (int n : kOvertoneChoices)
+        _overtone->addItem(n == LiveShifts::kFit ? tr("fit") : QString::number(n), n);
+    _density = new QDoubleSpinBox(this);
+    _density->setObjectName(QStringLiteral("doubleSpinBox_Film_Density"));
+    _density->setRange(0.1, 25.0);
+    _density->setDecimals(2);
+    _density->setSingleStep(0.1);
+    _readout_label = new QLabel(this);
+    _readout_label->setObjectName(QStringLiteral("label_Shifts_Readout"));
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(new QLabel(tr("Overtone"), this));
+    row->addWidget(_overtone);
+    row->addWidget(new QLabel(tr("Film density (g/cm\u00b3)"), this));
+    row->addWidget(_density);
+    row->addStretch(1);
+
+    _pltF = new PlotArea(this);
+    _pltF->setObjectName(QStringLiteral("pltShiftF"));
+    _pltD = new PlotArea(this);
+    _pltD->setObjectName(QStringLiteral("pltShiftD"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    // The readout has a line of its own: beside the controls it would be cut off in a
+    // laptop-sized window.
+    column->addLayout(row);
+    column->addWidget(_readout_label);
+    for (PlotArea* area : {_pltF, _pltD}) {
+        area->setFrameShape(QFrame::Box);
+        area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // Long noisy histories: the fast polyline path, as in the window's plots.
+        area->setPlottingHint(QCP::phFastPolylines, true);
+        column->addWidget(area, 1);
+    }
+    _plots = configure_shift_plots(_pltF, _pltD);
+    for (std::size_t i = 0; i < _curves_F.size(); ++i) {
+        QPen pen(QColor(QString::fromStdString(Constants::plot_color_multi[i])));
+        pen.setWidthF(Constants::plot_line_width);
+        _curves_F[i] = _pltF->addGraph(_plots.frequency->axis(QCPAxis::atBottom),
+                                       _plots.frequency->axis(QCPAxis::atLeft));
+        _curves_D[i] = _pltD->addGraph(_plots.dissipation->axis(QCPAxis::atBottom),
+                                       _plots.dissipation->axis(QCPAxis::atLeft));
+        for (QCPGraph* curve : {_curves_F[i], _curves_D[i]}) {
+            curve->setPen(pen);
+            curve->setName(QString::fromStdString(Constants::name_legend[i]));
+            curve->removeFromLegend();
+        }
+    }
+
+    // The saved choices first, so restoring them saves nothing new.
+    const QSettings saved(kOrganisation, QString::fromStdString(Constants::app_title));
+    const int overtone = _overtone->findData(saved.value(kOvertoneKey, 3).toInt());
+    _overtone->setCurrentIndex(overtone >= 0 ? overtone : 1);
+    _density->setValue(saved.value(kDensityKey, 1.0).toDouble());
+    _model.set_overtone(_overtone->currentData().toInt());
+    _model.set_density(_density->value());
+    set_shown(saved.value(kShownKey, false).toBool());
+    show_readout();
+
+    connect(_toggle, &QToolButton::toggled, this, [this](bool on) {
+        set_shown(on);
+        save();
+    });
+    connect(_overtone, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        _model.set_overtone(_overtone->currentData().toInt());
+        save();
+        if (shown())
+            draw(_run.snapshot());
+    });
+    connect(_density, qOverload<double>(&QDoubleSpinBox::valueChanged), this, [this](double v) {
+        _model.set_density(v);
+        save();
+        if (shown())
+            draw(_run.snapshot());
+    });
+    connect(&run, &RunController::updated, this,
+            [this](const RunSnapshot& snapshot) { update(snapshot); });
+}
+
+void ShiftsView::set_shown(bool on) {
+    const bool was = std::exchange(_shown, on);
+    const QSignalBlocker quiet(_toggle);
+    _toggle->setChecked(on);
+    for (QWidget* w : _others)
+        w->setVisible(!on);
+    setVisible(on);
+    if (on) {
+        draw(_run.snapshot());
+        return;
+    }
+    // The window's plots were not redrawn while hidden.
+    if (was)
+        for (QWidget* w : _others)
+            if (auto* area = qobject_cast<QCustomPlot*>(w))
+                area->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QString ShiftsView::value_text(double value, int decimals) {
+    return std::isfinite(value) ? QString::number(value, 'f', decimals) : QStringLiteral("\u2014");
+}
+
+void ShiftsView::update(const RunSnapshot& snapshot) {
+    _model.observe(snapshot);
+    if (shown())
+        draw(snapshot);
+}
+
+void ShiftsView::draw(const RunSnapshot& snapshot) {
+    const ViewFollow::Quiet quiet(*_plots.follow);
+    std::array<bool, 5> present{};
+    for (const LiveShifts::Series& s : _model.series(snapshot)) {
+        const auto k = std::size_t((s.n - 1) / 2);
+        present[k] = true;
+        const int size = int(s.time.size());
+        QVector<QCPGraphData> f(size), d(size);
+        bool sorted = true;
+        for (int i = 0; i < size; ++i) {
+            const auto j = std::size_t(i);
+            f[i] = QCPGraphData(s.time[j], s.delta_f_over_n[j]);
+            d[i] = QCPGraphData(s.time[j], s.delta_d_ppm[j]);
+            sorted = sorted && (j == 0 || s.time[j - 1] <= s.time[j]);
+        }
+        _curves_F[k]->data()->set(f, sorted);
+        _curves_D[k]->data()->set(d, sorted);
+    }
+    for (std::size_t k = 0; k < present.size(); ++k)
+        for (QCPGraph* curve : {_curves_F[k], _curves_D[k]}) {
+            if (!present[k] && !curve->data()->isEmpty())
+                curve->data()->clear();
+            const bool listed = curve->parentPlot()->legend->hasItemWithPlottable(curve);
+            if (present[k] && !listed)
+                curve->addToLegend();
+            else if (!present[k] && listed)
+                curve->removeFromLegend();
+        }
+    fit(_plots.frequency);
+    fit(_plots.dissipation);
+    _pltF->replot(QCustomPlot::rpQueuedReplot);
+    _pltD->replot(QCustomPlot::rpQueuedReplot);
+    _readout = _model.readout(snapshot);
+    show_readout();
+}
+
+void ShiftsView::show_readout() {
+    const QString text =
+        tr("Sauerbrey mass: %1 ng/cm\u00b2    Thickness: %2 nm    "
+           "Spread of \u0394f/n: %3 Hz")
+            .arg(value_text(_readout.mass, 1), value_text(_readout.thickness_nm, 2),
+                 value_text(_readout.spread, 2));
+    if (_readout_label->text() != text)
+        _readout_label->setText(text);
+}
+
+void ShiftsView::fit(QCPAxisRect* rect) {
+    if (!_plots.follow->follows(rect))
+        return;
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    x->rescale(true);
+    // Time labels are whole seconds: a shorter span would label every tick alike.
+    constexpr double kMinTimeSpan = 10e6;
+    if (x->range().size() < kMinTimeSpan)
+        x->setRange(x->range().lower, x->range().lower + kMinTimeSpan);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
+    y->rescale(true);
+    // Room above and below, and a visible span for a flat line (no shift at all).
+    const QCPRange r = y->range();
+    const double room = std::max(0.03 * r.size(), 0.5);
+    y->setRange(r.lower - room, r.upper + room);
+}
+
+void ShiftsView::save() const {
+    QSettings s(kOrganisation, QString::fromStdString(Constants::app_title));
+    s.setValue(kShownKey, shown());
+    s.setValue(kOvertoneKey, _overtone->currentData().toInt());
+    s.setValue(kDensityKey, _density->value());
+}

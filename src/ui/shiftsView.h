@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include <array>
+
+#include "control/liveShifts.h"
+#include "ui/plotSetup.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QToolButton;
+class PlotArea;
+class RunController;
+
+// The Shifts view of the main window: Δf_n/n and ΔD_n per overtone against time, and a
+// readout line with the Sauerbrey mass, film thickness and overtone spread, with the overtone
+// and film density it uses. Its toggle swaps it with the window's plots; what is shown, the
+// overtone and the density are kept between sessions. It follows every tick of the run, and
+// draws only while shown.
+class ShiftsView : public QWidget {
+    Q_OBJECT
+public:
+    // `plots`: the widgets the view takes the place of while it is shown.
+    ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget* parent = nullptr);
+
+    // The two-state button that shows the view or the plots.
+    QToolButton* toggle() const { return _toggle; }
+    bool shown() const { return _shown; }
+    void set_shown(bool shown);
+
+    // A new run; Clear Plots or Reset Reference (see LiveShifts).
+    void new_run() { _model.new_run(); }
+    void reset_reference() { _model.reset_reference(); }
+
+    const LiveShifts& model() const { return _model; }
+    // The readout of the last tick drawn.
+    const LiveShifts::Readout& readout() const { return _readout; }
+    PlotArea* frequency_area() const { return _pltF; }
+    PlotArea* dissipation_area() const { return _pltD; }
+    QComboBox* overtone_box() const { return _overtone; }
+    QDoubleSpinBox* density_box() const { return _density; }
+    QLabel* readout_label() const { return _readout_label; }
+
+    // Readout text of a value: `decimals` places, "—" for one that is not a number.
+    static QString value_text(double value, int decimals);
+
+private:
+    void update(const RunSnapshot& snapshot);
+    void draw(const RunSnapshot& snapshot);
+    void show_readout();
+    void fit(QCPAxisRect* rect);
+    void save() const;
+
+    const RunController& _run;
+    LiveShifts _model;
+    bool _shown = false;
+    LiveShifts::Readout _readout;
+    QList<QWidget*> _others;
+    QToolButton* _toggle;
+    QComboBox* _overtone;
+    QDoubleSpinBox* _density;
+    QLabel* _readout_label;
+    PlotArea* _pltF;
+    PlotArea* _pltD;
+    ShiftPlots _plots;
+    // One curve per overtone index in each plot, in the colours of the window's plots.
+    std::array<QCPGraph*, 5> _curves_F{};
+    std::array<QCPGraph*, 5> _curves_D{};
+};
