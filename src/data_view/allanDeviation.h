@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// The overlapping Allan deviation of a series, the stability figure frequency people report:
+// for averaging windows of m samples (tau = m * tau0), the deviation between neighbouring
+// window means, sigma(tau) = sqrt(1/2 <(ybar_{k+m} - ybar_k)^2>) over every overlapping k.
+// No Qt.
+namespace allan_deviation {
+
+struct Curve {
+    double tau0 = 0;          // spacing of the samples used, seconds
+    std::size_t samples = 0;  // samples after resampling
+    std::vector<double> tau;  // seconds, rising
+    std::vector<double> adev; // in the unit of the values
+};
+
+// Window lengths m on a roughly logarithmic set (1, 2, 4, 8, ...) up to half the samples.
+std::vector<std::size_t> window_lengths(std::size_t samples);
+
+// Samples spaced tau0 apart; NaN values are not allowed here (see `of_interval`).
+Curve of_evenly_spaced(const std::vector<double>& values, double tau0);
+
+// The values whose time (seconds) lies in [start, end]. Rows are not exactly evenly spaced, so
+// they are put on a grid at the median row spacing: each grid point takes the nearest value
+// within half a spacing, or the straight line between its neighbours where a row is missing.
+// Values that are not numbers are skipped. Fewer than three usable values give an empty curve.
+Curve of_interval(const std::vector<double>& time_s, const std::vector<double>& values,
+                  double start, double end);
+
+} // namespace allan_deviation
