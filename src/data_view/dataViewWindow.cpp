@@ -1,7 +1,12 @@
 #include "data_view/dataViewWindow.h"
 
+#include <QCheckBox>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +14,16 @@
 
 #include "common/console.h"
 #include "data_view/navigationToolbar.h"
+#include "data_view/panelPlot.h"
+#include "data_view/shiftReport.h"
+#include "data_view/viewSeries.h"
 
 namespace {
 
 const std::array<const char*, 5> kColours = {"#DF0101", "#3C3C3C", "#01DF01", "#01A9DB", "#7401DF"};
 const std::array<const char*, 5> kFrequencyLabels = {"F_0", "F_3", "F_5", "F_7", "F_9"};
 const std::array<const char*, 5> kDissipationLabels = {"D_0", "D_3", "D_5", "D_7", "D_9"};
+const int kFollowMs = 3000;
 
 void print_lines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
@@ -22,11 +31,61 @@ void print_lines(const std::vector<std::string>& lines) {
     std::cout.flush();
 }
 
-QVector<QCPGraphData> points(const std::vector<double>& x, const std::vector<double>& y) {
-    QVector<QCPGraphData> data(int(std::min(x.size(), y.size())));
-    for (int p = 0; p < data.size(); ++p)
-        data[p] = QCPGraphData(x[std::size_t(p)], y[std::size_t(p)]);
-    return data;
+// The rows' "Date Time" as seconds since the epoch, local time; NaN where it does not read.
+std::vector<double> clock_seconds(const std::vector<std::string>& clock_time) {
+    std::vector<double> out(clock_time.size(), std::nan(""));
+    for (std::size_t r = 0; r < out.size(); ++r) {
+        const QDateTime t = QDateTime::fromString(QString::fromStdString(clock_time[r]),
+                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (t.isValid())
+            out[r] = double(t.toMSecsSinceEpoch()) / 1000.0;
+    }
+    return out;
+}
+
+// Where a relative time falls on the x axis: the clock of the nearest row plus the rest.
+double x_of(double time_s, const std::vector<double>& time, const std::vector<double>& x) {
+    if (time.empty())
+        return time_s;
+    std::size_t nearest = 0;
+    for (std::size_t r = 1; r < time.size(); ++r)
+        if (std::abs(time[r] - time_s) < std::abs(time[nearest] - time_s))
+            nearest = r;
+    return x[nearest] + (time_s - time[nearest]);
+}
+
+QString frequency_axis(view_series::FrequencyQuantity q) {
+    switch (q) {
+    case view_series::FrequencyQuantity::shift_over_n:
+        return QStringLiteral("Δf_n/n (Hz)");
+    case view_series::FrequencyQuantity::sauerbrey_mass:
+        return QStringLiteral("Sauerbrey mass (ng/cm²)");
+    case view_series::FrequencyQuantity::shift:
+        break;
+    }
+    return QStringLiteral("Frequency shift (Hz)");
+}
+
+QString dissipation_axis(view_series::DissipationQuantity q) {
+    switch (q) {
+    case view_series::DissipationQuantity::true_shift:
+        return QStringLiteral("ΔD_n (10⁻⁶)");
+    case view_series::DissipationQuantity::half_bandwidth_shift:
+        return QStringLiteral("ΔΓ_n (Hz)");
+    case view_series::DissipationQuantity::legacy_shift:
+        break;
+    }
+    return QStringLiteral("Dissipation shift");
+}
+
+NavigationToolbar* panel_toolbar(DataViewWindow* window, PlotCanvasWidget* target, const char* name,
+                                 const QString& label) {
+    auto* bar = new NavigationToolbar(target->canvas, window);
+    bar->setObjectName(QString::fromLatin1(name));
+    // Each toolbar says which plot it drives.
+    bar->insertWidget(bar->actions().first(), new QLabel(label, bar));
+    window->addToolBar(bar);
+    return bar;
 }
 
 } // namespace
@@ -36,12 +95,34 @@ DataViewWindow::DataViewWindow() : QMainWindow(nullptr) {
     connect(ui.pushButton, &QPushButton::clicked, this, &DataViewWindow::update_graph);
     connect(ui.getFile_btn, &QPushButton::clicked, this, &DataViewWindow::openFileNameDialog);
     connect(ui.process_btn, &QPushButton::clicked, this, &DataViewWindow::process_data);
-    toolbar_F = new NavigationToolbar(ui.PlotCanvasWidget->canvas, this);
-    toolbar_F->setObjectName(QStringLiteral("toolbar_F"));
-    addToolBar(toolbar_F);
-    toolbar_D = new NavigationToolbar(ui.PlotCanvasWidget_D->canvas, this);
-    toolbar_D->setObjectName(QStringLiteral("toolbar_D"));
-    addToolBar(toolbar_D);
+    toolbar_F = panel_toolbar(this, ui.PlotCanvasWidget, "toolbar_F", tr("Frequency:"));
+    toolbar_D = panel_toolbar(this, ui.PlotCanvasWidget_D, "toolbar_D", tr("Dissipation:"));
+    toolbar_T = panel_toolbar(this, ui.PlotCanvasWidget_T, "toolbar_T", tr("Temperature:"));
+    _panels = {new PanelPlot(ui.PlotCanvasWidget), new PanelPlot(ui.PlotCanvasWidget_D),
+               new PanelPlot(ui.PlotCanvasWidget_T)};
+    for (PanelPlot* panel : _panels) {
+        PlotCanvasWidget* target = qobject_cast<PlotCanvasWidget*>(panel->parent());
+        // Clicking an overtone's legend entry shows or hides it on every panel.
+        connect(target->canvas, &QCustomPlot::legendClick, this,
+                [this, panel](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) {
+                    auto* entry = qobject_cast<QCPPlottableLegendItem*>(item);
+                    if (const int n =
+                            entry ? panel->overtone_of(qobject_cast<QCPGraph*>(entry->plottable()))
+                                  : 0)
+                        ui.view_choices->toggle(n);
+                });
+    }
+    connect(ui.view_choices, &ViewChoices::overtones_changed, this,
+            &DataViewWindow::show_overtones);
+    connect(ui.view_choices, &ViewChoices::quantities_changed, this, [this] {
+        if (_loaded)
+            draw(true);
+    });
+    follow_timer = new QTimer(this);
+    follow_timer->setInterval(kFollowMs);
+    connect(follow_timer, &QTimer::timeout, this, &DataViewWindow::follow_now);
+    connect(ui.view_choices->follow_box, &QCheckBox::toggled, this,
+            [this](bool on) { on ? follow_timer->start() : follow_timer->stop(); });
     filename_csv.clear();
     ui.textEdit->clear();
 }
@@ -81,60 +162,102 @@ bool DataViewWindow::get_data() {
         report_failure(tr("No data file chosen yet: press \"GET .CSV DATA FILE\" first."));
         return false;
     }
-    auto series = multiscan_csv::load(filename_csv.toStdString());
-    if (!series) {
-        report_failure(QString::fromStdString(series.error()));
+    auto table = measurement_table::load(filename_csv.toStdString());
+    if (!table) {
+        report_failure(QString::fromStdString(table.error()));
         return false;
     }
-    auto& s = series.value();
-    time_relative = std::move(s.time_relative);
+    _table = std::move(table.value());
+    _notes = run_notes::read(filename_csv);
+    _loaded_size = QFileInfo(filename_csv).size();
+    time_relative = _table.time_s;
     std::vector<double>* f[] = {&f_0, &f_1, &f_2, &f_3, &f_4};
     std::vector<double>* d[] = {&d_0, &d_1, &d_2, &d_3, &d_4};
-    for (int n = 0; n < 5; ++n) {
-        *f[n] = std::move(s.f[n]);
-        *d[n] = std::move(s.d[n]);
+    for (int i = 0; i < 5; ++i) {
+        f[i]->assign(_table.rows(), std::nan(""));
+        d[i]->assign(_table.rows(), std::nan(""));
     }
+    for (const measurement_table::Overtone& o : _table.overtones) {
+        const int i = (o.n - 1) / 2;
+        *f[i] = view_series::frequency(o, view_series::FrequencyQuantity::shift, 0);
+        *d[i] = view_series::dissipation(o, view_series::DissipationQuantity::legacy_shift);
+    }
+    ui.view_choices->set_present([this] {
+        std::vector<int> present;
+        for (const auto& o : _table.overtones)
+            present.push_back(o.n);
+        return present;
+    }());
     _loaded = true;
     _last_error.clear();
     return true;
 }
 
-void DataViewWindow::plot(PlotCanvasWidget* target,
-                          const std::array<const std::vector<double>*, 5>& series,
-                          const std::array<const char*, 5>& labels, const QString& y_label,
-                          const QString& title) {
-    QCustomPlot* canvas = target->canvas;
-    canvas->clearGraphs();
-    const bool sorted = std::is_sorted(time_relative.begin(), time_relative.end());
-    for (int n = 0; n < 5; ++n) {
-        QCPGraph* graph = canvas->addGraph(target->axes->axis(QCPAxis::atBottom),
-                                           target->axes->axis(QCPAxis::atLeft));
-        QPen pen(QColor(QString::fromLatin1(kColours[n])));
-        pen.setWidthF(0.8);
-        graph->setPen(pen);
-        graph->setName(QString::fromLatin1(labels[n]));
-        graph->data()->set(points(time_relative, *series[n]), sorted);
+void DataViewWindow::draw(bool home) {
+    const ViewChoices* choices = ui.view_choices;
+    const bool clock = choices->clock_time();
+    const std::vector<double> x = clock ? clock_seconds(_table.clock_time) : _table.time_s;
+    const double f0 = _notes.nominal_frequency_hz.value_or(shift_report::nominal_f0(_table));
+    std::vector<PanelPlot::Curve> frequency, dissipation;
+    for (const measurement_table::Overtone& o : _table.overtones) {
+        const int i = (o.n - 1) / 2;
+        const QColor colour(QString::fromLatin1(kColours[i]));
+        frequency.push_back({QString::fromLatin1(kFrequencyLabels[i]), colour, o.n,
+                             view_series::frequency(o, choices->frequency(), f0)});
+        dissipation.push_back({QString::fromLatin1(kDissipationLabels[i]), colour, o.n,
+                               view_series::dissipation(o, choices->dissipation())});
     }
-    target->axes->axis(QCPAxis::atBottom)->setLabel(QStringLiteral("Relative Time (sec)"));
-    target->axes->axis(QCPAxis::atLeft)->setLabel(y_label);
-    target->set_title(title);
-    canvas->rescaleAxes();
-    canvas->legend->setVisible(true);
-    // Ranges and margins must be known before the emptiest corner can be found.
-    canvas->replot();
-    target->place_legend_best();
-    canvas->replot();
+    std::vector<PanelPlot::Curve> temperature = {
+        {QStringLiteral("Temperature"), QColor(QStringLiteral("#B45F04")), 0, _table.temperature}};
+
+    const struct {
+        PlotCanvasWidget* target;
+        NavigationToolbar* bar;
+        std::vector<PanelPlot::Curve>* curves;
+        QString y_label, title;
+    } panels[] = {
+        {ui.PlotCanvasWidget, toolbar_F, &frequency, frequency_axis(choices->frequency()),
+         QStringLiteral("Frequency Data")},
+        {ui.PlotCanvasWidget_D, toolbar_D, &dissipation, dissipation_axis(choices->dissipation()),
+         QStringLiteral("Dissipation Data")},
+        {ui.PlotCanvasWidget_T, toolbar_T, &temperature, QStringLiteral("Temperature (°C)"),
+         QStringLiteral("Temperature")},
+    };
+    std::vector<PanelPlot::Marker> markers;
+    for (const run_notes::Event& e : _notes.events)
+        markers.push_back({x_of(e.time_s, _table.time_s, x), e.label});
+    for (std::size_t p = 0; p < 3; ++p) {
+        const auto& panel = panels[p];
+        const bool rescale = home || panel.bar->at_home();
+        panel.target->axes->axis(QCPAxis::atLeft)->setLabel(panel.y_label);
+        panel.target->set_title(panel.title);
+        _panels[p]->set_clock_axis(clock);
+        _panels[p]->set_curves(x, std::move(*panel.curves), rescale);
+        _panels[p]->set_markers(markers);
+        if (rescale)
+            panel.bar->set_home();
+    }
+    show_overtones();
+}
+
+void DataViewWindow::show_overtones() {
+    for (PanelPlot* panel : _panels)
+        for (int n : {1, 3, 5, 7, 9})
+            panel->set_shown(n, ui.view_choices->shows(n));
+    for (PlotCanvasWidget* target : {ui.PlotCanvasWidget, ui.PlotCanvasWidget_D})
+        target->canvas->replot();
 }
 
 void DataViewWindow::update_graph() {
-    if (!get_data())
+    if (get_data())
+        draw(true);
+}
+
+void DataViewWindow::follow_now() {
+    if (!_loaded || QFileInfo(filename_csv).size() <= _loaded_size)
         return;
-    plot(ui.PlotCanvasWidget, {&f_0, &f_1, &f_2, &f_3, &f_4}, kFrequencyLabels,
-         QStringLiteral("Frequency shift (Hz)"), QStringLiteral("Frequency Data"));
-    toolbar_F->set_home();
-    plot(ui.PlotCanvasWidget_D, {&d_0, &d_1, &d_2, &d_3, &d_4}, kDissipationLabels,
-         QStringLiteral("Dissipation shift"), QStringLiteral("Dissipation Data"));
-    toolbar_D->set_home();
+    if (get_data())
+        draw(false);
 }
 
 multiscan_csv::Series DataViewWindow::loaded_series() const {

@@ -9,13 +9,18 @@
 
 #include "data_view/dataViewWindow_ui.h"
 #include "data_view/intervalStats.h"
+#include "data_view/measurementTable.h"
+#include "data_view/runNotes.h"
 
 class NavigationToolbar;
+class PanelPlot;
 class QMessageBox;
+class QTimer;
 
-// The stored-data viewer: loads a multiscan CSV file, plots the frequency and dissipation
-// shifts of the five overtones and compares an initial with a final time interval. A
-// top-level window; closing it only hides it, so its data is there the next time.
+// The stored-data viewer: loads a measurement CSV file (multiscan or a single measurement's,
+// 5 or 10 MHz), plots the chosen frequency and dissipation quantities of its overtones and
+// the temperature, marks the run's events, and compares an initial with a final time
+// interval. A top-level window; closing it only hides it, so its data is there the next time.
 // Any failure is shown in a message box and on the console and leaves the loaded series,
 // the plots and the output box as they were.
 class DataViewWindow : public QMainWindow {
@@ -27,9 +32,14 @@ public:
     data_view::Ui_MainWindow ui;
     NavigationToolbar* toolbar_F = nullptr;
     NavigationToolbar* toolbar_D = nullptr;
+    NavigationToolbar* toolbar_T = nullptr;
+    // Runs every 3 s while Follow is checked.
+    QTimer* follow_timer = nullptr;
 
     QString filename_csv;
     std::vector<double> time_relative;
+    // The shifts by overtone index against each column's first number (dissipation: the
+    // stored column's, times 10^6); all NaN for an overtone the file does not have.
     std::vector<double> f_0, f_1, f_2, f_3, f_4;
     std::vector<double> d_0, d_1, d_2, d_3, d_4;
 
@@ -38,18 +48,25 @@ public:
     bool get_data();
     void update_graph();
     void process_data();
+    // Reads the file again if it has grown and draws the new rows; a panel the user has
+    // zoomed or panned keeps its view, an unzoomed one takes in the new data.
+    void follow_now();
 
     // The last failure message shown, for the caller's checks; empty after a success.
     const QString& last_error() const { return _last_error; }
 
 private:
     void report_failure(const QString& message);
-    void plot(PlotCanvasWidget* target, const std::array<const std::vector<double>*, 5>& series,
-              const std::array<const char*, 5>& labels, const QString& y_label,
-              const QString& title);
+    // With `home` every panel shows all its data; otherwise only the unzoomed ones do.
+    void draw(bool home);
+    void show_overtones();
     multiscan_csv::Series loaded_series() const;
 
     bool _loaded = false;
+    measurement_table::Table _table;
+    run_notes::Notes _notes;
+    qint64 _loaded_size = 0;
+    std::array<PanelPlot*, 3> _panels{}; // frequency, dissipation, temperature
     QString _last_error;
     QPointer<QMessageBox> _box;
 };

@@ -88,6 +88,9 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     time_final_stop = seconds_box(centralwidget, "time_final_stop", 1000000000);
     gridLayout_2->addWidget(time_final_stop, 6, 2);
 
+    view_choices = new ::ViewChoices(centralwidget);
+    gridLayout_2->addWidget(view_choices, 0, 4, 7, 1);
+
     gridLayout->addLayout(gridLayout_2, 0, 0);
 
     PlotCanvasWidget = new ::PlotCanvasWidget(centralwidget);
@@ -97,6 +100,9 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     PlotCanvasWidget_D = new ::PlotCanvasWidget(centralwidget);
     PlotCanvasWidget_D->setObjectName(QStringLiteral("PlotCanvasWidget_D"));
     gridLayout->addWidget(PlotCanvasWidget_D, 5, 0, 3, 1);
+    PlotCanvasWidget_T = new ::PlotCanvasWidget(centralwidget);
+    PlotCanvasWidget_T->setObjectName(QStringLiteral("PlotCanvasWidget_T"));
+    gridLayout->addWidget(PlotCanvasWidget_T, 8, 0, 2, 1);
 
     MainWindow->setCentralWidget(centralwidget);
     statusbar = new QStatusBar(MainWindow);

@@ -3,11 +3,12 @@
 #include <QtWidgets>
 
 #include "data_view/plotCanvasWidget.h"
+#include "data_view/viewChoices.h"
 
 namespace data_view {
 
-// The viewer's widget tree: controls above, the frequency and the dissipation canvases
-// below. No behaviour; members are named as the widgets' object names.
+// The viewer's widget tree: controls and view choices above, the frequency, dissipation and
+// temperature canvases below. No behaviour; members are named as the widgets' object names.
 class Ui_MainWindow {
 public:
     QWidget* centralwidget = nullptr;
@@ -30,6 +31,8 @@ public:
     QSpinBox* time_final_stop = nullptr;
     ::PlotCanvasWidget* PlotCanvasWidget = nullptr;
     ::PlotCanvasWidget* PlotCanvasWidget_D = nullptr;
+    ::PlotCanvasWidget* PlotCanvasWidget_T = nullptr;
+    ::ViewChoices* view_choices = nullptr;
     QStatusBar* statusbar = nullptr;
 
     void setupUi(QMainWindow* MainWindow);

@@ -169,12 +169,12 @@ TEST_F(ViewerTest, FailuresKeepWhatWasLoaded) {
     const std::vector<double> f_0 = viewer.f_0;
     const QCPRange range = viewer.ui.PlotCanvasWidget->axes->axis(QCPAxis::atLeft)->range();
 
-    FileStorage::CSVsave("single_fundamental", Constants::csv_export_path, 0, 25, 5e6, 1e-5);
+    FileStorage::CSVsave("single_run", Constants::csv_export_path, 0, 25, 5e6, 1e-5);
     const struct {
         QString file;
         QString says;
     } bad_files[] = {
-        {"logged_data/single_fundamental.csv", "has no column \"Frequency_0\""},
+        {"logged_data/single_run.csv", "does not end in the overtone"},
         {"logged_data/missing.csv", "cannot be opened"},
     };
     for (const auto& bad : bad_files) {

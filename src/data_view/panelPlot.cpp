@@ -1,0 +1,139 @@
+#include "data_view/panelPlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "data_view/plotCanvasWidget.h"
+
+PanelPlot::PanelPlot(PlotCanvasWidget* target) : QObject(target), _target(target) {
+    connect(_target->axes->axis(QCPAxis::atBottom),
+            QOverload<const QCPRange&>::of(&QCPAxis::rangeChanged), this,
+            [this] { draw_visible(); });
+    // A new width is a new number of pixel columns to fill; the layout is done by then and
+    // the drawing still to come.
+    connect(_target->canvas, &QCustomPlot::afterLayout, this, [this] {
+        if (_target->axes->width() != _columns)
+            draw_visible();
+    });
+}
+
+void PanelPlot::set_curves(std::vector<double> x, std::vector<Curve> curves, bool rescale) {
+    QCustomPlot* canvas = _target->canvas;
+    canvas->clearGraphs();
+    _graphs.clear();
+    _series.clear();
+    _x = std::move(x);
+    _curves = std::move(curves);
+    _series.reserve(_curves.size());
+    for (const Curve& curve : _curves) {
+        _series.emplace_back(&_x, &curve.y);
+        QCPGraph* graph = canvas->addGraph(_target->axes->axis(QCPAxis::atBottom),
+                                           _target->axes->axis(QCPAxis::atLeft));
+        QPen pen(curve.colour);
+        pen.setWidthF(0.8);
+        graph->setPen(pen);
+        graph->setName(curve.name);
+        _graphs.push_back(graph);
+    }
+    canvas->legend->setVisible(true);
+    if (!rescale) {
+        draw_visible();
+        canvas->replot();
+        return;
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    for (std::size_t c = 0; c < _series.size(); ++c) {
+        const decimation::Points all = _series[c].visible(-inf, inf, _target->axes->width());
+        QVector<QCPGraphData> data(int(all.x.size()));
+        for (int p = 0; p < data.size(); ++p)
+            data[p] = QCPGraphData(all.x[std::size_t(p)], all.y[std::size_t(p)]);
+        _graphs[c]->data()->set(data, std::is_sorted(all.x.begin(), all.x.end()));
+    }
+    canvas->rescaleAxes();
+    // Ranges and margins must be known before the emptiest corner can be found.
+    canvas->replot();
+    _target->place_legend_best();
+    canvas->replot();
+}
+
+void PanelPlot::draw_visible() {
+    const QCPRange range = _target->axes->axis(QCPAxis::atBottom)->range();
+    _columns = _target->axes->width();
+    const int columns = std::max(1, _columns);
+    for (std::size_t c = 0; c < _series.size() && c < _graphs.size(); ++c) {
+        const decimation::Points shown = _series[c].visible(range.lower, range.upper, columns);
+        QVector<QCPGraphData> data(int(shown.x.size()));
+        for (int p = 0; p < data.size(); ++p)
+            data[p] = QCPGraphData(shown.x[std::size_t(p)], shown.y[std::size_t(p)]);
+        _graphs[c]->data()->set(data, std::is_sorted(shown.x.begin(), shown.x.end()));
+    }
+}
+
+void PanelPlot::set_markers(const std::vector<Marker>& markers) {
+    QCustomPlot* canvas = _target->canvas;
+    for (QCPAbstractItem* item : _markers)
+        canvas->removeItem(item);
+    _markers.clear();
+    QCPAxis* x = _target->axes->axis(QCPAxis::atBottom);
+    QCPAxis* y = _target->axes->axis(QCPAxis::atLeft);
+    const QPen pen(QColor(QStringLiteral("#8A6D00")), 1, Qt::DashLine);
+    for (const Marker& m : markers) {
+        auto* line = new QCPItemStraightLine(canvas);
+        line->setPen(pen);
+        for (QCPItemPosition* end : {line->point1, line->point2})
+            end->setAxes(x, y);
+        line->point1->setCoords(m.x, 0);
+        line->point2->setCoords(m.x, 1);
+        auto* text = new QCPItemText(canvas);
+        text->setClipToAxisRect(true);
+        text->position->setAxes(x, y);
+        text->position->setAxisRect(_target->axes);
+        text->position->setTypeX(QCPItemPosition::ptPlotCoords);
+        text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        text->position->setCoords(m.x, 0.02);
+        text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        text->setPadding(QMargins(3, 0, 0, 0));
+        text->setColor(pen.color());
+        text->setText(m.label);
+        _markers.push_back(line);
+        _markers.push_back(text);
+    }
+    canvas->replot();
+}
+
+void PanelPlot::set_clock_axis(bool clock) {
+    QCPAxis* x = _target->axes->axis(QCPAxis::atBottom);
+    if (clock) {
+        QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+        ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
+        x->setTicker(ticker);
+        x->setLabel(tr("Clock time"));
+    } else {
+        x->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+        x->setLabel(QStringLiteral("Relative Time (sec)"));
+    }
+}
+
+void PanelPlot::set_shown(int overtone, bool shown) {
+    QCPGraph* graph = graph_of(overtone);
+    if (!graph)
+        return;
+    graph->setVisible(shown);
+    if (auto* item = _target->canvas->legend->itemWithPlottable(graph))
+        item->setTextColor(shown ? QColor(Qt::black) : QColor(Qt::gray));
+}
+
+int PanelPlot::overtone_of(const QCPGraph* graph) const {
+    for (std::size_t c = 0; c < _graphs.size(); ++c)
+        if (_graphs[c] == graph)
+            return _curves[c].overtone;
+    return 0;
+}
+
+QCPGraph* PanelPlot::graph_of(int overtone) const {
+    for (std::size_t c = 0; c < _graphs.size(); ++c)
+        if (_curves[c].overtone == overtone)
+            return _graphs[c];
+    return nullptr;
+}

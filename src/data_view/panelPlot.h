@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+#include "data_view/decimation.h"
+
+class PlotCanvasWidget;
+class QCPAbstractItem;
+class QCPGraph;
+
+// One panel of the viewer: its curves against a shared x, drawn through the decimation at
+// the plot's pixel width and drawn again on every change of the x range (pan, zoom, resize),
+// and the run's events as labelled vertical lines.
+class PanelPlot : public QObject {
+    Q_OBJECT
+public:
+    struct Curve {
+        QString name;
+        QColor colour;
+        int overtone = 0; // 0: not an overtone's curve
+        std::vector<double> y;
+    };
+    struct Marker {
+        double x = 0;
+        QString label;
+    };
+
+    explicit PanelPlot(PlotCanvasWidget* target);
+
+    // Replaces the curves. With `rescale` the axes take in all the data and the legend moves
+    // to the emptiest corner; otherwise the ranges stay as the user left them.
+    void set_curves(std::vector<double> x, std::vector<Curve> curves, bool rescale);
+    void set_markers(const std::vector<Marker>& markers);
+    // Clock time shows the x values (seconds since the epoch) as times of day.
+    void set_clock_axis(bool clock);
+    // A hidden overtone keeps its legend entry, greyed, so a click brings it back.
+    void set_shown(int overtone, bool shown);
+    // The overtone of a graph of this panel, 0 for another.
+    int overtone_of(const QCPGraph* graph) const;
+    QCPGraph* graph_of(int overtone) const;
+
+private:
+    void draw_visible();
+
+    PlotCanvasWidget* _target;
+    std::vector<double> _x;
+    std::vector<Curve> _curves;
+    std::vector<decimation::Series> _series; // one per curve, over _x and its y
+    std::vector<QCPGraph*> _graphs;
+    std::vector<QCPAbstractItem*> _markers;
+    int _columns = 0; // the plot's width in pixels at the last drawing
+};

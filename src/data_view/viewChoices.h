@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+#include "data_view/viewSeries.h"
+
+class QCheckBox;
+class QComboBox;
+
+// What the viewer shows: which overtones, the quantity of the frequency and of the
+// dissipation panel, relative or clock time on the x axes, and whether a growing file is
+// followed. The choices are kept between sessions.
+class ViewChoices : public QWidget {
+    Q_OBJECT
+public:
+    explicit ViewChoices(QWidget* parent = nullptr);
+
+    // Only the overtones of the loaded file can be chosen.
+    void set_present(const std::vector<int>& overtones);
+    bool shows(int n) const;
+    void toggle(int n);
+    view_series::FrequencyQuantity frequency() const;
+    view_series::DissipationQuantity dissipation() const;
+    bool clock_time() const;
+
+    // By overtone index (n = 2 i + 1).
+    std::array<QCheckBox*, 5> overtone_boxes{};
+    QComboBox* frequency_box = nullptr;
+    QComboBox* dissipation_box = nullptr;
+    QComboBox* time_box = nullptr;
+    QCheckBox* follow_box = nullptr;
+
+signals:
+    // An overtone was shown or hidden.
+    void overtones_changed();
+    // A panel's quantity or the time axis changed.
+    void quantities_changed();
+
+private:
+    void restore();
+    void save() const;
+};
