@@ -228,14 +228,14 @@ void DataViewWindow::draw(bool home) {
         markers.push_back({x_of(e.time_s, _table.time_s, x), e.label});
     for (std::size_t p = 0; p < 3; ++p) {
         const auto& panel = panels[p];
-        const bool rescale = home || panel.bar->at_home();
+        const bool keep_view = !home && !panel.bar->at_home();
         panel.target->axes->axis(QCPAxis::atLeft)->setLabel(panel.y_label);
         panel.target->set_title(panel.title);
         _panels[p]->set_clock_axis(clock);
-        _panels[p]->set_curves(x, std::move(*panel.curves), rescale);
+        _panels[p]->set_curves(x, std::move(*panel.curves));
         _panels[p]->set_markers(markers);
-        if (rescale)
-            panel.bar->set_home();
+        // Home shows all the data, a zoomed or panned view stays as the user left it.
+        keep_view ? panel.bar->renew_home() : panel.bar->set_home();
     }
     show_overtones();
 }

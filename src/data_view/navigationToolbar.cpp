@@ -82,6 +82,12 @@ void NavigationToolbar::set_home() {
     update_actions();
 }
 
+void NavigationToolbar::renew_home() {
+    const View shown = _views[_position];
+    _views.front() = current_view();
+    apply(shown);
+}
+
 void NavigationToolbar::push_view() {
     _views.resize(_position + 1);
     _views.push_back(current_view());

@@ -19,6 +19,8 @@ public:
 
     // The view just drawn becomes Home and the only view of the history.
     void set_home();
+    // The view just drawn becomes Home; the view the user had returns, with its history.
+    void renew_home();
     void home();
     void back();
     void forward();

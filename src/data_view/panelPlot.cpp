@@ -6,6 +6,17 @@
 
 #include "data_view/plotCanvasWidget.h"
 
+namespace {
+
+void set_points(QCPGraph* graph, const decimation::Points& points) {
+    QVector<QCPGraphData> data(int(points.x.size()));
+    for (int p = 0; p < data.size(); ++p)
+        data[p] = QCPGraphData(points.x[std::size_t(p)], points.y[std::size_t(p)]);
+    graph->data()->set(data, std::is_sorted(points.x.begin(), points.x.end()));
+}
+
+} // namespace
+
 PanelPlot::PanelPlot(PlotCanvasWidget* target) : QObject(target), _target(target) {
     connect(_target->axes->axis(QCPAxis::atBottom),
             QOverload<const QCPRange&>::of(&QCPAxis::rangeChanged), this,
@@ -18,7 +29,7 @@ PanelPlot::PanelPlot(PlotCanvasWidget* target) : QObject(target), _target(target
     });
 }
 
-void PanelPlot::set_curves(std::vector<double> x, std::vector<Curve> curves, bool rescale) {
+void PanelPlot::set_curves(std::vector<double> x, std::vector<Curve> curves) {
     QCustomPlot* canvas = _target->canvas;
     canvas->clearGraphs();
     _graphs.clear();
@@ -37,19 +48,9 @@ void PanelPlot::set_curves(std::vector<double> x, std::vector<Curve> curves, boo
         _graphs.push_back(graph);
     }
     canvas->legend->setVisible(true);
-    if (!rescale) {
-        draw_visible();
-        canvas->replot();
-        return;
-    }
     const double inf = std::numeric_limits<double>::infinity();
-    for (std::size_t c = 0; c < _series.size(); ++c) {
-        const decimation::Points all = _series[c].visible(-inf, inf, _target->axes->width());
-        QVector<QCPGraphData> data(int(all.x.size()));
-        for (int p = 0; p < data.size(); ++p)
-            data[p] = QCPGraphData(all.x[std::size_t(p)], all.y[std::size_t(p)]);
-        _graphs[c]->data()->set(data, std::is_sorted(all.x.begin(), all.x.end()));
-    }
+    for (std::size_t c = 0; c < _series.size(); ++c)
+        set_points(_graphs[c], _series[c].visible(-inf, inf, std::max(1, _target->axes->width())));
     canvas->rescaleAxes();
     // Ranges and margins must be known before the emptiest corner can be found.
     canvas->replot();
@@ -61,13 +62,8 @@ void PanelPlot::draw_visible() {
     const QCPRange range = _target->axes->axis(QCPAxis::atBottom)->range();
     _columns = _target->axes->width();
     const int columns = std::max(1, _columns);
-    for (std::size_t c = 0; c < _series.size() && c < _graphs.size(); ++c) {
-        const decimation::Points shown = _series[c].visible(range.lower, range.upper, columns);
-        QVector<QCPGraphData> data(int(shown.x.size()));
-        for (int p = 0; p < data.size(); ++p)
-            data[p] = QCPGraphData(shown.x[std::size_t(p)], shown.y[std::size_t(p)]);
-        _graphs[c]->data()->set(data, std::is_sorted(shown.x.begin(), shown.x.end()));
-    }
+    for (std::size_t c = 0; c < _series.size() && c < _graphs.size(); ++c)
+        set_points(_graphs[c], _series[c].visible(range.lower, range.upper, columns));
 }
 
 void PanelPlot::set_markers(const std::vector<Marker>& markers) {

@@ -31,9 +31,9 @@ public:
 
     explicit PanelPlot(PlotCanvasWidget* target);
 
-    // Replaces the curves. With `rescale` the axes take in all the data and the legend moves
-    // to the emptiest corner; otherwise the ranges stay as the user left them.
-    void set_curves(std::vector<double> x, std::vector<Curve> curves, bool rescale);
+    // Replaces the curves; the axes take in all the data and the legend moves to the
+    // emptiest corner.
+    void set_curves(std::vector<double> x, std::vector<Curve> curves);
     void set_markers(const std::vector<Marker>& markers);
     // Clock time shows the x values (seconds since the epoch) as times of day.
     void set_clock_axis(bool clock);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 
 #include "core/constants.h"
 #include "dataView/csvFixtures.h"
+#include "dataView/handCsv.h"
 #include "dataView/sweepFixtures.h"
 #include "data_view/dataViewWindow.h"
 #include "data_view/navigationToolbar.h"
@@ -43,6 +45,8 @@ protected:
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         QDir().mkpath(QString::fromStdString(Constants::csv_export_path));
         QDir().mkpath(QString::fromStdString(Constants::paths().sweep_data_path));
+        // Each test starts from the viewer's default choices.
+        QSettings("Velmora", QString::fromStdString(Constants::app_title)).remove("data_view");
     }
     void TearDown() override {
         close_boxes();
@@ -230,6 +234,235 @@ TEST_F(ViewerTest, ToolbarHistoryAndSavedFigures) {
         const QString path = dir.filePath("figure." + format);
         EXPECT_TRUE(bar->save_figure(path)) << format.toStdString();
         EXPECT_GT(QFileInfo(path).size(), 500) << format.toStdString();
+    }
+}
+
+QVector<QString> graph_names(const PlotCanvasWidget* panel) {
+    QVector<QString> names;
+    for (int g = 0; g < panel->canvas->graphCount(); ++g)
+        names << panel->canvas->graph(g)->name();
+    return names;
+}
+
+// The value a panel's curve draws at row `row` of the file.
+double drawn(const PlotCanvasWidget* panel, int graph, int row) {
+    return panel->canvas->graph(graph)->data()->at(row)->value;
+}
+
+void write_notes(const std::string& csv, const QByteArray& json) {
+    QFile file(QString::fromStdString(csv.substr(0, csv.size() - 4) + ".json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+}
+
+// A curve and a legend entry for each overtone the file has, on both overtone panels, and
+// only those overtones can be chosen.
+TEST_F(ViewerTest, EveryKindOfFileShowsItsOvertones) {
+    const struct {
+        std::string file;
+        QVector<QString> frequency, dissipation;
+        int rows;
+    } files[] = {
+        {csv_fixtures::every_sample_5MHz(),
+         {"F_0", "F_3", "F_5", "F_7", "F_9"},
+         {"D_0", "D_3", "D_5", "D_7", "D_9"},
+         6},
+        {hand_csv::short_10MHz(), {"F_0", "F_3", "F_5"}, {"D_0", "D_3", "D_5"}, 2},
+        {hand_csv::single("2026-Dec-15_10-00-00_5th Overtone.csv", 25e6), {"F_5"}, {"D_5"}, 3},
+    };
+    DataViewWindow viewer;
+    viewer.show();
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        viewer.filename_csv = QString::fromStdString(f.file);
+        viewer.update_graph();
+        ASSERT_TRUE(viewer.last_error().isEmpty()) << viewer.last_error().toStdString();
+        EXPECT_EQ(graph_names(viewer.ui.PlotCanvasWidget), f.frequency);
+        EXPECT_EQ(graph_names(viewer.ui.PlotCanvasWidget_D), f.dissipation);
+        EXPECT_EQ(viewer.ui.PlotCanvasWidget->canvas->legend->itemCount(), f.frequency.size());
+        EXPECT_EQ(viewer.ui.PlotCanvasWidget_D->canvas->legend->itemCount(), f.dissipation.size());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(viewer.ui.view_choices->overtone_boxes[i]->isEnabled(),
+                      f.frequency.contains(QString("F_%1").arg(i == 0 ? 0 : 2 * i + 1)))
+                << i;
+        QCustomPlot* t = viewer.ui.PlotCanvasWidget_T->canvas;
+        ASSERT_EQ(t->graphCount(), 1);
+        EXPECT_EQ(t->graph(0)->dataCount(), f.rows);
+        EXPECT_EQ(viewer.ui.PlotCanvasWidget_T->axes->axis(QCPAxis::atLeft)->label(),
+                  "Temperature (°C)");
+    }
+    // The single file's overtone fills its own slot of the shifts PROCESS reads.
+    EXPECT_TRUE(std::isnan(viewer.f_0[0]));
+    EXPECT_DOUBLE_EQ(viewer.f_2[2], 0);
+    EXPECT_EQ(drawn(viewer.ui.PlotCanvasWidget_T, 0, 1), 25);
+
+    const struct {
+        NavigationToolbar* bar;
+        const char* says;
+    } bars[] = {{viewer.toolbar_F, "Frequency:"},
+                {viewer.toolbar_D, "Dissipation:"},
+                {viewer.toolbar_T, "Temperature:"}};
+    for (const auto& b : bars) {
+        auto* label = qobject_cast<QLabel*>(b.bar->widgetForAction(b.bar->actions().first()));
+        ASSERT_NE(label, nullptr) << b.says;
+        EXPECT_EQ(label->text(), b.says);
+    }
+}
+
+// short_10MHz at 1.25 s against 0 s: the fundamental is 10 Hz lower with a band of 11 Hz
+// instead of 10, the 5th 50 Hz lower with 33 Hz instead of 30.
+//   ΔD_1 = 11 / 9999990 - 10 / 10^7 = 0.1000011e-6, ΔD_5 = 33 / 49999950 - 30 / (5 10^7)
+//   = 0.06000066e-6; ΔΓ = half the band's change; mass = -C Δf_n / n with C = 4.42 ng/cm²/Hz
+//   at 10 MHz and 17.68 at the 5 MHz the metadata states.
+TEST_F(ViewerTest, PanelsShowTheChosenQuantities) {
+    const std::string file = hand_csv::short_10MHz();
+    DataViewWindow viewer;
+    viewer.show();
+    viewer.filename_csv = QString::fromStdString(file);
+    viewer.update_graph();
+    const struct {
+        int frequency, dissipation;
+        const char *f_label, *d_label;
+        double f_1, f_5, d_1, d_5;
+    } cases[] = {
+        {0, 0, "Frequency shift (Hz)", "Dissipation shift", -10, -50, 1, 3},
+        {1, 1, "Δf_n/n (Hz)", "ΔD_n (10⁻⁶)", -10, -10, 0.1000011, 0.06000066},
+        {2, 2, "Sauerbrey mass (ng/cm²)", "ΔΓ_n (Hz)", 44.2, 44.2, 0.5, 1.5},
+    };
+    PlotCanvasWidget* F = viewer.ui.PlotCanvasWidget;
+    PlotCanvasWidget* D = viewer.ui.PlotCanvasWidget_D;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.f_label);
+        viewer.ui.view_choices->frequency_box->setCurrentIndex(c.frequency);
+        viewer.ui.view_choices->dissipation_box->setCurrentIndex(c.dissipation);
+        EXPECT_EQ(F->axes->axis(QCPAxis::atLeft)->label(), c.f_label);
+        EXPECT_EQ(D->axes->axis(QCPAxis::atLeft)->label(), c.d_label);
+        EXPECT_NEAR(drawn(F, 0, 1), c.f_1, 1e-7);
+        EXPECT_NEAR(drawn(F, 2, 1), c.f_5, 1e-7);
+        EXPECT_NEAR(drawn(D, 0, 1), c.d_1, 1e-9);
+        EXPECT_NEAR(drawn(D, 2, 1), c.d_5, 1e-9);
+        EXPECT_TRUE(std::isnan(drawn(F, 1, 1))); // the 3rd has no value there
+    }
+    write_notes(file, R"({"crystal": {"nominal_frequency_hz": 5000000}})");
+    viewer.update_graph();
+    EXPECT_NEAR(drawn(F, 0, 1), 176.8, 1e-7);
+
+    // The choices are there in the next session.
+    DataViewWindow next;
+    EXPECT_EQ(next.ui.view_choices->frequency_box->currentIndex(), 2);
+    EXPECT_EQ(next.ui.view_choices->dissipation_box->currentIndex(), 2);
+}
+
+TEST_F(ViewerTest, HiddenOvertonesAndTheirLegendEntries) {
+    DataViewWindow viewer;
+    viewer.resize(1200, 900);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    viewer.filename_csv = QString::fromStdString(csv_fixtures::every_sample_5MHz());
+    viewer.update_graph();
+    const auto visible = [&](int graph) {
+        return std::make_pair(viewer.ui.PlotCanvasWidget->canvas->graph(graph)->visible(),
+                              viewer.ui.PlotCanvasWidget_D->canvas->graph(graph)->visible());
+    };
+    viewer.ui.view_choices->overtone_boxes[1]->click();
+    EXPECT_EQ(visible(1), std::make_pair(false, false));
+    EXPECT_EQ(visible(2), std::make_pair(true, true));
+
+    // A click on the 5th's legend entry hides it, a second shows it again.
+    QCustomPlot* canvas = viewer.ui.PlotCanvasWidget->canvas;
+    const QPoint entry = canvas->legend->itemWithPlottable(canvas->graph(2))->rect().center();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, entry);
+    EXPECT_EQ(visible(2), std::make_pair(false, false));
+    EXPECT_FALSE(viewer.ui.view_choices->overtone_boxes[2]->isChecked());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, entry);
+    EXPECT_EQ(visible(2), std::make_pair(true, true));
+
+    // A new file keeps what is hidden.
+    viewer.filename_csv = QString::fromStdString(hand_csv::short_10MHz());
+    viewer.update_graph();
+    EXPECT_EQ(visible(1), std::make_pair(false, false));
+    DataViewWindow next;
+    EXPECT_FALSE(next.ui.view_choices->overtone_boxes[1]->isChecked());
+}
+
+TEST_F(ViewerTest, FollowTakesInNewRowsAndKeepsAZoom) {
+    DataViewWindow viewer;
+    viewer.resize(957, 894);
+    viewer.show();
+    viewer.filename_csv = QString::fromStdString(csv_fixtures::every_sample_5MHz());
+    viewer.update_graph();
+    viewer.ui.view_choices->follow_box->setChecked(true);
+    EXPECT_TRUE(viewer.follow_timer->isActive());
+    EXPECT_EQ(viewer.follow_timer->interval(), 3000);
+
+    const QRect area = viewer.ui.PlotCanvasWidget->axes->rect();
+    viewer.toolbar_F->zoom_to(
+        QRect(area.center() - QPoint(40, 30), area.center() + QPoint(40, 30)));
+    QCPAxis* zoomed_x = viewer.ui.PlotCanvasWidget->axes->axis(QCPAxis::atBottom);
+    const QCPRange zoomed = zoomed_x->range();
+    // Only what the zoom shows is drawn, with one row beyond each edge.
+    EXPECT_LT(viewer.ui.PlotCanvasWidget->canvas->graph(0)->dataCount(), 6);
+
+    viewer.follow_now(); // nothing new yet
+    EXPECT_EQ(viewer.f_0.size(), 6u);
+    for (double t : {6.5, 7.5})
+        FileStorage::CSVsave_Multi("every_multi_", Constants::csv_export_path, t, 26.0,
+                                   {5000010, 15000010, 25000010, 35000010, 45000010},
+                                   {1e-5, 1e-5, 1e-5, 1e-5, 1e-5});
+    viewer.follow_now();
+    EXPECT_EQ(viewer.f_0.size(), 8u);
+    EXPECT_EQ(zoomed_x->range(), zoomed);
+    EXPECT_EQ(viewer.toolbar_F->view_count(), 2u);
+    for (PlotCanvasWidget* unzoomed :
+         {viewer.ui.PlotCanvasWidget_D, viewer.ui.PlotCanvasWidget_T}) {
+        EXPECT_GE(unzoomed->axes->axis(QCPAxis::atBottom)->range().upper, 7.5);
+        EXPECT_EQ(unzoomed->canvas->graph(0)->dataCount(), 8);
+    }
+    viewer.toolbar_F->home();
+    EXPECT_GE(zoomed_x->range().upper, 7.5);
+    viewer.ui.view_choices->follow_box->setChecked(false);
+    EXPECT_FALSE(viewer.follow_timer->isActive());
+}
+
+TEST_F(ViewerTest, EventsAreMarkedOnEveryPanel) {
+    const std::string file = csv_fixtures::every_sample_5MHz();
+    write_notes(file, R"({"events": [{"time_s": 2.5, "label": "buffer"},
+                                     {"time_s": 4.2, "label": "rinse"}]})");
+    DataViewWindow viewer;
+    viewer.show();
+    viewer.filename_csv = QString::fromStdString(file);
+    viewer.update_graph();
+    for (int clock : {0, 1}) {
+        viewer.ui.view_choices->time_box->setCurrentIndex(clock);
+        for (PlotCanvasWidget* panel : {viewer.ui.PlotCanvasWidget, viewer.ui.PlotCanvasWidget_D,
+                                        viewer.ui.PlotCanvasWidget_T}) {
+            SCOPED_TRACE(panel->objectName().toStdString() + (clock ? " clock" : ""));
+            QCustomPlot* c = panel->canvas;
+            ASSERT_EQ(c->itemCount(), 4);
+            auto* line = qobject_cast<QCPItemStraightLine*>(c->item(0));
+            auto* text = qobject_cast<QCPItemText*>(c->item(1));
+            ASSERT_TRUE(line && text);
+            EXPECT_EQ(text->text(), "buffer");
+            EXPECT_EQ(qobject_cast<QCPItemText*>(c->item(3))->text(), "rinse");
+            // 2.5 s is the third row's time, on either axis.
+            EXPECT_DOUBLE_EQ(line->point1->coords().x(), c->graph(0)->data()->at(2)->key);
+            EXPECT_DOUBLE_EQ(text->position->coords().x(), line->point1->coords().x());
+        }
+    }
+    EXPECT_EQ(viewer.ui.PlotCanvasWidget->axes->axis(QCPAxis::atBottom)->label(), "Clock time");
+
+    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        viewer.ui.view_choices->time_box->setCurrentIndex(0);
+        viewer.ui.view_choices->frequency_box->setCurrentIndex(1);
+        viewer.ui.view_choices->dissipation_box->setCurrentIndex(1);
+        const QString run = realistic_run();
+        write_notes(run.toStdString(), R"({"events": [{"time_s": 120, "label": "buffer"},
+                                                      {"time_s": 300, "label": "protein"}]})");
+        viewer.filename_csv = run;
+        viewer.update_graph();
+        viewer.showMaximized();
+        QTest::qWait(500);
+        viewer.grab().save(QString(folder) + "/screenshot-viewer-shifts.png");
     }
 }
 
