@@ -103,6 +103,9 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     PlotCanvasWidget_T = new ::PlotCanvasWidget(centralwidget);
     PlotCanvasWidget_T->setObjectName(QStringLiteral("PlotCanvasWidget_T"));
     gridLayout->addWidget(PlotCanvasWidget_T, 8, 0, 2, 1);
+    // The three panels share the height alike, though the temperature one spans two rows.
+    for (int row = 2; row < 10; ++row)
+        gridLayout->setRowStretch(row, row < 8 ? 2 : 3);
 
     MainWindow->setCentralWidget(centralwidget);
     statusbar = new QStatusBar(MainWindow);

@@ -21,6 +21,11 @@ PanelPlot::PanelPlot(PlotCanvasWidget* target) : QObject(target), _target(target
     connect(_target->axes->axis(QCPAxis::atBottom),
             QOverload<const QCPRange&>::of(&QCPAxis::rangeChanged), this,
             [this] { draw_visible(); });
+    // The legend in one row leaves a short panel's curves in view.
+    _target->canvas->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    _target->canvas->legend->setWrap(5);
+    // Panels share a small screen's height: three value ticks keep their labels apart.
+    _target->axes->axis(QCPAxis::atLeft)->ticker()->setTickCount(3);
     // A new width is a new number of pixel columns to fill; the layout is done by then and
     // the drawing still to come.
     connect(_target->canvas, &QCustomPlot::afterLayout, this, [this] {
@@ -47,7 +52,9 @@ void PanelPlot::set_curves(std::vector<double> x, std::vector<Curve> curves) {
         graph->setName(curve.name);
         _graphs.push_back(graph);
     }
-    canvas->legend->setVisible(true);
+    // The overtones need a legend; a lone quantity such as the temperature is named by its axis.
+    canvas->legend->setVisible(std::any_of(_curves.begin(), _curves.end(),
+                                           [](const Curve& c) { return c.overtone != 0; }));
     const double inf = std::numeric_limits<double>::infinity();
     for (std::size_t c = 0; c < _series.size(); ++c)
         set_points(_graphs[c], _series[c].visible(-inf, inf, std::max(1, _target->axes->width())));

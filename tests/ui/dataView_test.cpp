@@ -460,7 +460,7 @@ TEST_F(ViewerTest, EventsAreMarkedOnEveryPanel) {
                                                       {"time_s": 300, "label": "protein"}]})");
         viewer.filename_csv = run;
         viewer.update_graph();
-        viewer.showMaximized();
+        viewer.setGeometry(0, 0, 1366, 768);
         QTest::qWait(500);
         viewer.grab().save(QString(folder) + "/screenshot-viewer-shifts.png");
     }
