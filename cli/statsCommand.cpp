@@ -26,12 +26,12 @@ void print(const std::vector<std::string>& lines) {
 }
 
 // Whole seconds within the viewer's spin box range.
-bool seconds(const QString& text, int maximum, int& out) {
+bool seconds(const QString& text, int maximum, double& out) {
     bool ok = false;
     const long long value = text.toLongLong(&ok);
     if (!ok || value < 0 || value > maximum)
         return false;
-    out = int(value);
+    out = double(value);
     return true;
 }
 
@@ -110,8 +110,8 @@ int stats(const QStringList& args) {
         if (arg == "--initial" || arg == "--final") {
             if (a + 2 >= args.size())
                 return usage(arg.toStdString() + " needs START and STOP");
-            int& start = arg == "--initial" ? times.initial_start : times.final_start;
-            int& stop = arg == "--initial" ? times.initial_stop : times.final_stop;
+            double& start = arg == "--initial" ? times.initial_start : times.final_start;
+            double& stop = arg == "--initial" ? times.initial_stop : times.final_stop;
             if (!seconds(args[a + 1], 1000000, start) || !seconds(args[a + 2], 1000000000, stop))
                 return usage(arg.toStdString() +
                              ": START is 0 to 1000000 and STOP 0 to 1000000000 whole seconds");

@@ -8,7 +8,9 @@
 #include <iostream>
 
 #include "common/console.h"
+#include "data_view/intervalBands.h"
 #include "data_view/navigationToolbar.h"
+#include "data_view/resultTabs.h"
 
 namespace {
 
@@ -42,6 +44,16 @@ DataViewWindow::DataViewWindow() : QMainWindow(nullptr) {
     toolbar_D = new NavigationToolbar(ui.PlotCanvasWidget_D->canvas, this);
     toolbar_D->setObjectName(QStringLiteral("toolbar_D"));
     addToolBar(toolbar_D);
+    bands = new IntervalBands(
+        {ui.time_initial, ui.time_initial_stop, ui.time_final, ui.time_final_stop}, this);
+    bands->add_plot(ui.PlotCanvasWidget, toolbar_F);
+    bands->add_plot(ui.PlotCanvasWidget_D, toolbar_D);
+    ui.gridLayout_2->addWidget(bands->selector(), 7, 0, 1, 3);
+    results = new ResultTabs(ui.textEdit, ui.gridLayout_2);
+    connect(bands, &IntervalBands::intervals_changed, this, [this] {
+        results->refresh(bands->interval(IntervalBands::kInitial),
+                         bands->interval(IntervalBands::kFinal));
+    });
     filename_csv.clear();
     ui.textEdit->clear();
 }
@@ -174,5 +186,7 @@ void DataViewWindow::process_data() {
     for (const std::string& line : interval_stats::output_lines(*report))
         ui.textEdit->append(QString::fromStdString(line));
     print_lines(std::vector<std::string>(body.begin() + variation_end, body.end()));
+    results->process(filename_csv, bands->interval(IntervalBands::kInitial),
+                     bands->interval(IntervalBands::kFinal));
     _last_error.clear();
 }

@@ -10,8 +10,10 @@
 #include "data_view/dataViewWindow_ui.h"
 #include "data_view/intervalStats.h"
 
+class IntervalBands;
 class NavigationToolbar;
 class QMessageBox;
+class ResultTabs;
 
 // The stored-data viewer: loads a multiscan CSV file, plots the frequency and dissipation
 // shifts of the five overtones and compares an initial with a final time interval. A
@@ -27,6 +29,8 @@ public:
     data_view::Ui_MainWindow ui;
     NavigationToolbar* toolbar_F = nullptr;
     NavigationToolbar* toolbar_D = nullptr;
+    IntervalBands* bands = nullptr; // the intervals on the plots
+    ResultTabs* results = nullptr;  // output box, Statistics, Stability
 
     QString filename_csv;
     std::vector<double> time_relative;
