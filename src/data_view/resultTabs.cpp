@@ -16,8 +16,6 @@ ResultTabs::ResultTabs(QTextEdit* output, QGridLayout* layout)
     addTab(statistics, tr("Statistics"));
     stability = new StabilityPanel(this);
     addTab(stability, tr("Stability"));
-    // Room for the table of five overtones and the Allan plot beside its figures.
-    setMinimumSize(600, 300);
 }
 
 void ResultTabs::process(const QString& csv_path, const shift_report::Interval& initial,

@@ -25,6 +25,10 @@ public:
     // Nothing before the first PROCESS.
     void refresh(const shift_report::Interval& initial, const shift_report::Interval& final);
 
+    // The controls' fixed-size grid takes this size: no taller than the output box was by much,
+    // so the plots below keep their room on a 768-pixel screen.
+    QSize sizeHint() const override { return QSize(700, 240); }
+
     StatisticsPanel* statistics = nullptr;
     StabilityPanel* stability = nullptr;
 

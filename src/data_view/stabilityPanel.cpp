@@ -42,7 +42,6 @@ StabilityPanel::StabilityPanel(QWidget* parent) : QWidget(parent) {
     side->addWidget(overtone_box);
     figures_label = new QLabel(this);
     figures_label->setObjectName(QStringLiteral("stability_figures"));
-    figures_label->setWordWrap(true);
     figures_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     side->addWidget(figures_label);
     side->addStretch();
@@ -90,7 +89,10 @@ void StabilityPanel::draw() {
     plot->canvas->graph(0)->setData(QVector<double>(f.allan.tau.begin(), f.allan.tau.end()),
                                     QVector<double>(f.allan.adev.begin(), f.allan.adev.end()));
     plot->canvas->rescaleAxes();
-    plot->set_title(tr("Allan deviation, initial interval"));
+    // A little room around the curve on each log axis, so its ends are not on the frame.
+    for (QCPAxis* axis : {plot->axes->axis(QCPAxis::atBottom), plot->axes->axis(QCPAxis::atLeft)})
+        if (axis->range().lower > 0)
+            axis->setRange(axis->range().lower / 1.3, axis->range().upper * 1.3);
     plot->canvas->replot(QCustomPlot::rpQueuedReplot);
     figures_label->setText(
         tr("Initial interval %1 to %2 s, %3 rows\n\nNoise SD of \u0394f/n: %4 Hz\nMass "

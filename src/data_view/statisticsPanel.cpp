@@ -67,25 +67,24 @@ QString full(double v) {
 StatisticsPanel::StatisticsPanel(QWidget* parent) : QWidget(parent) {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(2, 2, 2, 2);
-    summary = new QLabel(this);
-    summary->setObjectName(QStringLiteral("statistics_summary"));
-    summary->setWordWrap(true);
-    box->addWidget(summary);
     table = new QTableWidget(this);
     table->setObjectName(QStringLiteral("statistics_table"));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->setDefaultSectionSize(20);
+    table->verticalHeader()->setDefaultSectionSize(18);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    box->addWidget(table);
+    // The crystal and the mass in one line with the buttons, to leave the table its height.
     auto* buttons = new QHBoxLayout();
+    summary = new QLabel(this);
+    summary->setObjectName(QStringLiteral("statistics_summary"));
+    buttons->addWidget(summary, 1);
     save_btn = new QPushButton(tr("Save"), this);
     save_btn->setObjectName(QStringLiteral("statistics_save"));
     copy_btn = new QPushButton(tr("Copy"), this);
     copy_btn->setObjectName(QStringLiteral("statistics_copy"));
-    buttons->addStretch();
     buttons->addWidget(save_btn);
     buttons->addWidget(copy_btn);
     box->addLayout(buttons);
+    box->addWidget(table);
     connect(save_btn, &QPushButton::clicked, this, &StatisticsPanel::save_dialog);
     connect(copy_btn, &QPushButton::clicked, this, &StatisticsPanel::copy);
     show_failure(tr("Press PROCESS to compare the intervals."));

@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <random>
 
 #include "common/fileStorage.h"
@@ -34,28 +36,36 @@ namespace {
 // f_n(t) for overtone index i at row r, time t.
 using Shape = std::function<double(int i, int r, double t)>;
 
-QString write_run(const char* name, int rows, double spacing, const Shape& f) {
+// The legacy D of overtone index i is 1e-5 (i + 1) unless `d` gives it.
+QString write_run(const char* name, int rows, double spacing, const Shape& f, const Shape& d = {}) {
     QDir().mkpath(QString::fromStdString(Constants::csv_export_path));
     for (int r = 0; r < rows; ++r) {
         const double t = spacing * r;
         std::array<double, 5> F{}, D{};
         for (int i = 0; i < 5; ++i) {
             F[i] = f(i, r, t);
-            D[i] = 1e-5 * (i + 1);
+            D[i] = d ? d(i, r, t) : 1e-5 * (i + 1);
         }
         EXPECT_TRUE(FileStorage::CSVsave_Multi(name, Constants::csv_export_path, t, 25, F, D));
     }
     return QString::fromStdString(Constants::csv_export_path + "/" + name + ".csv");
 }
 
-// A film arriving after 300 s: f_n falls by 12 n Hz, with noise and a slow drift.
+// A film arriving after 300 s: f_n falls by 12 n Hz and the bands widen, with noise and a
+// slow drift.
 QString film_run() {
     std::mt19937 noise(11);
     std::normal_distribution<double> gauss(0, 0.3);
-    return write_run("film_multi_", 400, 1.5, [&](int i, int, double t) {
-        const int n = 2 * i + 1;
-        return 5e6 * n - 12.0 * n / (1 + std::exp(-(t - 300) / 20)) + 0.4 * t / 3600 + gauss(noise);
-    });
+    const auto load = [](double t) { return 1 / (1 + std::exp(-(t - 300) / 20)); };
+    return write_run(
+        "film_multi_", 400, 1.5,
+        [&](int i, int, double t) {
+            const int n = 2 * i + 1;
+            return 5e6 * n - 12.0 * n * load(t) + 0.4 * t / 3600 + gauss(noise);
+        },
+        [&](int i, int, double t) {
+            return 1e-5 * (i + 1) + (3 - 0.4 * i) * 1e-6 * load(t) + 2e-8 * gauss(noise);
+        });
 }
 
 QByteArray cli_stats_json(const QString& file, const QStringList& intervals) {
@@ -141,6 +151,14 @@ TEST(ViewerResults, StatisticsEqualTheCommandLine) {
               QString::number(overtones[1].toObject()["delta_f_over_n_hz"].toDouble(), 'f', 3));
     QTest::mouseClick(panel->copy_btn, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), panel->csv_text());
+
+    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        viewer.move(0, 0);
+        viewer.resize(1366, 768);
+        viewer.results->setCurrentIndex(1);
+        QTest::qWait(1500); // time for a screen grab from outside as well
+        viewer.grab().save(QString(folder) + "/screenshot-viewer-stats.png");
+    }
 
     // A new final interval is reported without another PROCESS.
     viewer.ui.time_final->setValue(330.75);
