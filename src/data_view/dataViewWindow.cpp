@@ -141,6 +141,7 @@ void DataViewWindow::plot(PlotCanvasWidget* target,
 void DataViewWindow::update_graph() {
     if (!get_data())
         return;
+    results->forget();
     plot(ui.PlotCanvasWidget, {&f_0, &f_1, &f_2, &f_3, &f_4}, kFrequencyLabels,
          QStringLiteral("Frequency shift (Hz)"), QStringLiteral("Frequency Data"));
     toolbar_F->set_home();

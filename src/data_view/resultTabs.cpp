@@ -32,6 +32,13 @@ void ResultTabs::process(const QString& csv_path, const shift_report::Interval& 
     refresh(initial, final);
 }
 
+void ResultTabs::forget() {
+    _table.reset();
+    const QString why = tr("Press PROCESS to compare the intervals of the file plotted.");
+    statistics->show_failure(why);
+    stability->show_failure(why);
+}
+
 void ResultTabs::refresh(const shift_report::Interval& initial,
                          const shift_report::Interval& final) {
     if (!_table)

@@ -22,6 +22,8 @@ public:
 
     void process(const QString& csv_path, const shift_report::Interval& initial,
                  const shift_report::Interval& final);
+    // Another file loaded: the tabs wait for PROCESS again.
+    void forget();
     // Nothing before the first PROCESS.
     void refresh(const shift_report::Interval& initial, const shift_report::Interval& final);
 

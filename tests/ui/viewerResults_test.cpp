@@ -165,6 +165,11 @@ TEST(ViewerResults, StatisticsEqualTheCommandLine) {
     ASSERT_TRUE(panel->save("later.json"));
     EXPECT_EQ(read_all("later.json"),
               cli_stats_json(run, {"--initial", "30.5", "200.25", "--final", "330.75", "590"}));
+    // Plotting a file again empties the tabs until the next PROCESS.
+    viewer.update_graph();
+    viewer.ui.time_final->setValue(400);
+    EXPECT_FALSE(panel->report());
+    EXPECT_FALSE(viewer.results->stability->figures());
 }
 
 // Spin boxes and bands show the same intervals on both plots; with "Drag sets: final" a drag
