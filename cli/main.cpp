@@ -23,7 +23,8 @@ const std::array<Subcommand, 6> subcommands = {{
     {"acquire", cli::acquire, "run a calibration or a measurement without the window"},
     {"analyze", cli::analyze, "analyse a stored sweep file"},
     {"stats", cli::stats,
-     "compare two time intervals of a measurement CSV file (--json: shifts and mass)"},
+     "compare two time intervals of a measurement CSV file (--json: shifts and mass; with "
+     "--allan also the Allan deviation)"},
     {"export", cli::export_file,
      "write a measurement CSV file for RheoQCM, QSense-style tools or as tidy rows"},
 }};

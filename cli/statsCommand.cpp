@@ -1,19 +1,13 @@
 #include "subcommands.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
-#include "control/runMetadata.h"
+#include "data_view/fileReport.h"
 #include "data_view/intervalStats.h"
 #include "data_view/measurementTable.h"
 #include "data_view/multiscanCsv.h"
-#include "data_view/shiftReport.h"
 #include "decimalInterval.h"
 
 namespace {
@@ -32,12 +26,12 @@ void print(const std::vector<std::string>& lines) {
 }
 
 // Whole seconds within the viewer's spin box range.
-bool seconds(const QString& text, int maximum, int& out) {
+bool seconds(const QString& text, int maximum, double& out) {
     bool ok = false;
     const long long value = text.toLongLong(&ok);
     if (!ok || value < 0 || value > maximum)
         return false;
-    out = int(value);
+    out = double(value);
     return true;
 }
 
@@ -46,49 +40,18 @@ int json_failure(const std::string& why) {
     return 2;
 }
 
-// JSON has no NaN: a value that is not there is null.
-QJsonValue json_number(double v) {
-    return std::isfinite(v) ? QJsonValue(v) : QJsonValue();
-}
-
-QJsonObject json_summary(const interval_summary::Summary& s) {
-    return {{"mean_f_hz", json_number(s.mean)},
-            {"sd_f_hz", json_number(s.sd)},
-            {"drift_hz_per_h", json_number(s.drift_per_hour)},
-            {"rows", qint64(s.rows)}};
-}
-
-QJsonObject json_report(const shift_report::Report& r, bool f0_from_metadata) {
-    QJsonArray overtones;
-    for (const auto& o : r.overtones)
-        overtones.append(QJsonObject{{"n", o.n},
-                                     {"delta_f_hz", json_number(o.shifts.delta_f)},
-                                     {"delta_f_over_n_hz", json_number(o.shifts.delta_f_over_n)},
-                                     {"delta_gamma_hz", json_number(o.shifts.delta_gamma)},
-                                     {"delta_d_ppm", json_number(o.shifts.delta_d_ppm)},
-                                     {"sauerbrey_ng_cm2", json_number(o.sauerbrey_ng_cm2)},
-                                     {"initial", json_summary(o.initial)},
-                                     {"final", json_summary(o.final)}});
-    const QJsonValue used = r.sauerbrey_overtone == shift_report::MassFrom::kFit
-                                ? QJsonValue("fit")
-                                : QJsonValue(r.sauerbrey_overtone);
-    return {{"f0_hz", json_number(r.f0)},
-            {"f0_source", f0_from_metadata ? "metadata" : "nearest nominal"},
-            {"overtones", overtones},
-            {"sauerbrey_ng_cm2", json_number(r.sauerbrey_ng_cm2)},
-            {"sauerbrey_overtone", used}};
-}
-
 // The shifts between two intervals in decimal seconds as one JSON object, for either kind of
 // measurement file.
 int stats_json(const QStringList& args) {
     QString path;
     std::optional<shift_report::Interval> initial, final;
-    shift_report::MassFrom mass;
+    file_report::Request request;
     for (int a = 0; a < args.size(); ++a) {
         const QString& arg = args[a];
         if (arg == "--json") {
             continue;
+        } else if (arg == "--allan") {
+            request.allan = true;
         } else if (arg == "--initial" || arg == "--final") {
             const auto interval = cli::decimal_interval(args, a + 1);
             if (!interval)
@@ -101,9 +64,9 @@ int stats_json(const QStringList& args) {
             bool number = false;
             const int n = choice.toInt(&number);
             if (choice == "fit")
-                mass.overtone = shift_report::MassFrom::kFit;
+                request.mass.overtone = shift_report::MassFrom::kFit;
             else if (number && n >= 1 && n <= 9 && n % 2 == 1)
-                mass.overtone = n;
+                request.mass.overtone = n;
             else
                 return json_failure("unknown overtone '" + choice.toStdString() +
                                     "' for --sauerbrey-overtone: give 1, 3, 5, 7, 9 or fit");
@@ -121,12 +84,12 @@ int stats_json(const QStringList& args) {
     const auto table = measurement_table::load(path.toStdString());
     if (!table)
         return json_failure(table.error());
-    const auto stated = run_metadata::nominal_frequency_hz(path.toStdString());
-    const double f0 = stated ? *stated : shift_report::nominal_f0(*table);
-    const auto report = shift_report::report(*table, *initial, *final, f0, mass);
+    request.initial = *initial;
+    request.final = *final;
+    const auto report = file_report::of_table(*table, path.toStdString(), request);
     if (!report)
         return json_failure(report.error());
-    std::cout << QJsonDocument(json_report(*report, stated.has_value())).toJson().toStdString();
+    std::cout << file_report::json_text(*report);
     std::cout.flush();
     return 0;
 }
@@ -147,8 +110,8 @@ int stats(const QStringList& args) {
         if (arg == "--initial" || arg == "--final") {
             if (a + 2 >= args.size())
                 return usage(arg.toStdString() + " needs START and STOP");
-            int& start = arg == "--initial" ? times.initial_start : times.final_start;
-            int& stop = arg == "--initial" ? times.initial_stop : times.final_stop;
+            double& start = arg == "--initial" ? times.initial_start : times.final_start;
+            double& stop = arg == "--initial" ? times.initial_stop : times.final_stop;
             if (!seconds(args[a + 1], 1000000, start) || !seconds(args[a + 2], 1000000000, stop))
                 return usage(arg.toStdString() +
                              ": START is 0 to 1000000 and STOP 0 to 1000000000 whole seconds");

@@ -62,7 +62,8 @@ Curve of_interval(const std::vector<double>& time_s, const std::vector<double>& 
 
     std::vector<double> grid;
     std::size_t j = 0; // the first row at or after the grid point
-    for (double g = t.front(); g <= t.back() + tau0 / 2; g = t.front() + tau0 * double(grid.size())) {
+    for (double g = t.front(); g <= t.back() + tau0 / 2;
+         g = t.front() + tau0 * double(grid.size())) {
         while (j < t.size() && t[j] < g)
             ++j;
         const std::size_t after = std::min(j, t.size() - 1);

@@ -13,8 +13,10 @@
 #include <iostream>
 
 #include "common/console.h"
+#include "data_view/intervalBands.h"
 #include "data_view/navigationToolbar.h"
 #include "data_view/panelPlot.h"
+#include "data_view/resultTabs.h"
 #include "data_view/shiftReport.h"
 #include "data_view/viewSeries.h"
 
@@ -43,14 +45,16 @@ std::vector<double> clock_seconds(const std::vector<std::string>& clock_time) {
     return out;
 }
 
-// Where a relative time falls on the x axis: the clock of the nearest row plus the rest.
+// Where a relative time falls on the x axis: the x of the nearest row plus the rest. Rows
+// are in rising time, so the nearest is found by bisection.
 double x_of(double time_s, const std::vector<double>& time, const std::vector<double>& x) {
-    if (time.empty())
+    if (time.empty() || std::isnan(time_s))
         return time_s;
-    std::size_t nearest = 0;
-    for (std::size_t r = 1; r < time.size(); ++r)
-        if (std::abs(time[r] - time_s) < std::abs(time[nearest] - time_s))
-            nearest = r;
+    const auto after = std::lower_bound(time.begin(), time.end(), time_s);
+    std::size_t nearest = std::size_t(after - time.begin());
+    if (nearest == time.size() ||
+        (nearest > 0 && time_s - time[nearest - 1] < time[nearest] - time_s))
+        nearest = nearest == 0 ? 0 : nearest - 1;
     return x[nearest] + (time_s - time[nearest]);
 }
 
@@ -123,6 +127,17 @@ DataViewWindow::DataViewWindow() : QMainWindow(nullptr) {
     connect(follow_timer, &QTimer::timeout, this, &DataViewWindow::follow_now);
     connect(ui.view_choices->follow_box, &QCheckBox::toggled, this,
             [this](bool on) { on ? follow_timer->start() : follow_timer->stop(); });
+    bands = new IntervalBands(
+        {ui.time_initial, ui.time_initial_stop, ui.time_final, ui.time_final_stop}, this);
+    bands->add_plot(ui.PlotCanvasWidget, toolbar_F);
+    bands->add_plot(ui.PlotCanvasWidget_D, toolbar_D);
+    bands->add_plot(ui.PlotCanvasWidget_T, toolbar_T);
+    ui.gridLayout_2->addWidget(bands->selector(), 7, 0, 1, 3);
+    results = new ResultTabs(ui.textEdit, ui.gridLayout_2);
+    connect(bands, &IntervalBands::intervals_changed, this, [this] {
+        results->refresh(bands->interval(IntervalBands::kInitial),
+                         bands->interval(IntervalBands::kFinal));
+    });
     filename_csv.clear();
     ui.textEdit->clear();
 }
@@ -226,6 +241,12 @@ void DataViewWindow::draw(bool home) {
     std::vector<PanelPlot::Marker> markers;
     for (const run_notes::Event& e : _notes.events)
         markers.push_back({x_of(e.time_s, _table.time_s, x), e.label});
+    // The interval bands are in relative time; on a clock axis they move by the rows' clock.
+    if (clock)
+        bands->set_axis([this, x](double t) { return x_of(t, _table.time_s, x); },
+                        [this, x](double at) { return x_of(at, x, _table.time_s); });
+    else
+        bands->set_axis({}, {});
     for (std::size_t p = 0; p < 3; ++p) {
         const auto& panel = panels[p];
         const bool keep_view = !home && !panel.bar->at_home();
@@ -249,8 +270,10 @@ void DataViewWindow::show_overtones() {
 }
 
 void DataViewWindow::update_graph() {
-    if (get_data())
-        draw(true);
+    if (!get_data())
+        return;
+    results->forget();
+    draw(true);
 }
 
 void DataViewWindow::follow_now() {
@@ -297,5 +320,7 @@ void DataViewWindow::process_data() {
     for (const std::string& line : interval_stats::output_lines(*report))
         ui.textEdit->append(QString::fromStdString(line));
     print_lines(std::vector<std::string>(body.begin() + variation_end, body.end()));
+    results->process(filename_csv, bands->interval(IntervalBands::kInitial),
+                     bands->interval(IntervalBands::kFinal));
     _last_error.clear();
 }

@@ -12,10 +12,12 @@
 #include "data_view/measurementTable.h"
 #include "data_view/runNotes.h"
 
+class IntervalBands;
 class NavigationToolbar;
 class PanelPlot;
 class QMessageBox;
 class QTimer;
+class ResultTabs;
 
 // The stored-data viewer: loads a measurement CSV file (multiscan or a single measurement's,
 // 5 or 10 MHz), plots the chosen frequency and dissipation quantities of its overtones and
@@ -35,6 +37,8 @@ public:
     NavigationToolbar* toolbar_T = nullptr;
     // Runs every 3 s while Follow is checked.
     QTimer* follow_timer = nullptr;
+    IntervalBands* bands = nullptr; // the intervals on the plots
+    ResultTabs* results = nullptr;  // output box, Statistics, Stability
 
     QString filename_csv;
     std::vector<double> time_relative;

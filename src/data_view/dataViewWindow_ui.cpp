@@ -4,8 +4,10 @@ namespace data_view {
 
 namespace {
 
-QSpinBox* seconds_box(QWidget* parent, const char* name, int maximum) {
-    auto* box = new QSpinBox(parent);
+// Decimal seconds: intervals dragged on a plot fall between whole seconds.
+QDoubleSpinBox* seconds_box(QWidget* parent, const char* name, int maximum) {
+    auto* box = new QDoubleSpinBox(parent);
+    box->setDecimals(2);
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimum(0);
     box->setMaximum(maximum);

@@ -22,13 +22,13 @@ public:
     QLabel* label_2 = nullptr;
     QLabel* time_initial_label = nullptr;
     QLabel* label_4 = nullptr;
-    QSpinBox* time_initial = nullptr;
-    QSpinBox* time_initial_stop = nullptr;
+    QDoubleSpinBox* time_initial = nullptr;
+    QDoubleSpinBox* time_initial_stop = nullptr;
     QLabel* label_3 = nullptr;
     QLabel* time_final_label = nullptr;
     QLabel* label_5 = nullptr;
-    QSpinBox* time_final = nullptr;
-    QSpinBox* time_final_stop = nullptr;
+    QDoubleSpinBox* time_final = nullptr;
+    QDoubleSpinBox* time_final_stop = nullptr;
     ::PlotCanvasWidget* PlotCanvasWidget = nullptr;
     ::PlotCanvasWidget* PlotCanvasWidget_D = nullptr;
     ::PlotCanvasWidget* PlotCanvasWidget_T = nullptr;

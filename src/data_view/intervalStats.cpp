@@ -65,6 +65,18 @@ std::string two_decimals(double value) {
     return text;
 }
 
+std::string seconds_text(double seconds) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    std::string out = text;
+    if (out.find('.') != std::string::npos) {
+        out.erase(out.find_last_not_of('0') + 1);
+        if (out.back() == '.')
+            out.pop_back();
+    }
+    return out == "-0" ? "0" : out;
+}
+
 std::size_t row_index(const std::vector<double>& time_relative, double value) {
     for (std::size_t r = 0; r < time_relative.size(); ++r)
         if (time_relative[r] > value)
@@ -109,11 +121,12 @@ Result<Report> process(const multiscan_csv::Series& s, const Times& times) {
     Report r;
     r.times = times;
     r.idx = indices(s.time_relative, times);
-    const auto empty = [&](const char* state, std::size_t a, std::size_t b, int start, int stop) {
+    const auto empty = [&](const char* state, std::size_t a, std::size_t b, double start,
+                           double stop) {
         return Result<Report>::failure(
-            std::string("The ") + state + " state holds no rows: its start " +
-            std::to_string(start) + " s selects row " + std::to_string(a) + " and its stop " +
-            std::to_string(stop) + " s row " + std::to_string(b) +
+            std::string("The ") + state + " state holds no rows: its start " + seconds_text(start) +
+            " s selects row " + std::to_string(a) + " and its stop " + seconds_text(stop) +
+            " s row " + std::to_string(b) +
             ". Choose a stop time after the start time, within the file's relative times.");
     };
     if (r.idx.j <= r.idx.i)
@@ -139,8 +152,8 @@ Result<Report> process(const multiscan_csv::Series& s, const Times& times) {
 
 std::vector<std::string> console_opening(const Times& times) {
     return {"DATA PROCESSING",
-            std::to_string(times.initial_start),
-            std::to_string(times.final_start),
+            seconds_text(times.initial_start),
+            seconds_text(times.final_start),
             kRule,
             "DATA PROCESSING: RAW DATA NO REFERENCE TO INITIAL VALUES",
             ""};

@@ -12,10 +12,14 @@
 // the texts the viewer and velmora-cli report it with. No widgets.
 namespace interval_stats {
 
-// The four spin box values, whole seconds of relative time.
+// The four spin box values, seconds of relative time.
 struct Times {
-    int initial_start = 0, initial_stop = 0, final_start = 0, final_stop = 0;
+    double initial_start = 0, initial_stop = 0, final_start = 0, final_stop = 0;
 };
+
+// A time as the console report prints it: whole seconds without a decimal point ("30"),
+// others with up to three decimals ("30.25").
+std::string seconds_text(double seconds);
 
 // Index of the first row whose relative time is strictly greater than `value`, or the last
 // row's index when no row is.

@@ -438,12 +438,17 @@ TEST_F(ViewerTest, EventsAreMarkedOnEveryPanel) {
                                         viewer.ui.PlotCanvasWidget_T}) {
             SCOPED_TRACE(panel->objectName().toStdString() + (clock ? " clock" : ""));
             QCustomPlot* c = panel->canvas;
-            ASSERT_EQ(c->itemCount(), 4);
-            auto* line = qobject_cast<QCPItemStraightLine*>(c->item(0));
-            auto* text = qobject_cast<QCPItemText*>(c->item(1));
+            // The interval bands are items too; the markers are the lines and their labels.
+            std::vector<QCPAbstractItem*> marks;
+            for (int k = 0; k < c->itemCount(); ++k)
+                if (!qobject_cast<QCPItemRect*>(c->item(k)))
+                    marks.push_back(c->item(k));
+            ASSERT_EQ(marks.size(), 4u);
+            auto* line = qobject_cast<QCPItemStraightLine*>(marks[0]);
+            auto* text = qobject_cast<QCPItemText*>(marks[1]);
             ASSERT_TRUE(line && text);
             EXPECT_EQ(text->text(), "buffer");
-            EXPECT_EQ(qobject_cast<QCPItemText*>(c->item(3))->text(), "rinse");
+            EXPECT_EQ(qobject_cast<QCPItemText*>(marks[3])->text(), "rinse");
             // 2.5 s is the third row's time, on either axis.
             EXPECT_DOUBLE_EQ(line->point1->coords().x(), c->graph(0)->data()->at(2)->key);
             EXPECT_DOUBLE_EQ(text->position->coords().x(), line->point1->coords().x());

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 #include "cliRun.h"
 #include "dataView/handCsv.h"
 #include "tempDir.h"
@@ -113,6 +115,55 @@ TEST(CliReport, StatsJsonAndEachExportOfARigidFilm) {
     }
     // The tidy rows: five overtones at 0.5 s and 100 s, four at 1.5 s.
     EXPECT_EQ(lines_of("rigid_multi__tidy.csv").size(), 1 + 5 + 4 + 5);
+}
+
+// Each overtone alternates n Hz above and below its nominal once a second: neighbouring single
+// samples differ by 2n Hz (ADEV sqrt(4n^2 / 2) = n sqrt(2)), and every window of an even number
+// of samples averages to the nominal (ADEV 0).
+TEST(CliReport, StatsJsonAllanOfTheInitialInterval) {
+    TempWorkingDir dir;
+    std::string text = hand_csv::multi_header();
+    for (int r = 0; r < 12; ++r) {
+        std::array<double, 5> f{}, d{};
+        for (int i = 0; i < 5; ++i) {
+            const int n = 2 * i + 1;
+            f[i] = n * 5e6 + (r % 2 ? -n : n);
+            d[i] = 1e-5;
+        }
+        text += hand_csv::multi_row("10:00:00", r, 25, f, d);
+    }
+    hand_csv::write("alternating_multi_.csv", text);
+    const auto allan_of = [](const QStringList& initial) {
+        return stats_json(QStringList{"alternating_multi_.csv", "--allan", "--final", "9", "11"} +
+                          initial)["overtones"]
+            .toArray();
+    };
+
+    // Rows 0 to 8 s: nine samples, windows of 1, 2 and 4.
+    const QJsonArray overtones = allan_of({"--initial", "0", "8"});
+    ASSERT_EQ(overtones.size(), 5);
+    for (const QJsonValue& item : overtones) {
+        const QJsonObject allan = item.toObject()["allan"].toObject();
+        const int n = item.toObject()["n"].toInt();
+        SCOPED_TRACE(n);
+        EXPECT_EQ(allan["tau0_s"].toDouble(), 1);
+        EXPECT_EQ(allan["tau_s"].toArray(), (QJsonArray{1, 2, 4}));
+        const QJsonArray adev = allan["adev_hz"].toArray();
+        ASSERT_EQ(adev.size(), 3);
+        EXPECT_NEAR(adev[0].toDouble(), n * std::sqrt(2.0), 1e-6);
+        EXPECT_NEAR(adev[1].toDouble(), 0, 1e-6);
+        EXPECT_NEAR(adev[2].toDouble(), 0, 1e-6);
+    }
+    // Two rows give no curve; without --allan there is no "allan" at all.
+    const QJsonObject short_run =
+        allan_of({"--initial", "0", "1"})[0].toObject()["allan"].toObject();
+    EXPECT_TRUE(short_run["tau_s"].toArray().isEmpty());
+    EXPECT_TRUE(short_run["tau0_s"].isNull());
+    EXPECT_FALSE(stats_json({"alternating_multi_.csv", "--initial", "0", "8", "--final", "9",
+                             "11"})["overtones"]
+                     .toArray()[0]
+                     .toObject()
+                     .contains("allan"));
 }
 
 TEST(CliReport, UnusableRequestsExitWithTwoSayWhyAndLeaveNoFile) {

@@ -49,14 +49,12 @@ TEST(AllanDeviation, UnevenRowsGoOnAGridAtTheMedianSpacing) {
         time.push_back(t);
         values.push_back(i == 300 ? NAN : 0.01 * t);
     }
-    const allan_deviation::Curve curve =
-        allan_deviation::of_interval(time, values, 100.0, 1899.5);
+    const allan_deviation::Curve curve = allan_deviation::of_interval(time, values, 100.0, 1899.5);
     EXPECT_NEAR(curve.tau0, 1.0, 0.05);
     EXPECT_NEAR(double(curve.samples), 1800, 2);
     ASSERT_GE(curve.tau.size(), 8u);
     for (std::size_t i = 0; i < curve.tau.size(); ++i)
-        EXPECT_NEAR(curve.adev[i], 0.01 * curve.tau[i] / std::sqrt(2.0),
-                    0.03 * 0.01 * curve.tau[i])
+        EXPECT_NEAR(curve.adev[i], 0.01 * curve.tau[i] / std::sqrt(2.0), 0.03 * 0.01 * curve.tau[i])
             << "tau " << curve.tau[i];
 
     // Too few values for a deviation.

@@ -202,3 +202,16 @@ TEST_F(IntervalStatsTest, AnIntervalWithoutRowsIsReportedWithItsRows) {
 }
 
 } // namespace
+
+// The spin boxes take decimal seconds; whole ones print as they always did.
+TEST(IntervalStatsText, SecondsPrintWholeWithoutDecimals) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {{0, "0"},      {30, "30"},       {1000000, "1000000"}, {30.25, "30.25"},
+                 {2.5, "2.5"},  {0.001, "0.001"}, {1e9, "1000000000"},  {12.0004, "12"},
+                 {-0.0001, "0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(interval_stats::seconds_text(c.seconds), c.text) << c.seconds;
+    EXPECT_EQ(interval_stats::console_opening(Times{12.5, 20, 30, 40})[1], "12.5");
+}

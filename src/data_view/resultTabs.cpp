@@ -1,0 +1,57 @@
+#include "data_view/resultTabs.h"
+
+#include <QGridLayout>
+#include <QTextEdit>
+
+#include "data_view/fileReport.h"
+#include "data_view/stabilityPanel.h"
+#include "data_view/statisticsPanel.h"
+
+ResultTabs::ResultTabs(QTextEdit* output, QGridLayout* layout)
+    : QTabWidget(output->parentWidget()) {
+    setObjectName(QStringLiteral("result_tabs"));
+    layout->replaceWidget(output, this);
+    addTab(output, tr("Output"));
+    statistics = new StatisticsPanel(this);
+    addTab(statistics, tr("Statistics"));
+    stability = new StabilityPanel(this);
+    addTab(stability, tr("Stability"));
+}
+
+void ResultTabs::process(const QString& csv_path, const shift_report::Interval& initial,
+                         const shift_report::Interval& final) {
+    _path = csv_path.toStdString();
+    auto table = measurement_table::load(_path);
+    if (!table) {
+        _table.reset();
+        statistics->show_failure(QString::fromStdString(table.error()));
+        stability->show_failure(QString::fromStdString(table.error()));
+        return;
+    }
+    _table = std::make_shared<const measurement_table::Table>(std::move(*table));
+    refresh(initial, final);
+}
+
+void ResultTabs::forget() {
+    _table.reset();
+    const QString why = tr("Press PROCESS to compare the intervals of the file plotted.");
+    statistics->show_failure(why);
+    stability->show_failure(why);
+}
+
+void ResultTabs::refresh(const shift_report::Interval& initial,
+                         const shift_report::Interval& final) {
+    if (!_table)
+        return;
+    file_report::Request request;
+    request.initial = initial;
+    request.final = final;
+    const auto report = file_report::of_table(*_table, _path, request);
+    if (!report) {
+        statistics->show_failure(QString::fromStdString(report.error()));
+        stability->show_failure(QString::fromStdString(report.error()));
+        return;
+    }
+    statistics->show_report(*report);
+    stability->show_data(_table, initial, report->report.f0);
+}
