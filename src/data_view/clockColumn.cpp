@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "data_view/hugePages.h"
+
 namespace clock_column {
 
 namespace {
@@ -88,6 +90,11 @@ std::string text_of(double seconds) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day,
                   int(in_day / 3600), int(in_day / 60 % 60), int(in_day % 60));
     return buf;
+}
+
+void Column::reserve(std::size_t rows) {
+    _seconds.reserve(rows);
+    prefer_huge_pages(_seconds);
 }
 
 void Column::push(std::string_view date, std::string_view time) {

@@ -22,7 +22,7 @@ std::string text_of(double seconds);
 // row, edited by hand) keep their text, so text(row) is always "Date Time" as written.
 class Column {
 public:
-    void reserve(std::size_t rows) { _seconds.reserve(rows); }
+    void reserve(std::size_t rows);
     void push(std::string_view date, std::string_view time);
     // The rows of `more` after this column's own.
     void append(const Column& more);

@@ -16,13 +16,6 @@ Series::Series(const std::vector<double>* x, const std::vector<double>* y) : _x(
     extend();
 }
 
-std::size_t Series::span(int level) const {
-    std::size_t rows = kFanout;
-    for (int l = 0; l < level; ++l)
-        rows *= kFanout;
-    return rows;
-}
-
 namespace {
 
 // `into` followed by `next` in row order; ties keep the earlier row.
@@ -59,7 +52,8 @@ void Series::extend() {
             merge(block, summary(Piece{-1, r}));
         _levels[0][b] = block;
     }
-    for (std::size_t level = 0; _levels[level].size() > 1; ++level) {
+    for (std::size_t level = 0; _levels[level].size() > 1 && level + 1 < std::size(kSpans);
+         ++level) {
         if (_levels.size() == level + 1)
             _levels.emplace_back();
         const std::vector<Block>& below = _levels[level];
@@ -105,11 +99,37 @@ Series::Block Series::summary(const Piece& piece) const {
     return block;
 }
 
-Series::Block Series::summary(std::size_t from, std::size_t to, std::vector<Piece>& scratch) const {
-    pieces(from, to, scratch);
+Series::Block Series::summary(std::size_t from, std::size_t to) const {
+    // The rows at the ends one by one, whole blocks of the highest level that fits between.
+    const double* y = _y->data();
     Block block;
-    for (const Piece& piece : scratch)
-        merge(block, summary(piece));
+    std::size_t row = from;
+    while (row < to) {
+        if (row % kFanout != 0 || row + kFanout > to) {
+            const double v = y[row];
+            if (std::isnan(v)) {
+                block.gap = true;
+            } else {
+                if (!block.values || v < block.min) {
+                    block.min = v;
+                    block.min_row = row;
+                }
+                if (!block.values || v > block.max) {
+                    block.max = v;
+                    block.max_row = row;
+                }
+                block.values = true;
+            }
+            ++row;
+            continue;
+        }
+        int level = 0;
+        while (std::size_t(level + 1) < _levels.size() && row % span(level + 1) == 0 &&
+               row + span(level + 1) <= to)
+            ++level;
+        merge(block, _levels[std::size_t(level)][row / span(level)]);
+        row += span(level);
+    }
     return block;
 }
 
@@ -183,7 +203,7 @@ Points Series::visible(double x_low, double x_high, int columns) const {
             if (first < to) {
                 const std::size_t last =
                     std::isnan(y[to - 1]) ? last_value(from, to, scratch) : to - 1;
-                const Block s = summary(first, last + 1, scratch);
+                const Block s = summary(first, last + 1);
                 std::size_t picked[4] = {first, s.min_row, s.max_row, last};
                 std::sort(picked, picked + 4);
                 for (std::size_t r : picked)
@@ -199,13 +219,13 @@ Points Series::visible(double x_low, double x_high, int columns) const {
         return points;
 
     // Rows left out between two points may lack a value: then the line breaks there.
-    const bool gaps = summary(rows.front(), rows.back() + 1, scratch).gap;
+    const bool gaps = summary(rows.front(), rows.back() + 1).gap;
     points.x.reserve(rows.size() + 8);
     points.y.reserve(rows.size() + 8);
     std::size_t previous = n; // the last row drawn with a value; n: none
     for (std::size_t r : rows) {
         if (gaps && previous < n && r > previous + 1 && !std::isnan(y[r]) &&
-            summary(previous + 1, r, scratch).gap) {
+            summary(previous + 1, r).gap) {
             points.x.push_back(x[previous]);
             points.y.push_back(kNaN);
         }

@@ -51,11 +51,15 @@ private:
     };
     void pieces(std::size_t from, std::size_t to, std::vector<Piece>& out) const;
     Block summary(const Piece& piece) const;
-    Block summary(std::size_t from, std::size_t to, std::vector<Piece>& scratch) const;
+    Block summary(std::size_t from, std::size_t to) const;
     // The first (or last) row in [from, to) with a value; `to` when there is none.
     std::size_t first_value(std::size_t from, std::size_t to, std::vector<Piece>& scratch) const;
     std::size_t last_value(std::size_t from, std::size_t to, std::vector<Piece>& scratch) const;
-    std::size_t span(int level) const;
+    // The rows a block of `level` summarises.
+    static std::size_t span(int level) { return kSpans[std::size_t(level)]; }
+    static constexpr std::size_t kSpans[] = {kFanout, kFanout* kFanout, kFanout* kFanout* kFanout,
+                                             kFanout* kFanout* kFanout* kFanout,
+                                             kFanout* kFanout* kFanout* kFanout* kFanout};
 
     const std::vector<double>* _x;
     const std::vector<double>* _y;

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include "data_view/hugePages.h"
+
 namespace multiscan_csv {
 
 namespace {
@@ -162,8 +164,10 @@ public:
     }
 
     void reserve(std::size_t rows) {
-        for (auto& column : _out.values)
+        for (auto& column : _out.values) {
             column.reserve(rows);
+            prefer_huge_pages(column);
+        }
         if (!_layout.clock.empty())
             _out.clock.reserve(rows);
     }
