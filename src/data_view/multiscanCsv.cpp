@@ -398,10 +398,12 @@ Result<Columns> read_new_columns(const std::string& path, const LayoutChoice& ch
         if (Status resumed = parser.resume(mark); !resumed)
             return Result<Columns>::failure(resumed.error());
     }
-    parser.expect_bytes(std::size_t(size - std::min(size, mark.bytes)));
-    // Pieces of a few megabytes: a long file never sits in memory as a whole.
+    const std::size_t expected = std::size_t(size - std::min(size, mark.bytes));
+    parser.expect_bytes(expected);
+    // Pieces of a few megabytes: a long file never sits in memory as a whole, and a few new
+    // rows need no more than their own size.
     constexpr std::size_t kPiece = std::size_t(4) << 20;
-    std::vector<char> buffer(kPiece);
+    std::vector<char> buffer(std::min(kPiece, expected + 4096));
     std::size_t kept = 0;
     std::uint64_t total = 0, used_total = 0;
     while (true) {
