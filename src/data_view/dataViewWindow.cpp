@@ -33,16 +33,36 @@ void print_lines(const std::vector<std::string>& lines) {
     std::cout.flush();
 }
 
-// The rows' "Date Time" as seconds since the epoch, local time; NaN where it does not read.
-std::vector<double> clock_seconds(const std::vector<std::string>& clock_time) {
-    std::vector<double> out(clock_time.size(), std::nan(""));
-    for (std::size_t r = 0; r < out.size(); ++r) {
-        const QDateTime t = QDateTime::fromString(QString::fromStdString(clock_time[r]),
-                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (t.isValid())
-            out[r] = double(t.toMSecsSinceEpoch()) / 1000.0;
+// The x of every row on a clock axis: the rows' wall-clock seconds (shown as UTC, so the
+// axis reads the clock as written). A row whose clock field is not a reading takes its
+// neighbour's clock moved by the relative time between them, so x keeps rising for drawing.
+std::vector<double> clock_x(const measurement_table::Table& table) {
+    std::vector<double> x = table.clock.seconds();
+    double last_x = std::nan(""), last_t = std::nan("");
+    for (std::size_t r = 0; r < x.size(); ++r) {
+        if (std::isnan(x[r]) && !std::isnan(last_x))
+            x[r] = last_x + (table.time_s[r] - last_t);
+        if (!std::isnan(x[r])) {
+            last_x = x[r];
+            last_t = table.time_s[r];
+        }
     }
-    return out;
+    // Rows before the first reading, from the first reading back.
+    for (std::size_t r = x.size(); r-- > 0;)
+        if (std::isnan(x[r]) && r + 1 < x.size())
+            x[r] = x[r + 1] - (table.time_s[r + 1] - table.time_s[r]);
+    return x;
+}
+
+// The x of every row on the relative-time axis. A single measurement's first rows may come
+// before its clock started (no relative time yet); they are drawn at the first time there is,
+// so x keeps rising for drawing.
+std::vector<double> relative_x(const measurement_table::Table& table) {
+    std::vector<double> x = table.time_s;
+    const auto first = std::find_if(x.begin(), x.end(), [](double t) { return !std::isnan(t); });
+    if (first != x.end())
+        std::fill(x.begin(), first, *first);
+    return x;
 }
 
 // Where a relative time falls on the x axis: the x of the nearest row plus the rest. Rows
@@ -211,7 +231,7 @@ bool DataViewWindow::get_data() {
 void DataViewWindow::draw(bool home) {
     const ViewChoices* choices = ui.view_choices;
     const bool clock = choices->clock_time();
-    const std::vector<double> x = clock ? clock_seconds(_table.clock_time) : _table.time_s;
+    const std::vector<double> x = clock ? clock_x(_table) : relative_x(_table);
     const double f0 = _notes.nominal_frequency_hz.value_or(shift_report::nominal_f0(_table));
     std::vector<PanelPlot::Curve> frequency, dissipation;
     for (const measurement_table::Overtone& o : _table.overtones) {

@@ -78,21 +78,22 @@ void tidy(std::ostream& out, const measurement_table::Table& table,
           const std::vector<quantities::OvertoneValues>& reference) {
     out << "time_s,clock_time,overtone,f_hz,delta_f_hz,delta_f_over_n_hz,gamma_hz,d_ppm,"
            "delta_d_ppm,temperature_c\n";
-    for (std::size_t r = 0; r < table.rows(); ++r)
+    for (std::size_t r = 0; r < table.rows(); ++r) {
+        const std::string clock = table.clock_time(r);
         for (std::size_t o = 0; o < table.overtones.size(); ++o) {
             const auto& overtone = table.overtones[o];
             const auto v = values_at(overtone, r);
             if (std::isnan(v.frequency))
                 continue;
             const auto s = quantities::shifts(overtone.n, reference[o], v);
-            out << number(table.time_s[r], kTimeDecimals) << ',' << table.clock_time[r] << ','
-                << overtone.n << ',' << hz(v.frequency) << ',' << hz(s.delta_f) << ','
-                << hz(s.delta_f_over_n) << ','
-                << hz(quantities::half_bandwidth(v.legacy_dissipation)) << ','
+            out << number(table.time_s[r], kTimeDecimals) << ',' << clock << ',' << overtone.n
+                << ',' << hz(v.frequency) << ',' << hz(s.delta_f) << ',' << hz(s.delta_f_over_n)
+                << ',' << hz(quantities::half_bandwidth(v.legacy_dissipation)) << ','
                 << ppm(quantities::dissipation_ppm(v.legacy_dissipation, v.frequency)) << ','
                 << ppm(s.delta_d_ppm) << ',' << number(table.temperature[r], kTemperatureDecimals)
                 << '\n';
         }
+    }
 }
 
 } // namespace

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <sstream>
+
+#include <sys/stat.h>
+
+#include "data_view/hugePages.h"
 
 namespace multiscan_csv {
 
@@ -42,6 +47,44 @@ bool read_number(std::string_view field, double& out) {
     else if (res.ec != std::errc())
         return false;
     return true;
+}
+
+// The plain decimals the logging code writes ("-12.5", "1.0007e-05"), read from `p` up to
+// the first character that is not part of one. Mantissas below 2^53 with powers of ten up
+// to 22 are exact doubles, so one multiplication or division rounds exactly as from_chars
+// does (Clinger's fast path); anything else returns nullptr for the general reader.
+const char* read_plain_number(const char* p, const char* end, double& out) {
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    std::uint64_t mantissa = 0;
+    int digits = 0, exponent = 0;
+    for (; p < end && unsigned(*p - '0') < 10; ++p, ++digits)
+        mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+    if (p < end && *p == '.')
+        for (++p; p < end && unsigned(*p - '0') < 10; ++p, ++digits, --exponent)
+            mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+    if (digits == 0 || digits > 19)
+        return nullptr;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool down = p < end && *p == '-';
+        p += (p < end && (*p == '-' || *p == '+'));
+        int power = 0, power_digits = 0;
+        for (; p < end && unsigned(*p - '0') < 10 && power_digits < 4; ++p, ++power_digits)
+            power = power * 10 + (*p - '0');
+        if (power_digits == 0 || power_digits == 4)
+            return nullptr;
+        exponent += down ? -power : power;
+    }
+    if (mantissa > (std::uint64_t(1) << 53) || exponent < -22 || exponent > 22)
+        return nullptr;
+    double value = double(mantissa);
+    value = exponent < 0 ? value / powers[-exponent] : value * powers[exponent];
+    out = negative ? -value : value;
+    return p;
 }
 
 std::vector<double> column_of(Columns& columns, const std::string& name) {
@@ -91,14 +134,14 @@ public:
             start = comma + 1;
         }
         _layout = _choose(_header);
-        // Which numeric (>= 0) or text (<= -2) column each header field feeds, -1 for the
-        // fields nobody reads.
-        _target.assign(_header.size(), -1);
+        // Which numeric column (>= 0) or which part of the clock (kDate, kTime) each header
+        // field feeds, kUnread for the fields nobody reads.
+        _target.assign(_header.size(), kUnread);
         const auto place = [&](const std::vector<std::string>& names, auto code) {
             for (std::size_t w = 0; w < names.size(); ++w) {
                 bool found = false;
                 for (std::size_t h = 0; h < _header.size() && !found; ++h)
-                    if (_header[h] == names[w] && _target[h] == -1) {
+                    if (_header[h] == names[w] && _target[h] == kUnread) {
                         _target[h] = code(int(w));
                         found = true;
                     }
@@ -109,25 +152,24 @@ public:
         };
         if (Status s = place(_layout.numeric, [](int w) { return w; }); !s)
             return s;
-        if (Status s = place(_layout.text, [](int w) { return -2 - w; }); !s)
+        if (Status s = place(_layout.clock, [](int w) { return w == 0 ? kDate : kTime; }); !s)
             return s;
         for (const std::string& must : _layout.named)
             if (std::find(_header.begin(), _header.end(), must) == _header.end())
                 return missing_column(must);
         _out.names = _layout.numeric;
         _out.values.resize(_layout.numeric.size());
-        _out.text_names = _layout.text;
-        _out.texts.resize(_layout.text.size());
         _row.resize(_layout.numeric.size());
-        _row_text.resize(_layout.text.size());
         return Status::success();
     }
 
     void reserve(std::size_t rows) {
-        for (auto& column : _out.values)
+        for (auto& column : _out.values) {
             column.reserve(rows);
-        for (auto& column : _out.texts)
-            column.reserve(rows);
+            prefer_huge_pages(column);
+        }
+        if (!_layout.clock.empty())
+            _out.clock.reserve(rows);
     }
 
     Status row(std::string_view line) {
@@ -135,10 +177,26 @@ public:
         if (trim(line).empty())
             return Status::success();
         std::fill(_row.begin(), _row.end(), kNaN);
-        for (std::string& text : _row_text)
-            text.clear();
+        std::string_view date, time;
         std::size_t field = 0, start = 0;
         while (true) {
+            if (field < _target.size() && _target[field] >= 0) {
+                // A number that ends at its comma or at the line's end needs no search.
+                const char* begin = line.data() + start;
+                const char* end = line.data() + line.size();
+                if (end > begin && end[-1] == '\r')
+                    --end;
+                double value = 0;
+                const char* stop = read_plain_number(begin, end, value);
+                if (stop && (stop == end || *stop == ',')) {
+                    _row[std::size_t(_target[field])] = value;
+                    ++field;
+                    if (stop == end)
+                        break;
+                    start = std::size_t(stop - line.data()) + 1;
+                    continue;
+                }
+            }
             const std::size_t comma = line.find(',', start);
             if (field >= _target.size()) {
                 std::ostringstream why;
@@ -155,8 +213,10 @@ public:
                         << "\", which is not a number.";
                     return Status::failure(why.str());
                 }
-            } else if (t <= -2) {
-                _row_text[std::size_t(-2 - t)] = trim(value);
+            } else if (t == kDate) {
+                date = trim(value);
+            } else if (t == kTime) {
+                time = trim(value);
             }
             ++field;
             if (comma == std::string_view::npos)
@@ -165,8 +225,8 @@ public:
         }
         for (std::size_t c = 0; c < _row.size(); ++c)
             _out.values[c].push_back(_row[c]);
-        for (std::size_t c = 0; c < _row_text.size(); ++c)
-            _out.texts[c].push_back(_row_text[c]);
+        if (!_layout.clock.empty())
+            _out.clock.push(date, time);
         ++_out.rows;
         return Status::success();
     }
@@ -180,21 +240,41 @@ public:
             if (end == std::string_view::npos)
                 break;
             const std::string_view line = text.substr(pos, end - pos);
-            const Status fed = _header.empty() ? header(line) : row(line);
+            const bool first = _header.empty();
+            const Status fed = first ? header(line) : row(line);
             if (!fed)
                 return Result<std::size_t>::failure(fed.error());
-            if (_out.rows == 1 && _estimate)
+            if (first)
+                _header_text.assign(text.data() + pos, end + 1 - pos);
+            if (_out.rows == 1 && _estimate) {
+                // Later rows are as long or longer (the relative time grows digits); room
+                // reserved but never filled costs address space, not memory.
                 reserve(_estimate / std::max<std::size_t>(line.size(), 16) + 16);
+                _estimate = 0;
+            }
             pos = end + 1;
         }
         return pos;
     }
 
+    // Takes up where an earlier read of the same file stopped.
+    Status resume(const ReadMark& mark) {
+        const auto used = lines(mark.header);
+        if (!used)
+            return Status::failure(used.error());
+        _line_number = mark.lines;
+        return Status::success();
+    }
+
     bool has_header() const { return !_header.empty(); }
+    const std::string& header_text() const { return _header_text; }
+    std::size_t line_number() const { return _line_number; }
     void expect_bytes(std::size_t bytes) { _estimate = bytes; }
     Columns take() { return std::move(_out); }
 
 private:
+    static constexpr int kUnread = -1, kDate = -2, kTime = -3;
+
     Status missing_column(const std::string& column) const {
         return Status::failure("The file " + _name + " has no column \"" + column +
                                "\": it is not " + _layout.kind + ".");
@@ -204,9 +284,9 @@ private:
     const std::string& _name;
     Layout _layout;
     std::vector<std::string> _header;
+    std::string _header_text;
     std::vector<int> _target;
     std::vector<double> _row;
-    std::vector<std::string> _row_text;
     Columns _out;
     std::size_t _line_number = 1;
     std::size_t _estimate = 0;
@@ -280,42 +360,86 @@ Result<Series> from_text(std::string_view text, const std::string& name) {
     return series_of(parse_columns(text, wanted(), name), name);
 }
 
-Result<Columns> load_columns(const std::string& path, const LayoutChoice& choose) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+namespace {
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+std::uint64_t file_size(std::FILE* file) {
+    struct stat info {};
+    return ::fstat(::fileno(file), &info) == 0 ? std::uint64_t(info.st_size) : 0;
+}
+
+// Whether the file still starts with the header read before.
+bool same_header(std::FILE* file, const std::string& header) {
+    std::string start(header.size(), '\0');
+    return std::fread(start.data(), 1, start.size(), file) == start.size() && start == header;
+}
+
+} // namespace
+
+Result<Columns> read_new_columns(const std::string& path, const LayoutChoice& choose,
+                                 ReadMark& mark) {
+    const File file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
         return Result<Columns>::failure("The file " + path + " cannot be opened.");
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+    const std::uint64_t size = file_size(file.get());
     RowParser parser(choose, path);
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        if (const long size = std::ftell(file); size > 0)
-            parser.expect_bytes(std::size_t(size));
-        std::rewind(file);
+    if (mark.bytes > 0) {
+        if (size < mark.bytes)
+            return Result<Columns>::failure("The file " + path +
+                                            " is shorter than when it was read: it was "
+                                            "replaced, not appended to.");
+        if (!same_header(file.get(), mark.header))
+            return Result<Columns>::failure("The file " + path +
+                                            " has another header than when it was read: it "
+                                            "was replaced, not appended to.");
+        if (std::fseek(file.get(), long(mark.bytes), SEEK_SET) != 0)
+            return Result<Columns>::failure("The file " + path + " cannot be read.");
+        if (Status resumed = parser.resume(mark); !resumed)
+            return Result<Columns>::failure(resumed.error());
     }
-    // Pieces of a few megabytes: a long file never sits in memory as a whole.
-    std::string buffer;
-    std::size_t kept = 0, total = 0;
+    const std::size_t expected = std::size_t(size - std::min(size, mark.bytes));
+    parser.expect_bytes(expected);
+    // Pieces of a few megabytes: a long file never sits in memory as a whole, and a few new
+    // rows need no more than their own size.
     constexpr std::size_t kPiece = std::size_t(4) << 20;
+    std::vector<char> buffer(std::min(kPiece, expected + 4096));
+    std::size_t kept = 0;
+    std::uint64_t total = 0, used_total = 0;
     while (true) {
-        buffer.resize(kept + kPiece);
-        const std::size_t got = std::fread(buffer.data() + kept, 1, kPiece, file);
+        if (kept == buffer.size())
+            buffer.resize(buffer.size() * 2); // a line longer than a piece
+        const std::size_t got =
+            std::fread(buffer.data() + kept, 1, buffer.size() - kept, file.get());
         total += got;
-        buffer.resize(kept + got);
-        const auto used = parser.lines(buffer);
+        const std::size_t filled = kept + got;
+        const auto used = parser.lines(std::string_view(buffer.data(), filled));
         if (!used)
             return Result<Columns>::failure(used.error());
-        buffer.erase(0, *used);
-        kept = buffer.size();
-        if (got < kPiece)
+        used_total += *used;
+        kept = filled - *used;
+        std::memmove(buffer.data(), buffer.data() + *used, kept);
+        if (got == 0)
             break;
     }
     // The text after the last line break is a row still being written.
-    if (std::ferror(file))
+    if (std::ferror(file.get()))
         return Result<Columns>::failure("The file " + path + " cannot be read.");
-    if (total == 0)
-        return Result<Columns>::failure("The file " + path + " is empty.");
-    if (!parser.has_header())
-        return Result<Columns>::failure("The file " + path + " has no header row.");
+    if (mark.bytes == 0) {
+        if (total == 0)
+            return Result<Columns>::failure("The file " + path + " is empty.");
+        if (!parser.has_header())
+            return Result<Columns>::failure("The file " + path + " has no header row.");
+        mark.header = parser.header_text();
+    }
+    mark.bytes += used_total;
+    mark.lines = parser.line_number();
     return parser.take();
+}
+
+Result<Columns> load_columns(const std::string& path, const LayoutChoice& choose) {
+    ReadMark whole;
+    return read_new_columns(path, choose, whole);
 }
 
 Result<Series> load(const std::string& path) {

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/result.h"
+#include "data_view/clockColumn.h"
 
 // Reading the multiscan measurement CSV files without any widget, so the viewer, velmora-cli
 // and the fuzz target share one reader.
@@ -16,20 +18,19 @@ namespace multiscan_csv {
 // The header names a multiscan file must carry; the viewer uses the last eleven of them.
 const std::array<std::string, 14>& required_columns();
 
-// The numeric columns of a CSV text, by header name, one value per data row, and the
-// columns read as text (a missing field reads empty).
+// The numeric columns of a CSV text, by header name, one value per data row, and the date
+// and time columns read as one clock reading (a missing field reads empty).
 struct Columns {
     std::vector<std::string> names;          // as asked for
     std::vector<std::vector<double>> values; // values[c] is the column names[c]
-    std::vector<std::string> text_names;
-    std::vector<std::vector<std::string>> texts; // texts[c] is the column text_names[c]
+    clock_column::Column clock;              // empty unless the layout names a clock
     std::size_t rows = 0;
 };
 
 // The columns a reader asks of a file: each name must be in the header.
 struct Layout {
     std::vector<std::string> numeric; // read as numbers
-    std::vector<std::string> text;    // read as text
+    std::vector<std::string> clock;   // the date and the time column, or none
     std::vector<std::string> named;   // present but not read
     // What the file is not when a name is missing, for the error text.
     std::string kind = "a multiscan measurement file";
@@ -50,6 +51,20 @@ Result<Columns> parse_columns(std::string_view text, const Layout& layout, const
 // `choose` picks the layout from the header's names.
 using LayoutChoice = std::function<Layout(const std::vector<std::string>& header)>;
 Result<Columns> load_columns(const std::string& path, const LayoutChoice& choose);
+
+// How far a file that is still being written was read: the header as written and the bytes
+// up to the end of the last complete line.
+struct ReadMark {
+    std::string header;      // the first line, line end included
+    std::uint64_t bytes = 0; // 0: nothing read yet
+    std::size_t lines = 0;   // the complete lines up to `bytes`, for the error texts
+};
+
+// The complete rows after `mark` (the whole file when nothing was read yet), and `mark` moved
+// past them; the text after the last line break stays for the next read. A file that is
+// shorter than `mark` or whose header changed was replaced, not appended to: an error.
+Result<Columns> read_new_columns(const std::string& path, const LayoutChoice& choose,
+                                 ReadMark& mark);
 
 // What the viewer keeps of a file: relative time and the shifts of the five overtones.
 struct Series {

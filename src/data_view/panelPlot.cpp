@@ -110,6 +110,8 @@ void PanelPlot::set_clock_axis(bool clock) {
     if (clock) {
         QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
         ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
+        // The x values are the wall clock as written, counted as if it were UTC.
+        ticker->setDateTimeSpec(Qt::UTC);
         x->setTicker(ticker);
         x->setLabel(tr("Clock time"));
     } else {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <charconv>
 #include <cmath>
 
 #include "common/fileStorage.h"
@@ -124,3 +125,40 @@ TEST_F(MultiscanCsvTest, UnusableFilesNameTheirFault) {
 }
 
 } // namespace
+
+// Every field reads the double from_chars reads, whichever way the reader takes through it.
+TEST(MultiscanCsvNumbers, FieldsReadAsFromCharsReadsThem) {
+    const char* const fields[] = {
+        "0",
+        "-0",
+        "5.",
+        ".5",
+        "4999999.12",
+        "1.0007071e-05",
+        "0.1",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1.5E+3",
+        "9007199254740993",
+        "1.0007071067811865e-05",
+        "123456789012345678901",
+        "0.000000000000000000001",
+        "-12.25",
+        "1e-400",
+        "2.2250738585072014e-308",
+    };
+    std::string text = "Value\n";
+    for (const char* f : fields)
+        text += std::string(f) + "\r\n";
+    const auto columns = multiscan_csv::parse_columns(text, {"Value"}, "numbers.csv");
+    ASSERT_TRUE(columns) << columns.error();
+    ASSERT_EQ(columns->rows, std::size(fields));
+    for (std::size_t r = 0; r < std::size(fields); ++r) {
+        const std::string_view f = fields[r];
+        double want = 0;
+        std::from_chars(f.data(), f.data() + f.size(), want);
+        const double got = columns->values[0][r];
+        EXPECT_TRUE(got == want && std::signbit(got) == std::signbit(want)) << f << " read " << got;
+    }
+}
