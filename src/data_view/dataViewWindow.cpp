@@ -152,7 +152,8 @@ DataViewWindow::DataViewWindow() : QMainWindow(nullptr) {
     bands->add_plot(ui.PlotCanvasWidget, toolbar_F);
     bands->add_plot(ui.PlotCanvasWidget_D, toolbar_D);
     bands->add_plot(ui.PlotCanvasWidget_T, toolbar_T);
-    ui.gridLayout_2->addWidget(bands->selector(), 7, 0, 1, 3);
+    // Under the view choices, so the plots keep their height on a small screen.
+    static_cast<QGridLayout*>(ui.view_choices->layout())->addWidget(bands->selector(), 5, 0, 1, 2);
     results = new ResultTabs(ui.textEdit, ui.gridLayout_2);
     connect(bands, &IntervalBands::intervals_changed, this, [this] {
         results->refresh(bands->interval(IntervalBands::kInitial),

@@ -11,6 +11,9 @@ ResultTabs::ResultTabs(QTextEdit* output, QGridLayout* layout)
     : QTabWidget(output->parentWidget()) {
     setObjectName(QStringLiteral("result_tabs"));
     layout->replaceWidget(output, this);
+    // The controls above the plots keep their natural size; a wide table would push the
+    // window past a 1366-pixel screen, so the tabs scroll instead.
+    setMaximumSize(520, 250);
     addTab(output, tr("Output"));
     statistics = new StatisticsPanel(this);
     addTab(statistics, tr("Statistics"));

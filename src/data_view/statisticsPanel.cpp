@@ -76,6 +76,7 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QWidget(parent) {
     auto* buttons = new QHBoxLayout();
     summary = new QLabel(this);
     summary->setObjectName(QStringLiteral("statistics_summary"));
+    summary->setWordWrap(true);
     buttons->addWidget(summary, 1);
     save_btn = new QPushButton(tr("Save"), this);
     save_btn->setObjectName(QStringLiteral("statistics_save"));
