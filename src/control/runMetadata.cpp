@@ -130,15 +130,27 @@ std::string path_for(const std::string& csv_path) {
     return csv_path + ".json";
 }
 
-std::optional<double> nominal_frequency_hz(const std::string& csv_path) {
+Notes read_notes(const std::string& csv_path) {
+    Notes notes;
     QFile file(QString::fromStdString(path_for(csv_path)));
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    const QJsonValue f0 = doc.object().value("crystal").toObject().value("nominal_frequency_hz");
-    if (!f0.isDouble() || f0.toDouble() <= 0)
-        return std::nullopt;
-    return f0.toDouble();
+        return notes;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonValue f0 = root.value("crystal").toObject().value("nominal_frequency_hz");
+    if (f0.isDouble() && f0.toDouble() > 0)
+        notes.nominal_frequency_hz = f0.toDouble();
+    for (const QJsonValue& item : root.value("events").toArray()) {
+        const QJsonObject event = item.toObject();
+        const QJsonValue time = event.value("time_s");
+        if (time.isDouble())
+            notes.events.push_back(
+                {time.toDouble(), event.value("label").toString().toStdString()});
+    }
+    return notes;
+}
+
+std::optional<double> nominal_frequency_hz(const std::string& csv_path) {
+    return read_notes(csv_path).nominal_frequency_hz;
 }
 
 } // namespace run_metadata

@@ -46,9 +46,22 @@ Status write(const std::string& path, const Record& record);
 // "….csv" → "….json"; any other name gets ".json" appended.
 std::string path_for(const std::string& csv_path);
 
-// The crystal's nominal fundamental frequency (Hz) stated in the metadata file beside
-// `csv_path` ("crystal": {"nominal_frequency_hz": …}); nothing when there is no such file, it
-// cannot be read, or it does not state one.
+// An event marked during the run ("events": [{"time_s": …, "label": …}]).
+struct Event {
+    double time_s = 0; // relative time
+    std::string label;
+};
+
+// What readers of a stored run take from its metadata file: the crystal's nominal
+// fundamental frequency ("crystal": {"nominal_frequency_hz": …}) and the events. A missing or
+// unreadable file, or a missing key, reads as nothing.
+struct Notes {
+    std::optional<double> nominal_frequency_hz;
+    std::vector<Event> events;
+};
+Notes read_notes(const std::string& csv_path);
+
+// The nominal frequency alone (Hz), from read_notes.
 std::optional<double> nominal_frequency_hz(const std::string& csv_path);
 
 } // namespace run_metadata

@@ -203,24 +203,24 @@ bool DataViewWindow::get_data() {
         report_failure(QString::fromStdString(table.error()));
         return false;
     }
-    _table = std::move(table.value());
-    _notes = run_notes::read(filename_csv);
+    _table = std::make_shared<const measurement_table::Table>(std::move(table.value()));
+    _notes = run_metadata::read_notes(filename_csv.toStdString());
     _loaded_size = QFileInfo(filename_csv).size();
-    time_relative = _table.time_s;
+    time_relative = _table->time_s;
     std::vector<double>* f[] = {&f_0, &f_1, &f_2, &f_3, &f_4};
     std::vector<double>* d[] = {&d_0, &d_1, &d_2, &d_3, &d_4};
     for (int i = 0; i < 5; ++i) {
-        f[i]->assign(_table.rows(), std::nan(""));
-        d[i]->assign(_table.rows(), std::nan(""));
+        f[i]->assign(_table->rows(), std::nan(""));
+        d[i]->assign(_table->rows(), std::nan(""));
     }
-    for (const measurement_table::Overtone& o : _table.overtones) {
+    for (const measurement_table::Overtone& o : _table->overtones) {
         const int i = (o.n - 1) / 2;
         *f[i] = view_series::frequency(o, view_series::FrequencyQuantity::shift, 0);
         *d[i] = view_series::dissipation(o, view_series::DissipationQuantity::legacy_shift);
     }
     ui.view_choices->set_present([this] {
         std::vector<int> present;
-        for (const auto& o : _table.overtones)
+        for (const auto& o : _table->overtones)
             present.push_back(o.n);
         return present;
     }());
@@ -232,10 +232,10 @@ bool DataViewWindow::get_data() {
 void DataViewWindow::draw(bool home) {
     const ViewChoices* choices = ui.view_choices;
     const bool clock = choices->clock_time();
-    const std::vector<double> x = clock ? clock_x(_table) : relative_x(_table);
-    const double f0 = _notes.nominal_frequency_hz.value_or(shift_report::nominal_f0(_table));
+    const std::vector<double> x = clock ? clock_x(*_table) : relative_x(*_table);
+    const double f0 = _notes.nominal_frequency_hz.value_or(shift_report::nominal_f0(*_table));
     std::vector<PanelPlot::Curve> frequency, dissipation;
-    for (const measurement_table::Overtone& o : _table.overtones) {
+    for (const measurement_table::Overtone& o : _table->overtones) {
         const int i = (o.n - 1) / 2;
         const QColor colour(QString::fromLatin1(kColours[i]));
         frequency.push_back({QString::fromLatin1(kFrequencyLabels[i]), colour, o.n,
@@ -244,7 +244,7 @@ void DataViewWindow::draw(bool home) {
                                view_series::dissipation(o, choices->dissipation())});
     }
     std::vector<PanelPlot::Curve> temperature = {
-        {QStringLiteral("Temperature"), QColor(QStringLiteral("#B45F04")), 0, _table.temperature}};
+        {QStringLiteral("Temperature"), QColor(QStringLiteral("#B45F04")), 0, _table->temperature}};
 
     const struct {
         PlotCanvasWidget* target;
@@ -260,12 +260,12 @@ void DataViewWindow::draw(bool home) {
          QStringLiteral("Temperature")},
     };
     std::vector<PanelPlot::Marker> markers;
-    for (const run_notes::Event& e : _notes.events)
-        markers.push_back({x_of(e.time_s, _table.time_s, x), e.label});
+    for (const run_metadata::Event& e : _notes.events)
+        markers.push_back({x_of(e.time_s, _table->time_s, x), QString::fromStdString(e.label)});
     // The interval bands are in relative time; on a clock axis they move by the rows' clock.
     if (clock)
-        bands->set_axis([this, x](double t) { return x_of(t, _table.time_s, x); },
-                        [this, x](double at) { return x_of(at, x, _table.time_s); });
+        bands->set_axis([this, x](double t) { return x_of(t, _table->time_s, x); },
+                        [this, x](double at) { return x_of(at, x, _table->time_s); });
     else
         bands->set_axis({}, {});
     for (std::size_t p = 0; p < 3; ++p) {
@@ -341,7 +341,7 @@ void DataViewWindow::process_data() {
     for (const std::string& line : interval_stats::output_lines(*report))
         ui.textEdit->append(QString::fromStdString(line));
     print_lines(std::vector<std::string>(body.begin() + variation_end, body.end()));
-    results->process(filename_csv, bands->interval(IntervalBands::kInitial),
+    results->process(_table, filename_csv.toStdString(), bands->interval(IntervalBands::kInitial),
                      bands->interval(IntervalBands::kFinal));
     _last_error.clear();
 }

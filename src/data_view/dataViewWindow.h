@@ -5,12 +5,13 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
 
+#include "control/runMetadata.h"
 #include "data_view/dataViewWindow_ui.h"
 #include "data_view/intervalStats.h"
 #include "data_view/measurementTable.h"
-#include "data_view/runNotes.h"
 
 class IntervalBands;
 class NavigationToolbar;
@@ -67,8 +68,9 @@ private:
     multiscan_csv::Series loaded_series() const;
 
     bool _loaded = false;
-    measurement_table::Table _table;
-    run_notes::Notes _notes;
+    // Shared with the result tabs, which compute from the rows plotted.
+    std::shared_ptr<const measurement_table::Table> _table;
+    run_metadata::Notes _notes;
     qint64 _loaded_size = 0;
     std::array<PanelPlot*, 3> _panels{}; // frequency, dissipation, temperature
     QString _last_error;

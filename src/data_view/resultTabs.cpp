@@ -21,17 +21,11 @@ ResultTabs::ResultTabs(QTextEdit* output, QGridLayout* layout)
     addTab(stability, tr("Stability"));
 }
 
-void ResultTabs::process(const QString& csv_path, const shift_report::Interval& initial,
+void ResultTabs::process(std::shared_ptr<const measurement_table::Table> table,
+                         std::string csv_path, const shift_report::Interval& initial,
                          const shift_report::Interval& final) {
-    _path = csv_path.toStdString();
-    auto table = measurement_table::load(_path);
-    if (!table) {
-        _table.reset();
-        statistics->show_failure(QString::fromStdString(table.error()));
-        stability->show_failure(QString::fromStdString(table.error()));
-        return;
-    }
-    _table = std::make_shared<const measurement_table::Table>(std::move(*table));
+    _table = std::move(table);
+    _path = std::move(csv_path);
     refresh(initial, final);
 }
 

@@ -12,16 +12,17 @@ class StabilityPanel;
 class StatisticsPanel;
 
 // The viewer's results in tabs where its output box was: the output box first and as it was,
-// then Statistics and Stability. PROCESS reads the file as absolute values once; a change of
-// the intervals afterwards only recomputes from what was read.
+// then Statistics and Stability. PROCESS hands over the rows the viewer plotted; a change of
+// the intervals afterwards recomputes from them.
 class ResultTabs : public QTabWidget {
     Q_OBJECT
 public:
     // Takes the place of `output` in `layout` and shows it as the first tab.
     ResultTabs(QTextEdit* output, QGridLayout* layout);
 
-    void process(const QString& csv_path, const shift_report::Interval& initial,
-                 const shift_report::Interval& final);
+    // `csv_path` names the file whose metadata states the crystal.
+    void process(std::shared_ptr<const measurement_table::Table> table, std::string csv_path,
+                 const shift_report::Interval& initial, const shift_report::Interval& final);
     // Another file loaded: the tabs wait for PROCESS again.
     void forget();
     // Nothing before the first PROCESS.
