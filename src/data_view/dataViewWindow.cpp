@@ -65,6 +65,28 @@ std::vector<double> relative_x(const measurement_table::Table& table) {
     return x;
 }
 
+// The x of every row for drawing, shared by the panels. Relative times that need no filling
+// are the table's own column.
+std::shared_ptr<const std::vector<double>>
+x_values(const std::shared_ptr<measurement_table::Table>& table, bool clock) {
+    if (clock)
+        return std::make_shared<const std::vector<double>>(clock_x(*table));
+    if (table->time_s.empty() || !std::isnan(table->time_s.front()))
+        return std::shared_ptr<const std::vector<double>>(table, &table->time_s);
+    return std::make_shared<const std::vector<double>>(relative_x(*table));
+}
+
+std::shared_ptr<const void> owner(const std::shared_ptr<measurement_table::Table>& table) {
+    return table;
+}
+
+std::vector<int> present_overtones(const measurement_table::Table& table) {
+    std::vector<int> present;
+    for (const auto& o : table.overtones)
+        present.push_back(o.n);
+    return present;
+}
+
 // Where a relative time falls on the x axis: the x of the nearest row plus the rest. Rows
 // are in rising time, so the nearest is found by bisection.
 double x_of(double time_s, const std::vector<double>& time, const std::vector<double>& x) {
@@ -203,48 +225,52 @@ bool DataViewWindow::get_data() {
         report_failure(QString::fromStdString(table.error()));
         return false;
     }
-    _table = std::make_shared<const measurement_table::Table>(std::move(table.value()));
+    _table = std::make_shared<measurement_table::Table>(std::move(table.value()));
     _notes = run_metadata::read_notes(filename_csv.toStdString());
     _loaded_size = QFileInfo(filename_csv).size();
-    time_relative = _table->time_s;
-    std::vector<double>* f[] = {&f_0, &f_1, &f_2, &f_3, &f_4};
-    std::vector<double>* d[] = {&d_0, &d_1, &d_2, &d_3, &d_4};
-    for (int i = 0; i < 5; ++i) {
-        f[i]->assign(_table->rows(), std::nan(""));
-        d[i]->assign(_table->rows(), std::nan(""));
-    }
-    for (const measurement_table::Overtone& o : _table->overtones) {
-        const int i = (o.n - 1) / 2;
-        *f[i] = view_series::frequency(o, view_series::FrequencyQuantity::shift, 0);
-        *d[i] = view_series::dissipation(o, view_series::DissipationQuantity::legacy_shift);
-    }
-    ui.view_choices->set_present([this] {
-        std::vector<int> present;
-        for (const auto& o : _table->overtones)
-            present.push_back(o.n);
-        return present;
-    }());
+    take_columns();
+    ui.view_choices->set_present(present_overtones(*_table));
     _loaded = true;
     _last_error.clear();
     return true;
 }
 
+void DataViewWindow::take_columns() {
+    time_relative = _table->time_s;
+    ShiftColumn* f[] = {&f_0, &f_1, &f_2, &f_3, &f_4};
+    ShiftColumn* d[] = {&d_0, &d_1, &d_2, &d_3, &d_4};
+    for (int i = 0; i < 5; ++i) {
+        *f[i] = ShiftColumn::missing(_table->rows());
+        *d[i] = ShiftColumn::missing(_table->rows());
+    }
+    for (const measurement_table::Overtone& o : _table->overtones) {
+        const int i = (o.n - 1) / 2;
+        *f[i] = view_series::frequency(o, view_series::FrequencyQuantity::shift, 0).values;
+        *d[i] = view_series::dissipation(o, view_series::DissipationQuantity::legacy_shift).values;
+    }
+}
+
 void DataViewWindow::draw(bool home) {
     const ViewChoices* choices = ui.view_choices;
     const bool clock = choices->clock_time();
-    const std::vector<double> x = clock ? clock_x(*_table) : relative_x(*_table);
+    const std::shared_ptr<const std::vector<double>> x = x_values(_table, clock);
     const double f0 = _notes.nominal_frequency_hz.value_or(shift_report::nominal_f0(*_table));
     std::vector<PanelPlot::Curve> frequency, dissipation;
     for (const measurement_table::Overtone& o : _table->overtones) {
         const int i = (o.n - 1) / 2;
         const QColor colour(QString::fromLatin1(kColours[i]));
-        frequency.push_back({QString::fromLatin1(kFrequencyLabels[i]), colour, o.n,
-                             view_series::frequency(o, choices->frequency(), f0)});
-        dissipation.push_back({QString::fromLatin1(kDissipationLabels[i]), colour, o.n,
-                               view_series::dissipation(o, choices->dissipation())});
+        const auto curve = [&](const char* label, const view_series::Column& column) {
+            return PanelPlot::Curve{QString::fromLatin1(label), colour, o.n, column.values,
+                                    column.owned ? column.owned : owner(_table)};
+        };
+        frequency.push_back(
+            curve(kFrequencyLabels[i], view_series::frequency(o, choices->frequency(), f0)));
+        dissipation.push_back(
+            curve(kDissipationLabels[i], view_series::dissipation(o, choices->dissipation())));
     }
     std::vector<PanelPlot::Curve> temperature = {
-        {QStringLiteral("Temperature"), QColor(QStringLiteral("#B45F04")), 0, _table->temperature}};
+        {QStringLiteral("Temperature"), QColor(QStringLiteral("#B45F04")), 0,
+         ShiftColumn(&_table->temperature), owner(_table)}};
 
     const struct {
         PlotCanvasWidget* target;
@@ -261,11 +287,11 @@ void DataViewWindow::draw(bool home) {
     };
     std::vector<PanelPlot::Marker> markers;
     for (const run_metadata::Event& e : _notes.events)
-        markers.push_back({x_of(e.time_s, _table->time_s, x), QString::fromStdString(e.label)});
+        markers.push_back({x_of(e.time_s, _table->time_s, *x), QString::fromStdString(e.label)});
     // The interval bands are in relative time; on a clock axis they move by the rows' clock.
     if (clock)
-        bands->set_axis([this, x](double t) { return x_of(t, _table->time_s, x); },
-                        [this, x](double at) { return x_of(at, x, _table->time_s); });
+        bands->set_axis([this, x](double t) { return x_of(t, _table->time_s, *x); },
+                        [this, x](double at) { return x_of(at, *x, _table->time_s); });
     else
         bands->set_axis({}, {});
     for (std::size_t p = 0; p < 3; ++p) {
@@ -298,18 +324,29 @@ void DataViewWindow::update_graph() {
 }
 
 void DataViewWindow::follow_now() {
-    if (!_loaded || QFileInfo(filename_csv).size() <= _loaded_size)
+    const qint64 size = QFileInfo(filename_csv).size();
+    if (!_loaded || size <= _loaded_size)
         return;
-    if (get_data())
-        draw(false);
+    // Only the new rows are read; a file that was replaced meanwhile is read whole.
+    // The columns may move as they grow: the panels let go of them first.
+    for (PanelPlot* panel : _panels)
+        panel->release();
+    const std::size_t overtones = _table->overtones.size();
+    const bool appended =
+        bool(measurement_table::append_new_rows(*_table, filename_csv.toStdString()));
+    if (appended) {
+        _loaded_size = size;
+        take_columns();
+    } else {
+        get_data(); // on failure the table is as it was
+    }
+    draw(false);
+    if (appended && _table->overtones.size() != overtones)
+        ui.view_choices->set_present(present_overtones(*_table));
 }
 
-multiscan_csv::Series DataViewWindow::loaded_series() const {
-    multiscan_csv::Series s;
-    s.time_relative = time_relative;
-    s.f = {f_0, f_1, f_2, f_3, f_4};
-    s.d = {d_0, d_1, d_2, d_3, d_4};
-    return s;
+interval_stats::ShiftSeries DataViewWindow::loaded_series() const {
+    return {&time_relative, {f_0, f_1, f_2, f_3, f_4}, {d_0, d_1, d_2, d_3, d_4}};
 }
 
 void DataViewWindow::process_data() {
@@ -325,10 +362,8 @@ void DataViewWindow::process_data() {
     times.final_stop = ui.time_final_stop->value();
 
     print_lines(interval_stats::console_opening(times));
-    const multiscan_csv::Series series = loaded_series();
-    const auto report = interval_stats::process(series, times);
-    print_lines(
-        interval_stats::console_indices(interval_stats::indices(series.time_relative, times)));
+    const auto report = interval_stats::process(loaded_series(), times);
+    print_lines(interval_stats::console_indices(interval_stats::indices(time_relative, times)));
     if (!report) {
         report_failure(QString::fromStdString(report.error()));
         return;

@@ -12,6 +12,7 @@
 #include "data_view/dataViewWindow_ui.h"
 #include "data_view/intervalStats.h"
 #include "data_view/measurementTable.h"
+#include "data_view/shiftColumn.h"
 
 class IntervalBands;
 class NavigationToolbar;
@@ -44,17 +45,18 @@ public:
     QString filename_csv;
     std::vector<double> time_relative;
     // The shifts by overtone index against each column's first number (dissipation: the
-    // stored column's, times 10^6); all NaN for an overtone the file does not have.
-    std::vector<double> f_0, f_1, f_2, f_3, f_4;
-    std::vector<double> d_0, d_1, d_2, d_3, d_4;
+    // stored column's, times 10^6); all NaN for an overtone the file does not have. They read
+    // the loaded table in place.
+    ShiftColumn f_0, f_1, f_2, f_3, f_4;
+    ShiftColumn d_0, d_1, d_2, d_3, d_4;
 
     void openFileNameDialog();
     // Loads `filename_csv` into the series; false (with the message shown) when it cannot.
     bool get_data();
     void update_graph();
     void process_data();
-    // Reads the file again if it has grown and draws the new rows; a panel the user has
-    // zoomed or panned keeps its view, an unzoomed one takes in the new data.
+    // Reads the rows the file has gained and draws them; a panel the user has zoomed or
+    // panned keeps its view, an unzoomed one takes in the new data.
     void follow_now();
 
     // The last failure message shown, for the caller's checks; empty after a success.
@@ -65,11 +67,13 @@ private:
     // With `home` every panel shows all its data; otherwise only the unzoomed ones do.
     void draw(bool home);
     void show_overtones();
-    multiscan_csv::Series loaded_series() const;
+    // The shift columns and relative times of the loaded table.
+    void take_columns();
+    interval_stats::ShiftSeries loaded_series() const;
 
     bool _loaded = false;
-    // Shared with the result tabs, which compute from the rows plotted.
-    std::shared_ptr<const measurement_table::Table> _table;
+    // Shared with the result tabs, which compute from the rows plotted; Follow appends to it.
+    std::shared_ptr<measurement_table::Table> _table;
     run_metadata::Notes _notes;
     qint64 _loaded_size = 0;
     std::array<PanelPlot*, 3> _panels{}; // frequency, dissipation, temperature

@@ -89,22 +89,22 @@ Indices indices(const std::vector<double>& t, const Times& times) {
             row_index(t, times.final_start), row_index(t, times.final_stop)};
 }
 
-MeanStd mean_std(const std::vector<double>& series, std::size_t a, std::size_t b) {
+MeanStd mean_std(const ShiftColumn& series, std::size_t a, std::size_t b) {
     double count = 0, sum = 0;
     for (std::size_t m = a; m < b; ++m)
-        if (!std::isnan(series[m])) {
-            sum += series[m];
+        if (const double v = series[m]; !std::isnan(v)) {
+            sum += v;
             ++count;
         }
     const double mean = sum / count; // no number at all: 0 / 0, NaN
     double squares = 0;
     for (std::size_t m = a; m < b; ++m)
-        if (!std::isnan(series[m]))
-            squares += (series[m] - mean) * (series[m] - mean);
+        if (const double v = series[m]; !std::isnan(v))
+            squares += (v - mean) * (v - mean);
     return {mean, std::sqrt(squares / count)};
 }
 
-double hadamard(const std::vector<double>& f, std::size_t a, std::size_t b) {
+double hadamard(const ShiftColumn& f, std::size_t a, std::size_t b) {
     double sum = 0, terms = 0;
     for (std::size_t m = a; m < b; ++m) {
         const double before = m == 0 ? f[0] : f[m - 1];
@@ -118,9 +118,19 @@ double hadamard(const std::vector<double>& f, std::size_t a, std::size_t b) {
 }
 
 Result<Report> process(const multiscan_csv::Series& s, const Times& times) {
+    ShiftSeries columns;
+    columns.time_relative = &s.time_relative;
+    for (std::size_t n = 0; n < 5; ++n) {
+        columns.f[n] = ShiftColumn(&s.f[n]);
+        columns.d[n] = ShiftColumn(&s.d[n]);
+    }
+    return process(columns, times);
+}
+
+Result<Report> process(const ShiftSeries& s, const Times& times) {
     Report r;
     r.times = times;
-    r.idx = indices(s.time_relative, times);
+    r.idx = indices(*s.time_relative, times);
     const auto empty = [&](const char* state, std::size_t a, std::size_t b, double start,
                            double stop) {
         return Result<Report>::failure(
@@ -134,7 +144,7 @@ Result<Report> process(const multiscan_csv::Series& s, const Times& times) {
     if (r.idx.l <= r.idx.k)
         return empty("final", r.idx.k, r.idx.l, times.final_start, times.final_stop);
 
-    const auto& t = s.time_relative;
+    const auto& t = *s.time_relative;
     r.initial_duration = t[r.idx.j] - t[r.idx.i];
     r.final_duration = t[r.idx.l] - t[r.idx.k];
     for (int n = 0; n < 5; ++n) {

@@ -7,6 +7,7 @@
 
 #include "common/result.h"
 #include "data_view/multiscanCsv.h"
+#include "data_view/shiftColumn.h"
 
 // The comparison of an initial and a final time interval of a loaded multiscan file, and
 // the texts the viewer and velmora-cli report it with. No widgets.
@@ -36,14 +37,20 @@ struct MeanStd {
 
 // Mean and population standard deviation of the numbers among rows a..b-1: a missing
 // value (NaN) is skipped; NaN when the rows hold no number at all.
-MeanStd mean_std(const std::vector<double>& series, std::size_t a, std::size_t b);
+MeanStd mean_std(const ShiftColumn& series, std::size_t a, std::size_t b);
+inline MeanStd mean_std(const std::vector<double>& series, std::size_t a, std::size_t b) {
+    return mean_std(ShiftColumn(&series), a, b);
+}
 
 // sqrt(S / (6 (b - a))) with S the sum over m = a..b-1 of (f[m-1] - 2 f[m] + f[m+1])^2.
 // The term at the file's first row has no row before it and uses that first row itself
 // in its place, so it reads (f[1] - f[0])^2 and never wraps to the file's end. A term that
 // reads a missing value is skipped and the divisor counts the terms used (NaN for none).
 // Needs b > a and b < f.size().
-double hadamard(const std::vector<double>& f, std::size_t a, std::size_t b);
+double hadamard(const ShiftColumn& f, std::size_t a, std::size_t b);
+inline double hadamard(const std::vector<double>& f, std::size_t a, std::size_t b) {
+    return hadamard(ShiftColumn(&f), a, b);
+}
 
 struct Report {
     Times times;
@@ -54,8 +61,16 @@ struct Report {
     std::array<double, 5> df{}, dd{};             // final mean minus initial mean
 };
 
+// The series the comparison reads: the relative times and the shifts by overtone index, as
+// columns seen through their reference (a loaded file's shifts need no copy).
+struct ShiftSeries {
+    const std::vector<double>* time_relative = nullptr;
+    std::array<ShiftColumn, 5> f, d;
+};
+
 // The whole comparison. Fails, naming the interval and its rows, when an interval holds
 // no rows (its stop index not after its start index).
+Result<Report> process(const ShiftSeries& series, const Times& times);
 Result<Report> process(const multiscan_csv::Series& series, const Times& times);
 
 // The console report: its opening block, printed before any index is computed...

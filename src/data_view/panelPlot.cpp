@@ -8,10 +8,12 @@
 
 namespace {
 
-void set_points(QCPGraph* graph, const decimation::Points& points) {
+// The points are of the stored column; the curve's shift of each is drawn. A shift times a
+// constant keeps the rows of the smallest and largest values the extremes.
+void set_points(QCPGraph* graph, const decimation::Points& points, const ShiftColumn& y) {
     QVector<QCPGraphData> data(int(points.x.size()));
     for (int p = 0; p < data.size(); ++p)
-        data[p] = QCPGraphData(points.x[std::size_t(p)], points.y[std::size_t(p)]);
+        data[p] = QCPGraphData(points.x[std::size_t(p)], y.of(points.y[std::size_t(p)]));
     graph->data()->set(data, std::is_sorted(points.x.begin(), points.x.end()));
 }
 
@@ -34,16 +36,21 @@ PanelPlot::PanelPlot(PlotCanvasWidget* target) : QObject(target), _target(target
     });
 }
 
-void PanelPlot::set_curves(std::vector<double> x, std::vector<Curve> curves) {
+void PanelPlot::set_curves(std::shared_ptr<const std::vector<double>> x,
+                           std::vector<Curve> curves) {
     QCustomPlot* canvas = _target->canvas;
     canvas->clearGraphs();
     _graphs.clear();
     _series.clear();
     _x = std::move(x);
     _curves = std::move(curves);
+    // A column without values draws nothing.
+    _curves.erase(std::remove_if(_curves.begin(), _curves.end(),
+                                 [](const Curve& c) { return !c.y.source(); }),
+                  _curves.end());
     _series.reserve(_curves.size());
     for (const Curve& curve : _curves) {
-        _series.emplace_back(&_x, &curve.y);
+        _series.emplace_back(_x.get(), curve.y.source());
         QCPGraph* graph = canvas->addGraph(_target->axes->axis(QCPAxis::atBottom),
                                            _target->axes->axis(QCPAxis::atLeft));
         QPen pen(curve.colour);
@@ -57,7 +64,8 @@ void PanelPlot::set_curves(std::vector<double> x, std::vector<Curve> curves) {
                                            [](const Curve& c) { return c.overtone != 0; }));
     const double inf = std::numeric_limits<double>::infinity();
     for (std::size_t c = 0; c < _series.size(); ++c)
-        set_points(_graphs[c], _series[c].visible(-inf, inf, std::max(1, _target->axes->width())));
+        set_points(_graphs[c], _series[c].visible(-inf, inf, std::max(1, _target->axes->width())),
+                   _curves[c].y);
     canvas->rescaleAxes();
     // Ranges and margins must be known before the emptiest corner can be found.
     canvas->replot();
@@ -65,12 +73,21 @@ void PanelPlot::set_curves(std::vector<double> x, std::vector<Curve> curves) {
     canvas->replot();
 }
 
+void PanelPlot::release() {
+    _series.clear();
+    for (Curve& curve : _curves) {
+        curve.y = ShiftColumn();
+        curve.owner.reset();
+    }
+    _x.reset();
+}
+
 void PanelPlot::draw_visible() {
     const QCPRange range = _target->axes->axis(QCPAxis::atBottom)->range();
     _columns = _target->axes->width();
     const int columns = std::max(1, _columns);
     for (std::size_t c = 0; c < _series.size() && c < _graphs.size(); ++c)
-        set_points(_graphs[c], _series[c].visible(range.lower, range.upper, columns));
+        set_points(_graphs[c], _series[c].visible(range.lower, range.upper, columns), _curves[c].y);
 }
 
 void PanelPlot::set_markers(const std::vector<Marker>& markers) {

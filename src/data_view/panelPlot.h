@@ -4,9 +4,11 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "data_view/decimation.h"
+#include "data_view/shiftColumn.h"
 
 class PlotCanvasWidget;
 class QCPAbstractItem;
@@ -21,8 +23,9 @@ public:
     struct Curve {
         QString name;
         QColor colour;
-        int overtone = 0; // 0: not an overtone's curve
-        std::vector<double> y;
+        int overtone = 0;                  // 0: not an overtone's curve
+        ShiftColumn y;                     // one value per x
+        std::shared_ptr<const void> owner; // keeps what `y` reads alive
     };
     struct Marker {
         double x = 0;
@@ -33,7 +36,11 @@ public:
 
     // Replaces the curves; the axes take in all the data and the legend moves to the
     // emptiest corner.
-    void set_curves(std::vector<double> x, std::vector<Curve> curves);
+    // The x values are shared by the panels and must not change while drawn.
+    void set_curves(std::shared_ptr<const std::vector<double>> x, std::vector<Curve> curves);
+    // Lets go of the data the curves read before it changes; the drawn points stay until
+    // the next set_curves.
+    void release();
     void set_markers(const std::vector<Marker>& markers);
     // Clock time shows the x values (seconds since the epoch) as times of day.
     void set_clock_axis(bool clock);
@@ -47,9 +54,9 @@ private:
     void draw_visible();
 
     PlotCanvasWidget* _target;
-    std::vector<double> _x;
+    std::shared_ptr<const std::vector<double>> _x;
     std::vector<Curve> _curves;
-    std::vector<decimation::Series> _series; // one per curve, over _x and its y
+    std::vector<decimation::Series> _series; // one per curve, over _x and its stored column
     std::vector<QCPGraph*> _graphs;
     std::vector<QCPAbstractItem*> _markers;
     int _columns = 0; // the plot's width in pixels at the last drawing

@@ -15,50 +15,43 @@ double first_number(const std::vector<double>& column) {
     return std::nan("");
 }
 
-quantities::OvertoneValues reference(const measurement_table::Overtone& o) {
-    return {first_number(o.frequency), first_number(o.legacy_dissipation)};
-}
-
-template <class Pick>
-std::vector<double> each_row(const measurement_table::Overtone& o, Pick pick) {
-    const quantities::OvertoneValues ref = reference(o);
-    std::vector<double> out(o.frequency.size());
-    for (std::size_t r = 0; r < out.size(); ++r)
-        out[r] = pick(quantities::shifts(o.n, ref, {o.frequency[r], o.legacy_dissipation[r]}),
-                      o.legacy_dissipation[r] - ref.legacy_dissipation);
-    return out;
-}
-
 } // namespace
 
-std::vector<double> frequency(const measurement_table::Overtone& overtone, FrequencyQuantity what,
-                              double f0) {
-    return each_row(overtone, [&](const quantities::Shifts& s, double) {
-        switch (what) {
-        case FrequencyQuantity::shift_over_n:
-            return s.delta_f_over_n;
-        case FrequencyQuantity::sauerbrey_mass:
-            return quantities::sauerbrey_mass(s.delta_f_over_n, f0);
-        case FrequencyQuantity::shift:
-            break;
-        }
-        return s.delta_f;
-    });
+Column frequency(const measurement_table::Overtone& o, FrequencyQuantity what, double f0) {
+    const double reference = first_number(o.frequency);
+    switch (what) {
+    case FrequencyQuantity::shift_over_n:
+        return {ShiftColumn(&o.frequency, reference, 1.0 / o.n), nullptr};
+    case FrequencyQuantity::sauerbrey_mass:
+        return {ShiftColumn(&o.frequency, reference, -quantities::sauerbrey_constant(f0) / o.n),
+                nullptr};
+    case FrequencyQuantity::shift:
+        break;
+    }
+    return {ShiftColumn(&o.frequency, reference), nullptr};
 }
 
-std::vector<double> dissipation(const measurement_table::Overtone& overtone,
-                                DissipationQuantity what) {
-    return each_row(overtone, [&](const quantities::Shifts& s, double legacy_shift) {
-        switch (what) {
-        case DissipationQuantity::true_shift:
-            return s.delta_d_ppm;
-        case DissipationQuantity::half_bandwidth_shift:
-            return s.delta_gamma;
-        case DissipationQuantity::legacy_shift:
-            break;
-        }
-        return legacy_shift * 1000000.0;
-    });
+Column dissipation(const measurement_table::Overtone& o, DissipationQuantity what) {
+    const double reference = first_number(o.legacy_dissipation);
+    switch (what) {
+    case DissipationQuantity::true_shift: {
+        // D_n = bandwidth / f_n reads both columns, so it is computed row by row.
+        const double f_reference = first_number(o.frequency);
+        const double d_reference = quantities::dissipation_ppm(reference, f_reference);
+        auto values = std::make_shared<std::vector<double>>(o.frequency.size());
+        for (std::size_t r = 0; r < values->size(); ++r)
+            (*values)[r] =
+                quantities::dissipation_ppm(o.legacy_dissipation[r], o.frequency[r]) - d_reference;
+        return {ShiftColumn(values.get()), values};
+    }
+    case DissipationQuantity::half_bandwidth_shift:
+        // Γ_n is half the bandwidth, and the bandwidth is the stored value times 10^6.
+        return {ShiftColumn(&o.legacy_dissipation, reference, quantities::half_bandwidth(1.0)),
+                nullptr};
+    case DissipationQuantity::legacy_shift:
+        break;
+    }
+    return {ShiftColumn(&o.legacy_dissipation, reference, 1000000.0), nullptr};
 }
 
 } // namespace view_series

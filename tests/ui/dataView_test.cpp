@@ -170,7 +170,7 @@ TEST_F(ViewerTest, FailuresKeepWhatWasLoaded) {
     viewer.ui.time_final_stop->setValue(100);
     viewer.process_data();
     const QString output = viewer.ui.textEdit->toPlainText();
-    const std::vector<double> f_0 = viewer.f_0;
+    const std::vector<double> f_0 = viewer.f_0.values();
     const QCPRange range = viewer.ui.PlotCanvasWidget->axes->axis(QCPAxis::atLeft)->range();
 
     FileStorage::CSVsave("single_run", Constants::csv_export_path, 0, 25, 5e6, 1e-5);
