@@ -4,8 +4,10 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <iostream>
 
 #include "common/console.h"
+#include "core/constants.h"
 #include "data_view/intervalBands.h"
 #include "data_view/navigationToolbar.h"
 #include "data_view/panelPlot.h"
@@ -22,7 +25,6 @@
 
 namespace {
 
-const std::array<const char*, 5> kColours = {"#DF0101", "#3C3C3C", "#01DF01", "#01A9DB", "#7401DF"};
 const std::array<const char*, 5> kFrequencyLabels = {"F_0", "F_3", "F_5", "F_7", "F_9"};
 const std::array<const char*, 5> kDissipationLabels = {"D_0", "D_3", "D_5", "D_7", "D_9"};
 const int kFollowMs = 3000;
@@ -164,6 +166,16 @@ DataViewWindow::DataViewWindow() : QMainWindow(nullptr) {
         if (_loaded)
             draw(true);
     });
+    const auto show_temperature = [this](bool shown) {
+        ui.PlotCanvasWidget_T->setVisible(shown);
+        toolbar_T->setVisible(shown);
+        // Its rows' share of the height goes to the other panels.
+        for (int row : {8, 9})
+            ui.gridLayout->setRowStretch(row, shown ? 3 : 0);
+    };
+    show_temperature(ui.view_choices->temperature_box->isChecked());
+    connect(ui.view_choices, &ViewChoices::temperature_shown, this, show_temperature);
+    fit_to_screen();
     follow_timer = new QTimer(this);
     follow_timer->setInterval(kFollowMs);
     connect(follow_timer, &QTimer::timeout, this, &DataViewWindow::follow_now);
@@ -186,6 +198,15 @@ DataViewWindow::DataViewWindow() : QMainWindow(nullptr) {
 }
 
 DataViewWindow::~DataViewWindow() = default;
+
+void DataViewWindow::fit_to_screen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Room for the title bar: a window taller than the screen would hide its lowest panel.
+    const QSize room = screen->availableGeometry().size() - QSize(0, 40);
+    resize(size().boundedTo(room));
+}
 
 void DataViewWindow::report_failure(const QString& message) {
     _last_error = message;
@@ -258,7 +279,7 @@ void DataViewWindow::draw(bool home) {
     std::vector<PanelPlot::Curve> frequency, dissipation;
     for (const measurement_table::Overtone& o : _table->overtones) {
         const int i = (o.n - 1) / 2;
-        const QColor colour(QString::fromLatin1(kColours[i]));
+        const QColor colour(QString::fromStdString(Constants::plot_color_multi[std::size_t(i)]));
         const auto curve = [&](const char* label, const view_series::Column& column) {
             return PanelPlot::Curve{QString::fromLatin1(label), colour, o.n, column.values,
                                     column.owned ? column.owned : owner(_table)};

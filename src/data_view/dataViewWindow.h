@@ -64,6 +64,8 @@ public:
 
 private:
     void report_failure(const QString& message);
+    // The window's first size kept within the screen.
+    void fit_to_screen();
     // With `home` every panel shows all its data; otherwise only the unzoomed ones do.
     void draw(bool home);
     void show_overtones();

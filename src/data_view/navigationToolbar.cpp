@@ -13,6 +13,7 @@
 NavigationToolbar::NavigationToolbar(QCustomPlot* canvas, QWidget* parent)
     : QToolBar(parent), _canvas(canvas) {
     setObjectName(QStringLiteral("NavigationToolbar"));
+    setIconSize(QSize(16, 16)); // three bars share one row above the plots
     QStyle* st = style();
     // The styles draw their home icon as a folder, so Home is a word like Pan and Zoom.
     action_home = addAction(tr("Home"), this, &NavigationToolbar::home);

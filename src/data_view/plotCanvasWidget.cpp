@@ -13,9 +13,20 @@ PlotCanvasWidget::PlotCanvasWidget(QWidget* parent) : QWidget(parent) {
     box->addWidget(canvas);
     axes = canvas->axisRect();
     canvas->plotLayout()->insertRow(0);
-    title = new QCPTextElement(canvas, QString(), QFont(font().family(), 11, QFont::Bold));
+    title = new QCPTextElement(canvas, QString(), QFont(font().family(), 9, QFont::Bold));
+    title->setMargins(QMargins(0, 2, 0, 0));
     canvas->plotLayout()->addElement(0, 0, title);
     canvas->legend->setVisible(false);
+    // Three panels share a small screen's height: small type leaves the curves the room.
+    const QFont small(font().family(), 8);
+    for (QCPAxis* axis : axes->axes()) {
+        axis->setLabelFont(small);
+        axis->setTickLabelFont(small);
+        axis->setLabelPadding(2);
+    }
+    canvas->legend->setFont(small);
+    canvas->legend->setRowSpacing(0);
+    canvas->legend->setMargins(QMargins(4, 1, 4, 1));
     // Long histories: the fast polyline path draws a million points in a few milliseconds.
     canvas->setPlottingHint(QCP::phFastPolylines, true);
 }

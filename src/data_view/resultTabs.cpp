@@ -50,5 +50,5 @@ void ResultTabs::refresh(const shift_report::Interval& initial,
         return;
     }
     statistics->show_report(*report);
-    stability->show_data(_table, initial, report->report.f0);
+    stability->show_data(_table, initial, final, report->report.f0);
 }

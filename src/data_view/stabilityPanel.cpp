@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "core/constants.h"
 #include "data_view/plotCanvasWidget.h"
 
 namespace {
@@ -30,9 +31,8 @@ StabilityPanel::StabilityPanel(QWidget* parent) : QWidget(parent) {
     }
     plot->axes->axis(QCPAxis::atBottom)->setLabel(tr("\u03c4 (s)"));
     plot->axes->axis(QCPAxis::atLeft)->setLabel(tr("ADEV of \u0394f/n (Hz)"));
-    QCPGraph* graph = plot->canvas->addGraph();
-    graph->setPen(QPen(QColor(QStringLiteral("#01A9DB")), 1.2));
-    graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
+    plot->canvas->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    plot->canvas->legend->setWrap(5);
     row->addWidget(plot, 1);
 
     auto* side = new QVBoxLayout();
@@ -40,21 +40,28 @@ StabilityPanel::StabilityPanel(QWidget* parent) : QWidget(parent) {
     overtone_box->setObjectName(QStringLiteral("stability_overtone"));
     side->addWidget(new QLabel(tr("Overtone"), this));
     side->addWidget(overtone_box);
+    interval_box = new QComboBox(this);
+    interval_box->setObjectName(QStringLiteral("stability_interval"));
+    interval_box->addItems({tr("Initial interval"), tr("Final interval")});
+    side->addWidget(interval_box);
     figures_label = new QLabel(this);
     figures_label->setObjectName(QStringLiteral("stability_figures"));
     figures_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     side->addWidget(figures_label);
     side->addStretch();
     row->addLayout(side);
-    connect(overtone_box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &StabilityPanel::draw);
+    for (QComboBox* box : {overtone_box, interval_box})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &StabilityPanel::draw);
     show_failure(tr("Press PROCESS to see the stability over the initial interval."));
 }
 
 void StabilityPanel::show_data(std::shared_ptr<const measurement_table::Table> table,
-                               const shift_report::Interval& initial, double f0) {
+                               const shift_report::Interval& initial,
+                               const shift_report::Interval& final, double f0) {
     _table = std::move(table);
     _initial = initial;
+    _final = final;
     _f0 = f0;
     const int chosen =
         overtone_box->currentData().isValid() ? overtone_box->currentData().toInt() : 3;
@@ -72,33 +79,59 @@ void StabilityPanel::show_data(std::shared_ptr<const measurement_table::Table> t
 void StabilityPanel::show_failure(const QString& why) {
     _table.reset();
     _figures.reset();
-    plot->canvas->graph(0)->data()->clear();
+    plot->canvas->clearGraphs();
+    plot->canvas->legend->setVisible(false);
     plot->canvas->replot(QCustomPlot::rpQueuedReplot);
     figures_label->setText(why);
+}
+
+QCPGraph* StabilityPanel::curve_of(int n) const {
+    for (int g = 0; g < plot->canvas->graphCount(); ++g)
+        if (plot->canvas->graph(g)->property("overtone").toInt() == n)
+            return plot->canvas->graph(g);
+    return nullptr;
 }
 
 void StabilityPanel::draw() {
     if (!_table)
         return;
-    const measurement_table::Overtone* overtone =
-        _table->overtone(overtone_box->currentData().toInt());
-    if (!overtone)
-        return;
-    _figures = stability_figures::of_overtone(*_table, *overtone, _initial, _f0);
-    const auto& f = *_figures;
-    plot->canvas->graph(0)->setData(QVector<double>(f.allan.tau.begin(), f.allan.tau.end()),
-                                    QVector<double>(f.allan.adev.begin(), f.allan.adev.end()));
-    plot->canvas->rescaleAxes();
-    // A little room around the curve on each log axis, so its ends are not on the frame.
+    const int chosen = overtone_box->currentData().toInt();
+    const shift_report::Interval& interval = interval_box->currentIndex() == 1 ? _final : _initial;
+    QCustomPlot* canvas = plot->canvas;
+    canvas->clearGraphs();
+    _figures.reset();
+    for (const measurement_table::Overtone& overtone : _table->overtones) {
+        const auto figures = stability_figures::of_overtone(*_table, overtone, interval, _f0);
+        QCPGraph* curve = canvas->addGraph();
+        curve->setProperty("overtone", overtone.n);
+        curve->setName(QStringLiteral("n = %1").arg(overtone.n));
+        const bool bold = overtone.n == chosen;
+        curve->setPen(QPen(QColor(QString::fromStdString(
+                               Constants::plot_color_multi[std::size_t(overtone.n - 1) / 2])),
+                           bold ? 2.0 : 1.0));
+        if (bold) {
+            curve->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 5));
+            _figures = figures;
+        }
+        curve->setData(QVector<double>(figures.allan.tau.begin(), figures.allan.tau.end()),
+                       QVector<double>(figures.allan.adev.begin(), figures.allan.adev.end()));
+    }
+    canvas->legend->setVisible(canvas->graphCount() > 1);
+    canvas->rescaleAxes();
+    // A little room around the curves on each log axis, so their ends are not on the frame.
     for (QCPAxis* axis : {plot->axes->axis(QCPAxis::atBottom), plot->axes->axis(QCPAxis::atLeft)})
         if (axis->range().lower > 0)
             axis->setRange(axis->range().lower / 1.3, axis->range().upper * 1.3);
-    plot->canvas->replot(QCustomPlot::rpQueuedReplot);
+    canvas->replot(QCustomPlot::rpQueuedReplot);
+    if (!_figures)
+        return;
+    const auto& f = *_figures;
     figures_label->setText(
-        tr("Initial interval %1 to %2 s, %3 rows\n\nNoise SD of \u0394f/n: %4 Hz\nMass "
-           "resolution: %5 ng/cm\u00b2\nDrift of \u0394f/n: %6 Hz/h\n\u03c40: %7 s")
-            .arg(_initial.start)
-            .arg(_initial.end)
+        tr("%1 %2 to %3 s, %4 rows\n\nNoise SD of \u0394f/n: %5 Hz\nMass "
+           "resolution: %6 ng/cm\u00b2\nDrift of \u0394f/n: %7 Hz/h\n\u03c40: %8 s")
+            .arg(interval_box->currentIndex() == 1 ? tr("Final interval") : tr("Initial interval"))
+            .arg(interval.start)
+            .arg(interval.end)
             .arg(f.rows)
             .arg(number(f.sd_hz, 3))
             .arg(number(f.mass_resolution_ng_cm2, 2))

@@ -55,7 +55,11 @@ ViewChoices::ViewChoices(QWidget* parent) : QWidget(parent) {
     follow_box = new QCheckBox(tr("Follow"), this);
     follow_box->setObjectName(QStringLiteral("follow_box"));
     follow_box->setToolTip(tr("Read the file again every 3 s while it grows"));
-    grid->addWidget(follow_box, 4, 0, 1, 2);
+    grid->addWidget(follow_box, 4, 0);
+    temperature_box = new QCheckBox(tr("Temperature panel"), this);
+    temperature_box->setObjectName(QStringLiteral("temperature_box"));
+    temperature_box->setChecked(true);
+    grid->addWidget(temperature_box, 4, 1);
     grid->setRowStretch(5, 1);
 
     restore();
@@ -64,6 +68,10 @@ ViewChoices::ViewChoices(QWidget* parent) : QWidget(parent) {
             save();
             emit overtones_changed();
         });
+    connect(temperature_box, &QCheckBox::toggled, this, [this](bool shown) {
+        save();
+        emit temperature_shown(shown);
+    });
     for (QComboBox* box : {frequency_box, dissipation_box, time_box})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
             save();
@@ -77,6 +85,7 @@ void ViewChoices::restore() {
     for (int i = 0; i < 5; ++i)
         overtone_boxes[i]->setChecked(
             s.value(group + overtone_boxes[i]->objectName(), true).toBool());
+    temperature_box->setChecked(s.value(group + temperature_box->objectName(), true).toBool());
     for (QComboBox* box : {frequency_box, dissipation_box, time_box})
         box->setCurrentIndex(
             qBound(0, s.value(group + box->objectName(), 0).toInt(), box->count() - 1));
@@ -87,6 +96,7 @@ void ViewChoices::save() const {
     const QString group = QString::fromLatin1(kGroup);
     for (QCheckBox* box : overtone_boxes)
         s.setValue(group + box->objectName(), box->isChecked());
+    s.setValue(group + temperature_box->objectName(), temperature_box->isChecked());
     for (QComboBox* box : {frequency_box, dissipation_box, time_box})
         s.setValue(group + box->objectName(), box->currentIndex());
 }

@@ -11,8 +11,8 @@ class QCheckBox;
 class QComboBox;
 
 // What the viewer shows: which overtones, the quantity of the frequency and of the
-// dissipation panel, relative or clock time on the x axes, and whether a growing file is
-// followed. The choices are kept between sessions.
+// dissipation panel, relative or clock time on the x axes, whether the temperature panel is
+// shown and whether a growing file is followed. The choices are kept between sessions.
 class ViewChoices : public QWidget {
     Q_OBJECT
 public:
@@ -32,12 +32,15 @@ public:
     QComboBox* dissipation_box = nullptr;
     QComboBox* time_box = nullptr;
     QCheckBox* follow_box = nullptr;
+    // The temperature panel, which a small screen may rather give to the other two.
+    QCheckBox* temperature_box = nullptr;
 
 signals:
     // An overtone was shown or hidden.
     void overtones_changed();
     // A panel's quantity or the time axis changed.
     void quantities_changed();
+    void temperature_shown(bool shown);
 
 private:
     void restore();

@@ -307,6 +307,15 @@ TEST_F(ViewerTest, EveryKindOfFileShowsItsOvertones) {
         ASSERT_NE(label, nullptr) << b.says;
         EXPECT_EQ(label->text(), b.says);
     }
+    // Without the temperature panel the other two share its height, and the choice is kept.
+    const int height = viewer.ui.PlotCanvasWidget->height();
+    viewer.ui.view_choices->temperature_box->setChecked(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(viewer.ui.PlotCanvasWidget_T->isVisible() || viewer.toolbar_T->isVisible());
+    EXPECT_GT(viewer.ui.PlotCanvasWidget->height(), height);
+    EXPECT_FALSE(ViewChoices().temperature_box->isChecked());
+    viewer.ui.view_choices->temperature_box->setChecked(true);
+    EXPECT_TRUE(viewer.ui.PlotCanvasWidget_T->isVisible());
 }
 
 // short_10MHz at 1.25 s against 0 s: the fundamental is 10 Hz lower with a band of 11 Hz

@@ -284,13 +284,21 @@ TEST(ViewerResults, StabilityOfAGeneratedSeries) {
         ASSERT_EQ(f.allan.adev.size(), c.adev.size());
         for (std::size_t k = 0; k < c.adev.size(); ++k)
             EXPECT_NEAR(f.allan.adev[k], c.adev[k], 1e-9) << k;
-        // The plot shows the curve on log-log axes.
-        QCPGraph* curve = panel->plot->canvas->graph(0);
+        // The plot shows every overtone's curve on log-log axes, the chosen one bold.
+        EXPECT_EQ(panel->plot->canvas->graphCount(), 5);
+        QCPGraph* curve = panel->curve_of(c.n);
+        ASSERT_TRUE(curve);
+        EXPECT_GT(curve->pen().widthF(), panel->curve_of(1)->pen().widthF());
         ASSERT_EQ(curve->dataCount(), 3);
         EXPECT_DOUBLE_EQ(curve->data()->at(2)->key, 4);
         EXPECT_DOUBLE_EQ(curve->data()->at(2)->value, f.allan.adev[2]);
         EXPECT_EQ(panel->plot->axes->axis(QCPAxis::atLeft)->scaleType(), QCPAxis::stLogarithmic);
     }
     EXPECT_TRUE(panel->figures_label->text().contains("Mass resolution: 0.09 ng/cm²"))
+        << panel->figures_label->text().toStdString();
+    // The final interval (9 to 11 s) is three rows of the ramp.
+    panel->interval_box->setCurrentIndex(1);
+    EXPECT_EQ(panel->figures()->rows, 3u);
+    EXPECT_TRUE(panel->figures_label->text().startsWith("Final interval 9 to 11 s"))
         << panel->figures_label->text().toStdString();
 }
