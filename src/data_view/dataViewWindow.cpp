@@ -107,7 +107,7 @@ QString frequency_axis(view_series::FrequencyQuantity q) {
     case view_series::FrequencyQuantity::shift_over_n:
         return QStringLiteral("Δf_n/n (Hz)");
     case view_series::FrequencyQuantity::sauerbrey_mass:
-        return QStringLiteral("Sauerbrey mass (ng/cm²)");
+        return QStringLiteral("Mass (ng/cm²)");
     case view_series::FrequencyQuantity::shift:
         break;
     }

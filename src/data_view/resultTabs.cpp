@@ -13,7 +13,7 @@ ResultTabs::ResultTabs(QTextEdit* output, QGridLayout* layout)
     layout->replaceWidget(output, this);
     // The controls above the plots keep their natural size; a wide table would push the
     // window past a 1366-pixel screen, so the tabs scroll instead.
-    setMaximumSize(520, 250);
+    setMaximumSize(580, 250);
     addTab(output, tr("Output"));
     statistics = new StatisticsPanel(this);
     addTab(statistics, tr("Statistics"));

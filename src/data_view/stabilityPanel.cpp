@@ -23,7 +23,7 @@ StabilityPanel::StabilityPanel(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(2, 2, 2, 2);
     plot = new PlotCanvasWidget(this);
     plot->setObjectName(QStringLiteral("allan_plot"));
-    plot->setMinimumSize(260, 180);
+    plot->setMinimumSize(300, 180);
     for (QCPAxis* axis : {plot->axes->axis(QCPAxis::atBottom), plot->axes->axis(QCPAxis::atLeft)}) {
         axis->setScaleType(QCPAxis::stLogarithmic);
         axis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
@@ -32,7 +32,7 @@ StabilityPanel::StabilityPanel(QWidget* parent) : QWidget(parent) {
     plot->axes->axis(QCPAxis::atBottom)->setLabel(tr("\u03c4 (s)"));
     plot->axes->axis(QCPAxis::atLeft)->setLabel(tr("ADEV of \u0394f/n (Hz)"));
     plot->canvas->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    plot->canvas->legend->setWrap(5);
+    plot->canvas->legend->setWrap(3); // two short rows leave the small plot its curves
     row->addWidget(plot, 1);
 
     auto* side = new QVBoxLayout();
@@ -122,12 +122,15 @@ void StabilityPanel::draw() {
     for (QCPAxis* axis : {plot->axes->axis(QCPAxis::atBottom), plot->axes->axis(QCPAxis::atLeft)})
         if (axis->range().lower > 0)
             axis->setRange(axis->range().lower / 1.3, axis->range().upper * 1.3);
+    // The corner the curves leave emptiest needs the axes laid out first.
+    canvas->replot();
+    plot->place_legend_best();
     canvas->replot(QCustomPlot::rpQueuedReplot);
     if (!_figures)
         return;
     const auto& f = *_figures;
     figures_label->setText(
-        tr("%1 %2 to %3 s, %4 rows\n\nNoise SD of \u0394f/n: %5 Hz\nMass "
+        tr("%1\n%2 to %3 s, %4 rows\n\nNoise SD of \u0394f/n: %5 Hz\nMass "
            "resolution: %6 ng/cm\u00b2\nDrift of \u0394f/n: %7 Hz/h\n\u03c40: %8 s")
             .arg(interval_box->currentIndex() == 1 ? tr("Final interval") : tr("Initial interval"))
             .arg(interval.start)

@@ -71,7 +71,9 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QWidget(parent) {
     table->setObjectName(QStringLiteral("statistics_table"));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setDefaultSectionSize(18);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Columns as wide as their numbers; a narrow tab scrolls rather than cut them.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
     // The crystal and the mass in one line with the buttons, to leave the table its height.
     auto* buttons = new QHBoxLayout();
     summary = new QLabel(this);

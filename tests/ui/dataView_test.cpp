@@ -56,25 +56,6 @@ protected:
     QTemporaryDir dir;
 };
 
-// A mass-loading run for the README's picture: steps down in frequency and up in dissipation
-// after 300 s, overtones scaled by their number, with a little noise.
-QString realistic_run() {
-    std::mt19937 noise(7);
-    std::normal_distribution<double> gauss(0, 1);
-    for (int r = 0; r < 400; ++r) {
-        const double t = 1.5 * r;
-        const double load = 1 / (1 + std::exp(-(t - 300) / 20));
-        std::array<double, 5> F{}, D{};
-        for (int n = 0; n < 5; ++n) {
-            F[n] = 5e6 * (2 * n + 1) - 12 * (2 * n + 1) * load + 0.4 * gauss(noise);
-            D[n] = 1e-5 + (3 - 0.4 * n) * 1e-6 * load + 2e-8 * gauss(noise);
-        }
-        FileStorage::CSVsave_Multi("2024-May-02_10-15-00_multi_", Constants::csv_export_path, t,
-                                   25.0, F, D);
-    }
-    return "logged_data/2024-May-02_10-15-00_multi_.csv";
-}
-
 QString plain_lines(const std::vector<std::string>& lines) {
     QStringList out;
     for (const auto& line : lines)
@@ -138,18 +119,6 @@ TEST_F(ViewerTest, LoadPlotAndProcessAFile) {
               plain_lines(interval_stats::output_lines(*report)).toStdString());
     EXPECT_TRUE(viewer.ui.textEdit->toPlainText().startsWith(
         "Frequency Hadamard variance initial state  \nFundamental  = 1.27"));
-
-    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
-        viewer.filename_csv = realistic_run();
-        viewer.update_graph();
-        viewer.ui.time_initial->setValue(30);
-        viewer.ui.time_initial_stop->setValue(200);
-        viewer.ui.time_final->setValue(420);
-        viewer.ui.time_final_stop->setValue(590);
-        viewer.process_data();
-        QTest::qWait(200);
-        viewer.grab().save(QString(folder) + "/screenshot-viewer.png");
-    }
 }
 
 // Each failure shows its message and leaves the series, the plots and the output box.
@@ -336,7 +305,7 @@ TEST_F(ViewerTest, PanelsShowTheChosenQuantities) {
     } cases[] = {
         {0, 0, "Frequency shift (Hz)", "Dissipation shift", -10, -50, 1, 3},
         {1, 1, "Δf_n/n (Hz)", "ΔD_n (10⁻⁶)", -10, -10, 0.1000011, 0.06000066},
-        {2, 2, "Sauerbrey mass (ng/cm²)", "ΔΓ_n (Hz)", 44.2, 44.2, 0.5, 1.5},
+        {2, 2, "Mass (ng/cm²)", "ΔΓ_n (Hz)", 44.2, 44.2, 0.5, 1.5},
     };
     PlotCanvasWidget* F = viewer.ui.PlotCanvasWidget;
     PlotCanvasWidget* D = viewer.ui.PlotCanvasWidget_D;
@@ -464,20 +433,6 @@ TEST_F(ViewerTest, EventsAreMarkedOnEveryPanel) {
         }
     }
     EXPECT_EQ(viewer.ui.PlotCanvasWidget->axes->axis(QCPAxis::atBottom)->label(), "Clock time");
-
-    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
-        viewer.ui.view_choices->time_box->setCurrentIndex(0);
-        viewer.ui.view_choices->frequency_box->setCurrentIndex(1);
-        viewer.ui.view_choices->dissipation_box->setCurrentIndex(1);
-        const QString run = realistic_run();
-        write_notes(run.toStdString(), R"({"events": [{"time_s": 120, "label": "buffer"},
-                                                      {"time_s": 300, "label": "protein"}]})");
-        viewer.filename_csv = run;
-        viewer.update_graph();
-        viewer.setGeometry(0, 0, 1366, 768);
-        QTest::qWait(500);
-        viewer.grab().save(QString(folder) + "/screenshot-viewer-shifts.png");
-    }
 }
 
 class SweepToolTest : public ViewerTest {

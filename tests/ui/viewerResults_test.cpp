@@ -152,14 +152,6 @@ TEST(ViewerResults, StatisticsEqualTheCommandLine) {
     QTest::mouseClick(panel->copy_btn, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), panel->csv_text());
 
-    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
-        viewer.move(0, 0);
-        viewer.resize(1366, 768);
-        viewer.results->setCurrentIndex(1);
-        QTest::qWait(1500); // time for a screen grab from outside as well
-        viewer.grab().save(QString(folder) + "/screenshot-viewer-stats.png");
-    }
-
     // A new final interval is reported without another PROCESS.
     viewer.ui.time_final->setValue(330.75);
     ASSERT_TRUE(panel->save("later.json"));
@@ -299,6 +291,6 @@ TEST(ViewerResults, StabilityOfAGeneratedSeries) {
     // The final interval (9 to 11 s) is three rows of the ramp.
     panel->interval_box->setCurrentIndex(1);
     EXPECT_EQ(panel->figures()->rows, 3u);
-    EXPECT_TRUE(panel->figures_label->text().startsWith("Final interval 9 to 11 s"))
+    EXPECT_TRUE(panel->figures_label->text().startsWith("Final interval\n9 to 11 s"))
         << panel->figures_label->text().toStdString();
 }
