@@ -96,6 +96,8 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     gridLayout_2->addLayout(verticalLayout_3, 0, 1, 7, 1);
     setup_button_row();
     gridLayout_2->addLayout(horizontalLayout, 7, 1);
+    setup_marker_row();
+    gridLayout_2->addLayout(horizontalLayout_Marker, 8, 1);
 
     MainWindow->setCentralWidget(centralwidget);
     setup_menu(MainWindow);
@@ -180,6 +182,18 @@ void Ui_MainWindow::setup_button_row() {
     }
 }
 
+void Ui_MainWindow::setup_marker_row() {
+    horizontalLayout_Marker = new QHBoxLayout();
+    horizontalLayout_Marker->setObjectName(QStringLiteral("horizontalLayout_Marker"));
+    horizontalLayout_Marker->setSpacing(6);
+    lineEdit_Marker = make<QLineEdit>(centralwidget, "lineEdit_Marker");
+    lineEdit_Marker->setClearButtonEnabled(true);
+    pButton_Mark = make<QPushButton>(centralwidget, "pButton_Mark");
+    pButton_Mark->setShortcut(QKeySequence(QStringLiteral("Ctrl+M")));
+    horizontalLayout_Marker->addWidget(lineEdit_Marker, 1);
+    horizontalLayout_Marker->addWidget(pButton_Mark);
+}
+
 void Ui_MainWindow::setup_menu(QMainWindow* MainWindow) {
     actionFirmware = new QAction(MainWindow);
     actionFirmware->setObjectName(QStringLiteral("actionFirmware"));
@@ -214,6 +228,8 @@ void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
     pButton_Reference->setText(tr("Set Reference"));
     pButton_Reference_Not->setText(tr("Reset Reference "));
     pButton_Clear->setText(tr("Clear Plots"));
+    lineEdit_Marker->setPlaceholderText(tr("Marker text, e.g. injection"));
+    pButton_Mark->setText(tr("Mark (Ctrl+M)"));
     mainMenu->setTitle(tr("Info"));
     actionFirmware->setText(tr("Firmware Info"));
     actionSoftware->setText(tr("Software Info"));
