@@ -70,6 +70,7 @@ void RunController::begin_metadata(const Settings& settings) {
 void RunController::complete_metadata() {
     if (!_metadata)
         return;
+    follow_link(); // what the last drain brought
     _metadata->stop_time = run_metadata::now_iso8601();
     _metadata->results_received = _worker->results_received();
     _metadata->rows_written = _worker->rows_written();

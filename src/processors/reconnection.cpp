@@ -18,12 +18,12 @@ Reconnection::Outcome Reconnection::after_port_failure() {
     _parts.port.close();
     if (_parts.port_listed() && _parts.port.open())
         return Outcome::still_there;
-    report("Info: the instrument at " + _port + " has gone; waiting for it to come back");
     _parts.sink.send(run::LinkState{false});
+    report("Info: the instrument at " + _port + " has gone; waiting for it to come back");
     while (!_parts.exit.is_set()) {
         if (listed() && _parts.port.open()) {
-            report("Info: the instrument is back; the run goes on");
             _parts.sink.send(run::LinkState{true});
+            report("Info: the instrument is back; the run goes on");
             return Outcome::back;
         }
         _parts.clock.sleep(kRetrySeconds);
