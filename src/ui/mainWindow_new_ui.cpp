@@ -189,7 +189,6 @@ void Ui_MainWindow::setup_marker_row() {
     lineEdit_Marker = make<QLineEdit>(centralwidget, "lineEdit_Marker");
     lineEdit_Marker->setClearButtonEnabled(true);
     pButton_Mark = make<QPushButton>(centralwidget, "pButton_Mark");
-    pButton_Mark->setShortcut(QKeySequence(QStringLiteral("Ctrl+M")));
     horizontalLayout_Marker->addWidget(lineEdit_Marker, 1);
     horizontalLayout_Marker->addWidget(pButton_Mark);
 }
@@ -230,6 +229,8 @@ void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
     pButton_Clear->setText(tr("Clear Plots"));
     lineEdit_Marker->setPlaceholderText(tr("Marker text, e.g. injection"));
     pButton_Mark->setText(tr("Mark (Ctrl+M)"));
+    // After the text: setting a button's text replaces its shortcut with the text's mnemonic.
+    pButton_Mark->setShortcut(QKeySequence(QStringLiteral("Ctrl+M")));
     mainMenu->setTitle(tr("Info"));
     actionFirmware->setText(tr("Firmware Info"));
     actionSoftware->setText(tr("Software Info"));
