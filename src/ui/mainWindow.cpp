@@ -73,9 +73,9 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     // Made after the plots' own handler: it draws the histories that tick has left.
     _shifts = new ShiftsView(*_run, {ui.pltB, ui.pltD, ui.plt}, ui.centralwidget);
     ui.verticalLayout_3->addWidget(_shifts);
-    // Its toggle sits at the right end of the menu bar, above the plots: the button row
-    // under them has no room left in a window 1200 pixels wide.
-    ui.menuBar->setCornerWidget(_shifts->toggle(), Qt::TopRightCorner);
+    // Its toggle sits at the right end of the menu bar, above the plots, after the marker
+    // field: the button row under them has no room left in a window 1200 pixels wide.
+    ui.horizontalLayout_Marker->addWidget(_shifts->toggle());
     connect(_run, &RunController::calibration_finished, this, [this] { _steps_ended(); });
     connect(_run, &RunController::stop_finished, this, [this] { _steps_ended(); });
     _connect_events();

@@ -96,8 +96,6 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     gridLayout_2->addLayout(verticalLayout_3, 0, 1, 7, 1);
     setup_button_row();
     gridLayout_2->addLayout(horizontalLayout, 7, 1);
-    setup_marker_row();
-    gridLayout_2->addLayout(horizontalLayout_Marker, 8, 1);
 
     MainWindow->setCentralWidget(centralwidget);
     setup_menu(MainWindow);
@@ -182,14 +180,17 @@ void Ui_MainWindow::setup_button_row() {
     }
 }
 
-void Ui_MainWindow::setup_marker_row() {
-    horizontalLayout_Marker = new QHBoxLayout();
+void Ui_MainWindow::setup_marker_bar(QWidget* parent) {
+    markerBar = make<QWidget>(parent, "markerBar");
+    horizontalLayout_Marker = new QHBoxLayout(markerBar);
     horizontalLayout_Marker->setObjectName(QStringLiteral("horizontalLayout_Marker"));
+    horizontalLayout_Marker->setContentsMargins(0, 0, 0, 0);
     horizontalLayout_Marker->setSpacing(6);
-    lineEdit_Marker = make<QLineEdit>(centralwidget, "lineEdit_Marker");
+    lineEdit_Marker = make<QLineEdit>(markerBar, "lineEdit_Marker");
     lineEdit_Marker->setClearButtonEnabled(true);
-    pButton_Mark = make<QPushButton>(centralwidget, "pButton_Mark");
-    horizontalLayout_Marker->addWidget(lineEdit_Marker, 1);
+    lineEdit_Marker->setMinimumWidth(260);
+    pButton_Mark = make<QPushButton>(markerBar, "pButton_Mark");
+    horizontalLayout_Marker->addWidget(lineEdit_Marker);
     horizontalLayout_Marker->addWidget(pButton_Mark);
 }
 
@@ -207,6 +208,10 @@ void Ui_MainWindow::setup_menu(QMainWindow* MainWindow) {
     mainMenu = new QMenu(menuBar);
     mainMenu->setObjectName(QStringLiteral("mainMenu"));
     MainWindow->setMenuBar(menuBar);
+    // The rows under the plots have no room left, neither in width nor, on a laptop screen,
+    // in height: the marker field sits in the menu bar, above the plots it marks.
+    setup_marker_bar(menuBar);
+    menuBar->setCornerWidget(markerBar, Qt::TopRightCorner);
     menuBar->addAction(mainMenu->menuAction());
     mainMenu->addAction(actionFirmware);
     mainMenu->addAction(actionSoftware);
