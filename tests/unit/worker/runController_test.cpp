@@ -194,8 +194,9 @@ TEST_F(RunControllerTest, MarkersAndTheInstrumentsComingsAndGoingsLandInTheMetad
         EXPECT_EQ(e["label"].toString().toStdString(), labels[i]);
         EXPECT_EQ(run.snapshot().markers[i].label, labels[i]);
         EXPECT_TRUE(e["clock_time"].toString().contains('T'));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(e["time_s"].toDouble(), written[int(i) - 1].toObject()["time_s"].toDouble());
+        }
     }
 
     bool finished = false;
