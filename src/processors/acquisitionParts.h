@@ -23,4 +23,8 @@ struct AcquisitionParts {
     // Whether the port is still listed when the loop is about to open it; a port gone since
     // the start ends the loop without a word.
     std::function<bool()> port_listed = [] { return true; };
+    // Whether the instrument that has gone is listed again, at its port or, on real hardware,
+    // under another name with the same USB serial number (the port then uses that name).
+    // Empty: whenever port_listed says so.
+    std::function<bool()> instrument_listed = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "processors/acquisitionParts.h"
 #include "processors/calibrationProcess.h"
 #include "processors/channels/parserProcess.h"
+#include "processors/instrumentLocator.h"
 #include "processors/multiscanProcess.h"
 #include "processors/serialPortTransport.h"
 #include "processors/serialProcess.h"
@@ -46,9 +47,19 @@ int run_acquisition_child(const AcquisitionConfig& config) {
     SerialPortTransport port(link);
     SteadyClock clock;
     ConsoleLinkReport report;
+    const InstrumentLocator locator(link.port);
     AcquisitionParts parts{port, clock, report, store, parser, exit, [&link] {
                                return AcquisitionProcess::_is_port_available(link.port);
                            }};
+    parts.instrument_listed = [&locator, &port] {
+        const auto where = locator.locate();
+        if (where && *where != port.settings().port) {
+            LinkSettings moved = port.settings();
+            moved.port = *where;
+            port.configure(moved);
+        }
+        return where.has_value();
+    };
     process->run(parts);
     parser.flush_all();
     return 0;

@@ -18,6 +18,11 @@ SweepStep::SweepStep(AcquisitionParts& parts, Variant variant)
     : _parts(parts), _variant(std::move(variant)), _reader(parts.port, parts.clock, parts.report),
       _temperature(parts.port, parts.clock, _variant.pauses, parts.store) {}
 
+void SweepStep::instrument_back() {
+    _temperature.forget_sent();
+    _port_failed = false;
+}
+
 bool SweepStep::sweep(const OvertoneSweep& s, SweepAnalysis& analysis) {
     const SweepPlan& plan = s.plan;
     const auto command = link_commands::sweep_measurement(plan.start, plan.stop, plan.step);
@@ -29,6 +34,8 @@ bool SweepStep::sweep(const OvertoneSweep& s, SweepAnalysis& analysis) {
         console(_variant.write_failed);
         Logger::i("", _variant.write_failed);
     }
+    _port_failed = command && (result.status == SweepStatus::write_failed ||
+                               result.status == SweepStatus::port_failed);
     bool read_error = !result.ok();
     double temperature = 0;
     if (result.ok()) {

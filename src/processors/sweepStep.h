@@ -32,6 +32,8 @@ public:
     virtual std::optional<double> tracked(const OvertoneSweep& sweep) const = 0;
     virtual Flags analyse(const OvertoneSweep& sweep, const SweepReadResult& result,
                           double temperature) = 0;
+    // The instrument came back after it had gone: averaging starts afresh.
+    virtual void restart_averaging() = 0;
 
 protected:
     // The analysis' cut-off flags of the sweep just analysed, cleared for the next one.
@@ -62,6 +64,12 @@ public:
 
     // False when a time-out ends the cycle.
     bool sweep(const OvertoneSweep& sweep, SweepAnalysis& analysis);
+    // The last sweep failed at the port itself (a refused write or a failed read), as when
+    // the instrument has gone.
+    bool port_failed() const { return _port_failed; }
+    // The instrument is back, perhaps after losing its power: every temperature setting is
+    // sent again, as at a start.
+    void instrument_back();
 
 private:
     AcquisitionParts& _parts;
@@ -69,4 +77,5 @@ private:
     SweepReader _reader;
     TemperatureStep _temperature;
     double _control_status = 0; // the last one the instrument reported
+    bool _port_failed = false;
 };
