@@ -54,7 +54,7 @@ protected:
 TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder) {
     testing::internal::CaptureStdout();
     const auto started = run.start(
-        {SourceType::serial, folder.port(), "14998500.0", std::nullopt, InstrumentStore()});
+        {SourceType::serial, folder.port(), "14998500.0", std::nullopt, InstrumentStore(), {}});
     ASSERT_TRUE(started) << started.error().reason;
     EXPECT_TRUE(run.drain_timer().isActive());
     ASSERT_TRUE(wait_until([] { return QFile::exists("part1"); }));
@@ -135,14 +135,18 @@ TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder
 
 TEST_F(RunControllerTest, AStartThatCannotBeginSaysWhetherThePortWasListed) {
     testing::internal::CaptureStdout();
-    const auto unlisted = run.start({SourceType::serial, folder.dir.path() + "/ttyACM7",
-                                     "14998500.0", std::nullopt, InstrumentStore()});
+    const auto unlisted = run.start({SourceType::serial,
+                                     folder.dir.path() + "/ttyACM7",
+                                     "14998500.0",
+                                     std::nullopt,
+                                     InstrumentStore(),
+                                     {}});
     ASSERT_FALSE(unlisted);
     EXPECT_TRUE(unlisted.error().port_not_listed);
 
     QFile::remove(QString::fromStdString(Constants::cvs_peakfrequencies_path));
     const auto no_peaks = run.start(
-        {SourceType::serial, folder.port(), "14998500.0", std::nullopt, InstrumentStore()});
+        {SourceType::serial, folder.port(), "14998500.0", std::nullopt, InstrumentStore(), {}});
     testing::internal::GetCapturedStdout();
     ASSERT_FALSE(no_peaks);
     EXPECT_FALSE(no_peaks.error().port_not_listed);
