@@ -13,7 +13,8 @@ std::vector<QCPAbstractItem*> redraw(QCPAxisRect* rect, std::vector<QCPAbstractI
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
     const QPen pen(QColor(QStringLiteral("#8A6D00")), 1, Qt::DashLine);
-    for (const Marker& m : markers) {
+    for (std::size_t k = 0; k < markers.size(); ++k) {
+        const Marker& m = markers[k];
         auto* line = new QCPItemStraightLine(canvas);
         line->setClipAxisRect(rect);
         line->setPen(pen);
@@ -28,7 +29,9 @@ std::vector<QCPAbstractItem*> redraw(QCPAxisRect* rect, std::vector<QCPAbstractI
         text->position->setAxisRect(rect);
         text->position->setTypeX(QCPItemPosition::ptPlotCoords);
         text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        text->position->setCoords(m.x, 0.02);
+        // Every other label one line lower: markers close in time (an instrument lost and back)
+        // keep both labels readable.
+        text->position->setCoords(m.x, k % 2 ? 0.14 : 0.02);
         text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
         text->setPadding(QMargins(3, 0, 0, 0));
         text->setColor(pen.color());
