@@ -1,5 +1,6 @@
 #include "core/worker.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <numeric>
 
 #include "common/csvRows.h"
+#include "common/fileManager.h"
 #include "common/fileStorage.h"
 #include "common/instrumentFiles.h"
 #include "common/localClock.h"
@@ -118,12 +120,22 @@ Outcome<Worker::StartFailure> Worker::start() {
         console("Sample rate: " + std::to_string(Constants::calibration_fStep) + "Hz");
     }
 
+    // The stamp names the archive the child creates, so it is taken before the launch.
+    _csv_filename = csv_rows::run_stamp(local_clock::now().calendar);
     AcquisitionConfig config;
     config.source = _source;
     config.port = port;
     config.speed = speed;
     config.channel_server = _channels->name();
     config.data_folder = _store.folder();
+    if (archive_name()) {
+        const std::string path =
+            FileManager::create_full_path(csv_name(), "h5", Constants::csv_export_path);
+        config.archive_path =
+            QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+        config.sampling_time = _sampling_time;
+        config.firmware_version = _firmware_version;
+    }
     _launcher = std::make_unique<AcquisitionLauncher>(QString::fromStdString(_acquisition_program));
     if (const Status launched = _launcher->start(config); !launched) {
         const std::string why = "the acquisition process cannot be started: " + launched.error();
@@ -131,7 +143,6 @@ Outcome<Worker::StartFailure> Worker::start() {
         Logger::e("", why);
         return fail(why);
     }
-    _csv_filename = csv_rows::run_stamp(local_clock::now().calendar);
     return Outcome<StartFailure>::success();
 }
 
@@ -377,6 +388,12 @@ void Worker::store_data() {
         store_single();
     else if (_source == SourceType::multiscan)
         store_multi();
+}
+
+std::optional<std::string> Worker::archive_name() const {
+    if (!_archive || _source == SourceType::calibration)
+        return std::nullopt;
+    return csv_name() + ".h5";
 }
 
 std::string Worker::csv_name() const {

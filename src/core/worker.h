@@ -130,6 +130,15 @@ public:
     // The instrument files of the run; the working directory's unless set before start.
     void set_instrument_store(InstrumentStore store) { _store = std::move(store); }
     const InstrumentStore& instrument_store() const { return _store; }
+    // A measurement's raw sweeps go into "<csv name>.h5" beside the CSV, written by the
+    // acquisition child; the firmware's version goes into the file's attributes. Off unless set
+    // before start.
+    void set_archive(bool archive, std::string firmware_version = "") {
+        _archive = archive;
+        _firmware_version = std::move(firmware_version);
+    }
+    // The archive's file name (no folder) while the run keeps one.
+    std::optional<std::string> archive_name() const;
     // The program start launches as the acquisition child; empty: this very executable.
     void set_acquisition_program(std::string program) { _acquisition_program = std::move(program); }
 
@@ -168,6 +177,8 @@ private:
     bool _after_end_done = false;
     std::string _acquisition_program;
     InstrumentStore _store;
+    bool _archive = false;
+    std::string _firmware_version;
 
     // Sweep
     int _samples = 0;

@@ -3,6 +3,7 @@
 #include "common/logger.h"
 #include "processors/channels/runMessages.h"
 #include "processors/linkCommands.h"
+#include "processors/sweepArchiving.h"
 
 SweepStep::Variant SweepStep::Variant::single() {
     return {"Info: exception at serial write fail",
@@ -47,12 +48,20 @@ bool SweepStep::sweep(const OvertoneSweep& s, SweepAnalysis& analysis) {
         read_error = true;
     }
     SweepAnalysis::Flags flags;
+    _stamp.reset();
     if (!read_error) {
         if (const auto tracked = analysis.tracked(s))
             _parts.store.set_tracked_peak(s.overtone, *tracked);
         flags = analysis.analyse(s, result, temperature);
     }
+    if (_parts.archive && result.ok())
+        _parts.archive->keep(s, result, _stamp.value_or(analysis::local_epoch_stamp()),
+                             !read_error);
     _parts.sink.send(run::MeasurementStatus{flags.left, flags.right, s.counter, read_error,
                                             s.reported, _control_status});
     return true;
+}
+
+analysis::StampClock SweepStep::stamp_clock() {
+    return [this] { return *(_stamp = analysis::local_epoch_stamp()); };
 }

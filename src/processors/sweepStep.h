@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/measurementAnalysis.h"
 #include "common/sweepPlan.h"
 #include "processors/acquisitionParts.h"
 #include "processors/sweepReader.h"
@@ -62,11 +63,15 @@ public:
 
     // False when a time-out ends the cycle.
     bool sweep(const OvertoneSweep& sweep, SweepAnalysis& analysis);
+    // The clock the analysis stamps its results with; the step remembers the stamp of the
+    // sweep it analyses for the sweep's archive record.
+    analysis::StampClock stamp_clock();
 
 private:
     AcquisitionParts& _parts;
     Variant _variant;
     SweepReader _reader;
     TemperatureStep _temperature;
-    double _control_status = 0; // the last one the instrument reported
+    double _control_status = 0;   // the last one the instrument reported
+    std::optional<double> _stamp; // of the results of the sweep in hand
 };
