@@ -45,7 +45,8 @@ double mean_of(const RingBuffer& buffer) {
 Worker::Clock Worker::Clock::system() {
     // The same local-epoch clock as the acquisition child's result stamps, so the run clock
     // and the stamps it is compared with agree, daylight saving time included.
-    return {local_clock::wall_seconds, [] { return double(local_clock::epoch_microseconds()); }};
+    return {local_clock::wall_seconds, [] { return double(local_clock::epoch_microseconds()); },
+            [] { return local_clock::now().calendar; }};
 }
 
 Worker::Worker() : _clock(Clock::system()) {}
@@ -129,8 +130,7 @@ Outcome<Worker::StartFailure> Worker::start() {
     config.channel_server = _channels->name();
     config.data_folder = _store.folder();
     if (archive_name()) {
-        const std::string path =
-            FileManager::create_full_path(csv_name(), "h5", Constants::csv_export_path);
+        const std::string path = FileManager::create_full_path(csv_name(), "h5", _csv_folder);
         config.archive_path =
             QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
         config.sampling_time = _sampling_time;
@@ -405,8 +405,8 @@ void Worker::store_single() {
     const std::string name = csv_name();
     // Until the first temperature that is a number starts the clock there is no origin.
     const double relative = _flag ? NaN : _clock.wall_seconds() - _timestart;
-    report_csv(FileStorage::CSVsave(name, Constants::csv_export_path, relative, _d3_store,
-                                    _d1_store, _d2_store));
+    report_csv(FileStorage::CSVsave(name, _csv_folder, relative, _d3_store, _d1_store, _d2_store,
+                                    row_time()));
 }
 
 void Worker::store_multi() {
@@ -420,9 +420,9 @@ void Worker::store_multi() {
         // One row per fundamental result: a temperature that arrives before the next one
         // would repeat the row with nothing new but its time.
         if (_time_store[0] > _row_fundamental_stamp) {
-            report_csv(FileStorage::CSVsave_Multi(name, Constants::csv_export_path,
-                                                  (now - _timestart) / 1e6, _d3_store, _F_store,
-                                                  _D_store, _crystal_overtones));
+            report_csv(FileStorage::CSVsave_Multi(name, _csv_folder, (now - _timestart) / 1e6,
+                                                  _d3_store, _F_store, _D_store, _crystal_overtones,
+                                                  row_time()));
             _row_fundamental_stamp = _time_store[0];
             time_pre = now;
         }
@@ -443,10 +443,16 @@ void Worker::store_multi() {
     }
     if ((now - time_pre) / 1e6 > interval) {
         report_csv(FileStorage::CSVsave_Multi(
-            name, Constants::csv_export_path, std::trunc((now - _timestart) / 1e6), _d3_store,
-            _F_store_buffer_averaging, _D_store_buffer_averaging, _crystal_overtones));
+            name, _csv_folder, std::trunc((now - _timestart) / 1e6), _d3_store,
+            _F_store_buffer_averaging, _D_store_buffer_averaging, _crystal_overtones, row_time()));
         time_pre = now;
     }
+}
+
+std::optional<std::tm> Worker::row_time() const {
+    if (!_clock.calendar)
+        return std::nullopt;
+    return _clock.calendar();
 }
 
 void Worker::report_csv(const Status& written) {

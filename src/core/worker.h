@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,8 @@ public:
     struct Clock {
         std::function<double()> wall_seconds;   // seconds since 1970, with fraction
         std::function<double()> local_epoch_us; // local-epoch microseconds, whole
+        // The CSV rows' date and time; none: the local time now.
+        std::function<std::tm()> calendar = nullptr;
         static Clock system();
     };
     static constexpr int kOvertones = 5;
@@ -126,6 +129,10 @@ public:
     // The run stamp that names the CSV file; start sets it from the local time.
     void set_csv_filename(std::string stamp) { _csv_filename = std::move(stamp); }
     void set_overtone_name(std::string name) { _overtone_name = std::move(name); }
+    // The folder of the CSV file; Constants::csv_export_path unless set.
+    void set_csv_folder(std::string folder) { _csv_folder = std::move(folder); }
+    // The pairs every multiscan row carries; start sets them from the calibrated peaks.
+    void set_crystal_overtones(std::size_t overtones) { _crystal_overtones = overtones; }
     SourceType source() const { return _source; }
     // The instrument files of the run; the working directory's unless set before start.
     void set_instrument_store(InstrumentStore store) { _store = std::move(store); }
@@ -162,6 +169,7 @@ private:
     void store_single();
     void store_multi();
     void report_csv(const Status& written);
+    std::optional<std::tm> row_time() const;
 
     // Construction inputs
     std::optional<std::string> _port;
@@ -204,6 +212,7 @@ private:
 
     // Logging
     std::string _csv_filename;
+    std::string _csv_folder = Constants::csv_export_path;
     bool _flag = true;
     double _timestart = 0;
     double time_pre = 0;
