@@ -17,19 +17,19 @@ namespace {
 // The records of one sweep, handed to the Worker as one drain: channel by channel.
 class DrainSink : public run::Sink {
 public:
-    void send(const run::Message& message) override { _messages.push_back(message); }
+    void send(const run::Message& message) override {
+        _messages.push_back({run::encode(message).channel, message});
+    }
     void drain_into(Worker& worker) {
         std::stable_sort(_messages.begin(), _messages.end(),
-                         [](const run::Message& a, const run::Message& b) {
-                             return run::encode(a).channel < run::encode(b).channel;
-                         });
-        for (const run::Message& m : _messages)
-            worker.receive(m);
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [channel, message] : _messages)
+            worker.receive(message);
         _messages.clear();
     }
 
 private:
-    std::vector<run::Message> _messages;
+    std::vector<std::pair<ChannelId, run::Message>> _messages;
 };
 
 std::vector<double> readings(const std::vector<std::uint16_t>& counts, double (*convert)(double)) {
