@@ -179,10 +179,13 @@ int refit(const QStringList& args) {
     QFile::remove(out);
     if (refit.worker().rows_written() > 0 && !QFile::rename(made, out))
         return fail("cannot move the rows to " + out.toStdString());
-    const std::string stop_time = QDateTime::currentDateTime()
-                                      .toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc())
-                                      .toString(Qt::ISODateWithMs)
-                                      .toStdString();
+    // The run's stop as far as the archive knows it: its last sweep.
+    std::string stop_time;
+    if (const auto last = refit.last_sweep_unix_time()) {
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(*last * 1000));
+        stop_time =
+            when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
+    }
     const std::string metadata_path = run_metadata::path_for(out.toStdString());
     if (const Status written = run_metadata::write(
             metadata_path, metadata(refit, out_file.fileName().toStdString(),

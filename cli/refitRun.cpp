@@ -152,6 +152,7 @@ void RefitRun::run(archive::ArchiveReader& reader,
             const archive::SweepRecord& r = job.record;
             const int index = (r.overtone - 1) / 2;
             _now = double(r.stamp_us);
+            _last_unix_time = r.unix_time_s;
             bool left = false, right = false;
             if (r.analysed) {
                 if (auto& a = _replay->multiscan) {

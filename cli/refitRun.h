@@ -43,6 +43,8 @@ public:
     // The run's settings with the refit's changes.
     const archive::RunSettings& settings() const { return _run; }
     std::size_t sweeps() const { return _sweeps; }
+    // The wall clock of the last sweep, seconds since 1970 UTC.
+    std::optional<double> last_sweep_unix_time() const { return _last_unix_time; }
 
 private:
     struct Job;
@@ -55,4 +57,5 @@ private:
     std::unique_ptr<Replay> _replay;
     double _now = 0; // the stamp of the sweep in hand, the Worker's clock
     std::size_t _sweeps = 0;
+    std::optional<double> _last_unix_time;
 };

@@ -210,7 +210,7 @@ TEST(CliAcquire, CtrlCEndsTheRunCleanly) {
 // values, and times apart only by the window's drain. The simulator's sweeps take longer than
 // a drain, as the instrument's do, so the live run took each sweep's results on its own.
 TEST(CliRefit, TheArchiveOfARunGivesItsRowsAgainWithAnyNumberOfJobs) {
-    Cli cli({"--crystal", "10", "--point-time-us", "30"});
+    Cli cli({"--crystal", "10", "--point-time-us", "40"});
     ASSERT_TRUE(cli.started) << cli.started.error();
     ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
     QByteArray out;
