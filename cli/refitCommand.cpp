@@ -193,7 +193,7 @@ int refit(const QStringList& args) {
         !written)
         return fail(written.error());
 
-    std::printf("velmora-cli refit: %zu sweeps analysed in %.1f s (%.1f sweeps/s, %d jobs), %ld "
+    std::printf("velmora-cli refit: %zu sweeps analysed in %.1f s (%.1f sweeps/s, --jobs %d), %ld "
                 "rows written to %s\n",
                 refit.sweeps(), progress.seconds(), progress.rate(refit.sweeps()), settings.jobs,
                 refit.worker().rows_written(), out.toStdString().c_str());
