@@ -18,6 +18,7 @@
 #include "common/shutdownSignals.h"
 #include "control/runController.h"
 #include "processors/directCommands.h"
+#include "stdinLines.h"
 
 namespace {
 
@@ -57,6 +58,13 @@ std::string status_line(const RunSnapshot& run, const RunStatusView& view) {
         break;
     }
     return line + view.cli_words;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 } // namespace
@@ -178,6 +186,21 @@ int acquire(const QStringList& arguments) {
             }
             if (duration > 0 && clock.elapsed() >= duration * 1000)
                 finish(0);
+        });
+    // Every line typed during a measurement marks that moment of the run.
+    StdinLines typed;
+    if (!calibration)
+        QObject::connect(&typed, &StdinLines::line, [&](const std::string& text) {
+            if (finished)
+                return;
+            const std::string label = trimmed(text);
+            if (label.empty())
+                return;
+            if (const Status marked = run.add_marker(label); marked)
+                std::cout << (tty ? "\r\033[K" : "") << "velmora-cli acquire: marker \"" << label
+                          << "\"" << std::endl;
+            else
+                std::cerr << "velmora-cli acquire: " << marked.error() << std::endl;
         });
     ShutdownSignals signals_;
     QObject::connect(&signals_, &ShutdownSignals::requested, [&] { finish(0); });

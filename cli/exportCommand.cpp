@@ -8,6 +8,8 @@
 #include <streambuf>
 #include <string>
 
+#include "common/numberTable.h"
+#include "control/runEvents.h"
 #include "data_view/measurementExport.h"
 #include "data_view/measurementTable.h"
 #include "data_view/shiftReport.h"
@@ -140,6 +142,16 @@ int export_file(const QStringList& args) {
     if (const Status saved = save(out, *format, *table, *means); !saved)
         return fail(saved.error());
     std::cout << out.toStdString() << std::endl;
+    // None of the formats has a place for the run's markers: they go to a file beside it.
+    const auto events = run_metadata::read_notes(path.toStdString()).events;
+    if (events.empty())
+        return 0;
+    const std::string events_out = run_metadata::events_path_for(out.toStdString());
+    if (const Status saved =
+            number_table_text::write_atomically(events_out, run_metadata::events_csv(events));
+        !saved)
+        return fail(saved.error());
+    std::cout << events_out << std::endl;
     return 0;
 }
 

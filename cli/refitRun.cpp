@@ -153,6 +153,17 @@ void RefitRun::run(archive::ArchiveReader& reader,
             const int index = (r.overtone - 1) / 2;
             _now = double(r.stamp_us);
             _last_unix_time = r.unix_time_s;
+            if (r.resumed) {
+                // The instrument had gone and came back: its loss and return reach the Worker
+                // before this sweep, and the averaging starts afresh.
+                _replay->drain.send(run::LinkState{false});
+                _replay->drain.send(run::LinkState{true});
+                _replay->drain.drain_into(*_worker);
+                if (_replay->multiscan)
+                    _replay->multiscan->restart_averaging();
+                else
+                    _replay->single->restart_averaging();
+            }
             bool left = false, right = false;
             if (r.analysed) {
                 if (auto& a = _replay->multiscan) {

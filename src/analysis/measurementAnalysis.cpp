@@ -112,6 +112,11 @@ ElaborateOutcome SingleMeasurementAnalysis::take(int k, const AnalysedSweep& ana
     }
 }
 
+void SingleMeasurementAnalysis::restart_averaging() {
+    for (RingBuffer* b : {&_frequency_buffer, &_dissipation_buffer, &_temperature_buffer})
+        *b = RingBuffer(environment);
+}
+
 MultiscanAnalysis::MultiscanAnalysis(ResultSink& sink, StampClock clock)
     : _sink(sink), _clock(std::move(clock)), _temperature_buffer(environment) {
     for (std::size_t i = 0; i < overtone_slots; ++i) {
@@ -123,6 +128,15 @@ MultiscanAnalysis::MultiscanAnalysis(ResultSink& sink, StampClock clock)
         _phase_lists.axes[i] = zeros;
         _phase_lists.curves[i] = zeros;
     }
+}
+
+void MultiscanAnalysis::restart_averaging() {
+    for (std::size_t i = 0; i < overtone_slots; ++i) {
+        _frequency_buffers[i] = RingBuffer(environment);
+        _dissipation_buffers[i] = RingBuffer(environment);
+    }
+    _temperature_buffer = RingBuffer(environment);
+    _temperature_mean.reset();
 }
 
 std::optional<double> MultiscanAnalysis::freq_res_current(int overtone) const {

@@ -58,6 +58,8 @@ public:
     bool left_flag() const { return _left_flag; }
     bool right_flag() const { return _right_flag; }
     void clear_flags() { _left_flag = _right_flag = false; }
+    // After the instrument came back: the averaging windows start empty, as at a start.
+    void restart_averaging();
 
 private:
     ResultSink& _sink;
@@ -100,6 +102,10 @@ public:
     bool right_flag() const { return _right_flag; }
     void clear_flags() { _left_flag = _right_flag = false; }
     std::optional<double> temperature_mean() const { return _temperature_mean; }
+    // After the instrument came back: the averaging windows start empty and nothing is sent
+    // until the temperature window is full again; each overtone keeps its last means until
+    // its window is full, so no 0 stands for a mean meanwhile.
+    void restart_averaging();
 
 private:
     ResultSink& _sink;

@@ -34,6 +34,7 @@ template <class Record, class Visit> void for_each_column(Record& r, Visit&& vis
     visit("controller_status", H5T_IEEE_F64LE, r.controller_status);
     visit("error_register", H5T_STD_I64LE, r.error_register);
     visit("analysed", H5T_STD_U8LE, r.analysed);
+    visit("resumed", H5T_STD_U8LE, r.resumed);
 }
 
 // The memory type of a record field.

@@ -62,6 +62,9 @@ struct SweepRecord {
     double controller_status = 0;
     std::int64_t error_register = 0;
     bool analysed = false; // false: the run did not analyse it (its temperature step failed)
+    // The first sweep after the instrument had gone and came back: the averaging started
+    // afresh before it.
+    bool resumed = false;
     std::vector<std::uint16_t> magnitude;
     std::vector<std::uint16_t> phase;
 };

@@ -72,6 +72,7 @@ void RunController::begin_metadata(const Settings& settings) {
 void RunController::complete_metadata() {
     if (!_metadata)
         return;
+    follow_link(); // what the last drain brought
     _metadata->stop_time = run_metadata::now_iso8601();
     _metadata->results_received = _worker->results_received();
     _metadata->rows_written = _worker->rows_written();
@@ -82,6 +83,9 @@ void RunController::complete_metadata() {
 void RunController::write_metadata() {
     if (!_metadata)
         return;
+    _metadata->events.clear();
+    for (const RunMarker& m : _snapshot.markers)
+        _metadata->events.push_back({m.time_s, m.clock_time, m.label});
     if (const Status written = run_metadata::write(_metadata_path, *_metadata); !written) {
         console("Warning: " + written.error());
         Logger::w("", written.error());
@@ -93,12 +97,16 @@ void RunController::adopt(std::unique_ptr<Worker> worker) {
     _progress = 0;
     _silent_ticks = 0;
     _snapshot.reference.reset();
+    _snapshot.markers.clear();
+    _snapshot.resumes = 0;
     take_snapshot();
     _timer->start();
 }
 
 void RunController::tick() {
     _worker->consume_all();
+    follow_link();
+    date_markers();
     const bool calibration = _worker->source() == SourceType::calibration;
     if (calibration) {
         const int section = _worker->calibration_progress().section;
@@ -206,6 +214,7 @@ void RunController::take_snapshot() {
     s.progress = _progress;
     s.results_received = w.results_received();
     s.rows_written = w.rows_written();
+    s.reconnecting = w.instrument_lost();
 }
 
 RunController::StopSteps RunController::idle_state_steps(const std::string& port) {

@@ -65,6 +65,9 @@ public:
     // The user's reference for the shifts (Set Reference), or none (Reset Reference); it is in
     // every snapshot from now on and in the run's metadata file.
     void set_reference(std::optional<RunReference> reference);
+    // Marks this moment of a measurement with `text`: it is in every snapshot from now on and
+    // in the run's metadata file at once. Fails when no measurement is running.
+    Status add_marker(const std::string& text);
     // Empties the histories (Clear Plots) and takes the snapshot anew.
     void clear_histories();
     const RunSnapshot& snapshot() const { return _snapshot; }
@@ -93,6 +96,11 @@ private:
     void begin_metadata(const Settings& settings);
     void write_metadata();
     void complete_metadata();
+    // Markers (runController_markers.cpp): one more, the instrument's comings and goings as
+    // markers, and the relative times of markers made before the run clock started.
+    void mark(const std::string& label);
+    void follow_link();
+    void date_markers();
 
     std::unique_ptr<Worker> _worker;
     std::string _program;

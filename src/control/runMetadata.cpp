@@ -56,6 +56,15 @@ QJsonValue reference_value(const Record& r) {
                        {"overtones", overtones}};
 }
 
+QJsonArray events_array(const std::vector<Event>& events) {
+    QJsonArray out;
+    for (const Event& e : events)
+        out.append(QJsonObject{{"time_s", number_or_null(e.time_s)},
+                               {"clock_time", text_or_null(e.clock_time)},
+                               {"label", QString::fromStdString(e.label)}});
+    return out;
+}
+
 } // namespace
 
 std::string now_iso8601() {
@@ -107,6 +116,7 @@ std::string to_json(const Record& r) {
         {"results_received", double(r.results_received)},
         {"rows_written", double(r.rows_written)},
         {"reference", reference_value(r)},
+        {"events", events_array(r.events)},
     };
     if (!r.archive_file.empty())
         doc.insert("archive_file", QString::fromStdString(r.archive_file));
@@ -145,8 +155,9 @@ Notes read_notes(const std::string& csv_path) {
         const QJsonObject event = item.toObject();
         const QJsonValue time = event.value("time_s");
         if (time.isDouble())
-            notes.events.push_back(
-                {time.toDouble(), event.value("label").toString().toStdString()});
+            notes.events.push_back({time.toDouble(),
+                                    event.value("clock_time").toString().toStdString(),
+                                    event.value("label").toString().toStdString()});
     }
     return notes;
 }

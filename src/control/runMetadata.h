@@ -16,6 +16,13 @@
 // whole at Start and again, completed, at Stop, so a run that ends in a crash keeps its start.
 namespace run_metadata {
 
+// An event marked during the run ("events": [{"time_s": …, "clock_time": …, "label": …}]).
+struct Event {
+    double time_s = 0;      // relative time, as the CSV's Relative_time; NaN: not known yet
+    std::string clock_time; // ISO 8601 with the UTC offset; empty: not known
+    std::string label;
+};
+
 struct Record {
     std::string firmware_version; // empty: not known (not asked before the run)
     SourceType source = SourceType::multiscan;
@@ -33,6 +40,7 @@ struct Record {
     std::string reference_set_at;
     long results_received = 0;
     long rows_written = 0;
+    std::vector<Event> events; // the markers, in the order they were made
 };
 
 // The local time now, ISO 8601 with milliseconds and the UTC offset.
@@ -47,12 +55,6 @@ Status write(const std::string& path, const Record& record);
 
 // "….csv" → "….json"; any other name gets ".json" appended.
 std::string path_for(const std::string& csv_path);
-
-// An event marked during the run ("events": [{"time_s": …, "label": …}]).
-struct Event {
-    double time_s = 0; // relative time
-    std::string label;
-};
 
 // What readers of a stored run take from its metadata file: the crystal's nominal
 // fundamental frequency ("crystal": {"nominal_frequency_hz": …}) and the events. A missing or

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/runMarker.h"
 #include "control/runReference.h"
 #include "core/constants.h"
 #include "processors/channels/runMessages.h"
@@ -70,4 +71,10 @@ struct RunSnapshot {
     // For a run summary: analysed results received and CSV rows written since start.
     long results_received = 0;
     long rows_written = 0;
+
+    // The run's markers, oldest first.
+    std::vector<RunMarker> markers;
+    // The instrument has gone and the acquisition waits for it; how often it came back.
+    bool reconnecting = false;
+    int resumes = 0;
 };

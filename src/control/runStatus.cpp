@@ -26,6 +26,8 @@ std::string cli_words(const RunSnapshot& s) {
         text += "  [no upper cut-off]";
     if (s.controller_status.value_or(0) == Constants::STATUS_CONTROL_ACTIVE_LOW_CURRENT_NULL)
         text += "  [TEC error: reset the controller]";
+    if (s.reconnecting)
+        text += "  [reconnecting\u2026]";
     return text;
 }
 
@@ -110,6 +112,20 @@ void describe_multiscan(const RunSnapshot& s, RunStatusView& view) {
     view.progress_bar = int(s.progress);
 }
 
+// While the instrument is gone the run waits for it; once it is back a multiscan, whose words
+// change only in its warm-up, says again that it monitors.
+void describe_link(const RunSnapshot& s, RunStatusView& view) {
+    if (s.reconnecting) {
+        view.texts = Texts{"Reconnecting\u2026",
+                           "The instrument is gone: the run goes on as soon as it is back", kRed};
+        view.style = StatusStyle::yellow;
+        view.warmup_ends = false;
+    } else if (s.resumes > 0 && s.source == SourceType::multiscan &&
+               s.status.counter > Constants::environment) {
+        view.texts = Texts{"Monitoring", "Monitoring multiscan frequency and disspation ", kBlack};
+    }
+}
+
 } // namespace
 
 RunStatusView describe_status(const RunSnapshot& snapshot) {
@@ -125,6 +141,8 @@ RunStatusView describe_status(const RunSnapshot& snapshot) {
         describe_multiscan(snapshot, view);
         break;
     }
+    if (snapshot.source != SourceType::calibration)
+        describe_link(snapshot, view);
     view.cli_words = cli_words(snapshot);
     return view;
 }

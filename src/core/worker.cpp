@@ -383,6 +383,29 @@ void Worker::on(const run::OvertoneCurves& m) {
     }
 }
 
+void Worker::on(const run::LinkState& m) {
+    if (_instrument_lost != !m.connected)
+        _link_changes.push_back(m.connected);
+    _instrument_lost = !m.connected;
+    // No row's average spans the gap: the interval's results start afresh after it.
+    if (_instrument_lost)
+        for (int i = 0; i < kOvertones; ++i) {
+            _F_store_buffer[i] = RingBuffer(std::size_t(ring_buffer_len));
+            _D_store_buffer[i] = RingBuffer(std::size_t(ring_buffer_len));
+        }
+}
+
+std::optional<double> Worker::relative_time_at(double stamp_us) const {
+    if (_flag)
+        return std::nullopt;
+    const double now_us = _clock.local_epoch_us();
+    // The origin is a wall-clock second for a single measurement and a local-epoch stamp for
+    // a multiscan, as the rows' Relative_time has it.
+    const double now_s = _source == SourceType::serial ? _clock.wall_seconds() - _timestart
+                                                       : (std::trunc(now_us) - _timestart) / 1e6;
+    return now_s - (now_us - stamp_us) / 1e6;
+}
+
 void Worker::store_data() {
     if (_source == SourceType::serial)
         store_single();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/instrumentStore.h"
@@ -120,6 +121,16 @@ public:
     long results_received() const { return _results_received; }
     long rows_written() const { return _rows_written; }
 
+    // The instrument has gone and the acquisition child waits for it to come back.
+    bool instrument_lost() const { return _instrument_lost; }
+    // The instrument's comings and goings since the last call, oldest first (true: back).
+    std::vector<bool> take_link_changes() { return std::exchange(_link_changes, {}); }
+    // The local-epoch microseconds now, on the clock of the result stamps.
+    double stamp_now() const { return _clock.local_epoch_us(); }
+    // The CSV's Relative_time of a moment given as a local-epoch stamp; nothing until the
+    // first temperature has set the origin.
+    std::optional<double> relative_time_at(double stamp_us) const;
+
     const std::string& overtone_name() const { return _overtone_name; }
     double overtone_value() const { return _overtone_value; }
     const std::string& csv_filename() const { return _csv_filename; }
@@ -165,6 +176,7 @@ private:
     void on(const run::CalibrationOutcome& m);
     void on(const run::OvertoneValues& m);
     void on(const run::OvertoneCurves& m);
+    void on(const run::LinkState& m);
     void start_run_clock(double value);
     void store_single();
     void store_multi();
@@ -226,4 +238,8 @@ private:
     bool _csv_failing = false;
     long _results_received = 0;
     long _rows_written = 0;
+
+    // The instrument's presence, as the child reports it.
+    bool _instrument_lost = false;
+    std::vector<bool> _link_changes;
 };

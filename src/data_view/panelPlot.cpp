@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "data_view/plotCanvasWidget.h"
+#include "data_view/plotMarkers.h"
 
 namespace {
 
@@ -91,35 +92,11 @@ void PanelPlot::draw_visible() {
 }
 
 void PanelPlot::set_markers(const std::vector<Marker>& markers) {
-    QCustomPlot* canvas = _target->canvas;
-    for (QCPAbstractItem* item : _markers)
-        canvas->removeItem(item);
-    _markers.clear();
-    QCPAxis* x = _target->axes->axis(QCPAxis::atBottom);
-    QCPAxis* y = _target->axes->axis(QCPAxis::atLeft);
-    const QPen pen(QColor(QStringLiteral("#8A6D00")), 1, Qt::DashLine);
-    for (const Marker& m : markers) {
-        auto* line = new QCPItemStraightLine(canvas);
-        line->setPen(pen);
-        for (QCPItemPosition* end : {line->point1, line->point2})
-            end->setAxes(x, y);
-        line->point1->setCoords(m.x, 0);
-        line->point2->setCoords(m.x, 1);
-        auto* text = new QCPItemText(canvas);
-        text->setClipToAxisRect(true);
-        text->position->setAxes(x, y);
-        text->position->setAxisRect(_target->axes);
-        text->position->setTypeX(QCPItemPosition::ptPlotCoords);
-        text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        text->position->setCoords(m.x, 0.02);
-        text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-        text->setPadding(QMargins(3, 0, 0, 0));
-        text->setColor(pen.color());
-        text->setText(m.label);
-        _markers.push_back(line);
-        _markers.push_back(text);
-    }
-    canvas->replot();
+    std::vector<plot_markers::Marker> drawn;
+    for (const Marker& m : markers)
+        drawn.push_back({m.x, m.label});
+    _markers = plot_markers::redraw(_target->axes, std::move(_markers), drawn);
+    _target->canvas->replot();
 }
 
 void PanelPlot::set_clock_axis(bool clock) {

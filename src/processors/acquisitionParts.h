@@ -26,4 +26,8 @@ struct AcquisitionParts {
     std::function<bool()> port_listed = [] { return true; };
     // Where the sweeps that arrive whole are kept; none: the run keeps no archive.
     SweepArchiving* archive = nullptr;
+    // Whether the instrument that has gone is listed again, at its port or, on real hardware,
+    // under another name with the same USB serial number (the port then uses that name).
+    // Empty: whenever port_listed says so.
+    std::function<bool()> instrument_listed = nullptr;
 };

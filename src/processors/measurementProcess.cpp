@@ -2,6 +2,8 @@
 
 #include "analysis/polyfit.h"
 #include "common/logger.h"
+#include "processors/reconnection.h"
+#include "processors/sweepStep.h"
 
 void MeasurementProcess::configure(const std::string& port, const std::string& speed) {
     apply_link_settings(port, Constants::serial_timeout_ms, Constants::serial_writetimeout_ms);
@@ -39,4 +41,19 @@ MeasurementProcess::baseline_coeffs(const InstrumentStore& store) {
 void MeasurementProcess::give_up(const std::string& why) {
     console("Warning: " + why);
     Logger::e("", why);
+}
+
+bool MeasurementProcess::resume(Reconnection& reconnection, SweepStep& step,
+                                SweepAnalysis& analysis) {
+    switch (reconnection.after_port_failure()) {
+    case Reconnection::Outcome::still_there:
+        return true;
+    case Reconnection::Outcome::back:
+        step.instrument_back();
+        analysis.restart_averaging();
+        return true;
+    case Reconnection::Outcome::stopped:
+        break;
+    }
+    return false;
 }

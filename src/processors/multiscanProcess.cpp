@@ -5,6 +5,7 @@
 #include "common/logger.h"
 #include "common/switcher.h"
 #include "processors/channelResultSink.h"
+#include "processors/reconnection.h"
 #include "processors/sweepStep.h"
 
 namespace {
@@ -52,6 +53,7 @@ public:
         }
         return take_flags(_analysis);
     }
+    void restart_averaging() override { _analysis.restart_averaging(); }
 
 private:
     ChannelResultSink _results;
@@ -120,9 +122,11 @@ void MultiscanProcess::run(AcquisitionParts& parts) {
     SweepStep step(parts, SweepStep::Variant::multiscan());
     MultiscanSweeps analysis(parts.sink, *baseline, parts.store.sweep_data_path(),
                              step.stamp_clock());
+    Reconnection reconnection(parts, _link.port);
 
     console("Buffering and processing early raw data...");
     int k = 0;
+    bool stopped = false;
     while (!parts.exit.is_set()) {
         const PeakList list = k < Constants::environment ? PeakList::calibrated : PeakList::tracked;
         const auto plans = parts.store.plan_all(list, samples);
@@ -135,10 +139,17 @@ void MultiscanProcess::run(AcquisitionParts& parts) {
                                       SweepReadSettings::multiscan(j, samples), k, j, j};
             if (!step.sweep(sweep, analysis))
                 break; // the rest of this cycle is not swept
+            // An instrument that has gone and come back starts a new cycle.
+            if (step.port_failed()) {
+                stopped = !resume(reconnection, step, analysis);
+                break;
+            }
             if (parts.exit.is_set())
                 break;
         }
         ++k;
+        if (stopped)
+            break;
     }
     parts.port.close();
 }

@@ -7,6 +7,7 @@
 #include "processors/acquisitionParts.h"
 #include "processors/calibrationProcess.h"
 #include "processors/channels/parserProcess.h"
+#include "processors/instrumentLocator.h"
 #include "processors/multiscanProcess.h"
 #include "processors/serialPortTransport.h"
 #include "processors/serialProcess.h"
@@ -47,6 +48,7 @@ int run_acquisition_child(const AcquisitionConfig& config) {
     SerialPortTransport port(link);
     SteadyClock clock;
     ConsoleLinkReport report;
+    const InstrumentLocator locator(link.port);
     AcquisitionParts parts{port, clock, report, store, parser, exit, [&link] {
                                return AcquisitionProcess::_is_port_available(link.port);
                            }};
@@ -57,6 +59,15 @@ int run_acquisition_child(const AcquisitionConfig& config) {
                                    config.sampling_time, config.firmware_version},
                                   store, clock);
     parts.archive = archive.get();
+    parts.instrument_listed = [&locator, &port] {
+        const auto where = locator.locate();
+        if (where && *where != port.settings().port) {
+            LinkSettings moved = port.settings();
+            moved.port = *where;
+            port.configure(moved);
+        }
+        return where.has_value();
+    };
     process->run(parts);
     parser.flush_all();
     return 0;

@@ -3,6 +3,7 @@
 #include "analysis/measurementAnalysis.h"
 #include "common/logger.h"
 #include "processors/channelResultSink.h"
+#include "processors/reconnection.h"
 #include "processors/sweepStep.h"
 
 void SerialProcess::configure(const std::string& port, const std::string& speed) {
@@ -29,6 +30,7 @@ public:
                             plan.spline_factor);
         return take_flags(_analysis);
     }
+    void restart_averaging() override { _analysis.restart_averaging(); }
 
 private:
     ChannelResultSink _results;
@@ -66,6 +68,7 @@ void SerialProcess::run(AcquisitionParts& parts) {
 
     SweepStep step(parts, SweepStep::Variant::single());
     SingleSweeps analysis(parts.sink, *baseline, step.stamp_clock());
+    Reconnection reconnection(parts, _link.port);
 
     const int samples = Constants::argument_default_samples;
     console("Buffering and processing early raw data...");
@@ -83,6 +86,8 @@ void SerialProcess::run(AcquisitionParts& parts) {
         step.sweep({*plan, SweepReadSettings::single(samples), k, _overtone_int, std::nullopt},
                    analysis);
         ++k;
+        if (step.port_failed() && !resume(reconnection, step, analysis))
+            break;
     }
     parts.port.close();
 }

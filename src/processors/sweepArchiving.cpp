@@ -116,7 +116,7 @@ SweepArchiving::SweepArchiving(std::unique_ptr<archive::ArchiveWriter> writer, L
 SweepArchiving::~SweepArchiving() = default;
 
 void SweepArchiving::keep(const OvertoneSweep& s, const SweepReadResult& result, double stamp,
-                          bool analysed) {
+                          bool analysed, bool resumed) {
     archive::SweepRecord r;
     r.overtone = 2 * s.overtone + 1;
     r.cycle = s.counter;
@@ -130,6 +130,7 @@ void SweepArchiving::keep(const OvertoneSweep& s, const SweepReadResult& result,
     r.controller_status = result.status_line.control_status;
     r.error_register = result.status_line.error_register;
     r.analysed = analysed;
+    r.resumed = resumed;
     auto magnitude = reading_counts(result.magnitude, reply_decoder::magnitude_db);
     auto phase = reading_counts(result.phase, reply_decoder::phase_deg);
     if (!magnitude || !phase)

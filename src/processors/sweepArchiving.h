@@ -42,9 +42,10 @@ public:
     ~SweepArchiving();
 
     // `stamp`: the local-epoch microseconds the analysis gave the sweep's results, or the time
-    // now when the run did not analyse it.
+    // now when the run did not analyse it; `resumed`: the first sweep since the instrument came
+    // back.
     void keep(const OvertoneSweep& sweep, const SweepReadResult& result, double stamp,
-              bool analysed);
+              bool analysed, bool resumed);
 
 private:
     SweepArchiving(std::unique_ptr<archive::ArchiveWriter> writer, LinkClock& clock);

@@ -19,6 +19,12 @@ SweepStep::SweepStep(AcquisitionParts& parts, Variant variant)
     : _parts(parts), _variant(std::move(variant)), _reader(parts.port, parts.clock, parts.report),
       _temperature(parts.port, parts.clock, _variant.pauses, parts.store) {}
 
+void SweepStep::instrument_back() {
+    _resumed = true; // the loop restarts the averaging before the next sweep
+    _temperature.forget_sent();
+    _port_failed = false;
+}
+
 bool SweepStep::sweep(const OvertoneSweep& s, SweepAnalysis& analysis) {
     const SweepPlan& plan = s.plan;
     const auto command = link_commands::sweep_measurement(plan.start, plan.stop, plan.step);
@@ -30,6 +36,8 @@ bool SweepStep::sweep(const OvertoneSweep& s, SweepAnalysis& analysis) {
         console(_variant.write_failed);
         Logger::i("", _variant.write_failed);
     }
+    _port_failed = command && (result.status == SweepStatus::write_failed ||
+                               result.status == SweepStatus::port_failed);
     bool read_error = !result.ok();
     double temperature = 0;
     if (result.ok()) {
@@ -54,9 +62,12 @@ bool SweepStep::sweep(const OvertoneSweep& s, SweepAnalysis& analysis) {
             _parts.store.set_tracked_peak(s.overtone, *tracked);
         flags = analysis.analyse(s, result, temperature);
     }
-    if (_parts.archive && result.ok())
-        _parts.archive->keep(s, result, _stamp.value_or(analysis::local_epoch_stamp()),
-                             !read_error);
+    if (result.ok()) {
+        if (_parts.archive)
+            _parts.archive->keep(s, result, _stamp.value_or(analysis::local_epoch_stamp()),
+                                 !read_error, _resumed);
+        _resumed = false;
+    }
     _parts.sink.send(run::MeasurementStatus{flags.left, flags.right, s.counter, read_error,
                                             s.reported, _control_status});
     return true;

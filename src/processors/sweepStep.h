@@ -33,6 +33,8 @@ public:
     virtual std::optional<double> tracked(const OvertoneSweep& sweep) const = 0;
     virtual Flags analyse(const OvertoneSweep& sweep, const SweepReadResult& result,
                           double temperature) = 0;
+    // The instrument came back after it had gone: averaging starts afresh.
+    virtual void restart_averaging() = 0;
 
 protected:
     // The analysis' cut-off flags of the sweep just analysed, cleared for the next one.
@@ -66,6 +68,12 @@ public:
     // The clock the analysis stamps its results with; the step remembers the stamp of the
     // sweep it analyses for the sweep's archive record.
     analysis::StampClock stamp_clock();
+    // The last sweep failed at the port itself (a refused write or a failed read), as when
+    // the instrument has gone.
+    bool port_failed() const { return _port_failed; }
+    // The instrument is back, perhaps after losing its power: every temperature setting is
+    // sent again, as at a start.
+    void instrument_back();
 
 private:
     AcquisitionParts& _parts;
@@ -74,4 +82,6 @@ private:
     TemperatureStep _temperature;
     double _control_status = 0;   // the last one the instrument reported
     std::optional<double> _stamp; // of the results of the sweep in hand
+    bool _resumed = false;        // no sweep arrived whole since the instrument came back
+    bool _port_failed = false;
 };

@@ -28,6 +28,11 @@ public:
     // Fails, with the reason, when the file cannot be read or a command cannot be written;
     // what was sent before a failure stays remembered.
     Status _Temperature_PID_control();
+    // Forgets what was sent, so the next step sends every setting that is not 0 again (an
+    // instrument that lost its power has lost them).
+    void forget_sent() {
+        _set_point = _cycling_time = _p_share = _i_share = _d_share = _control = 0;
+    }
 
 private:
     bool send(const std::string& command);

@@ -21,6 +21,7 @@
 #include "control/runController.h"
 #include "data_view/dataViewWindow.h"
 #include "ui/archiveOption.h"
+#include "ui/liveMarkers.h"
 #include "ui/plotAxes.h"
 #include "ui/popUp.h"
 #include "ui/shiftsView.h"
@@ -68,15 +69,16 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     ui.gridLayout_5->addWidget(_archive, 2, 0, 1, 2);
 
     _configure_plot();
+    _markers = std::make_unique<LiveMarkers>(std::vector<QCPAxisRect*>{_plt2, _pltD});
     // Wired once here: every tick of the run is drawn, however many runs follow.
     connect(_run, &RunController::updated, this,
             [this](const RunSnapshot&, const RunStatusView& view) { _show_run(view); });
     // Made after the plots' own handler: it draws the histories that tick has left.
     _shifts = new ShiftsView(*_run, {ui.pltB, ui.pltD, ui.plt}, ui.centralwidget);
     ui.verticalLayout_3->addWidget(_shifts);
-    // Its toggle sits at the right end of the menu bar, above the plots: the button row
-    // under them has no room left in a window 1200 pixels wide.
-    ui.menuBar->setCornerWidget(_shifts->toggle(), Qt::TopRightCorner);
+    // Its toggle sits at the right end of the menu bar, above the plots, after the marker
+    // field: the button row under them has no room left in a window 1200 pixels wide.
+    ui.horizontalLayout_Marker->addWidget(_shifts->toggle());
     connect(_run, &RunController::calibration_finished, this, [this] { _steps_ended(); });
     connect(_run, &RunController::stop_finished, this, [this] { _steps_ended(); });
     _connect_events();
@@ -167,6 +169,8 @@ void MainWindow::_connect_events() {
     connect(ui.pButton_Clear, &QPushButton::clicked, this, &MainWindow::clear);
     connect(ui.pButton_Reference, &QPushButton::clicked, this, &MainWindow::reference);
     connect(ui.pButton_Reference_Not, &QPushButton::clicked, this, &MainWindow::reference_not);
+    connect(ui.pButton_Mark, &QPushButton::clicked, this, &MainWindow::mark);
+    connect(ui.lineEdit_Marker, &QLineEdit::returnPressed, this, &MainWindow::mark);
     connect(ui.cBox_Source, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MainWindow::_source_changed);
     connect(ui.pButton_Temperature_Set, &QPushButton::clicked, this, &MainWindow::temperatureSet);
@@ -440,6 +444,9 @@ void MainWindow::_enable_ui(bool enabled) {
          std::initializer_list<QWidget*>{ui.pButton_Stop, ui.pButton_Clear, ui.pButton_Reference,
                                          ui.pButton_Reference_Not, ui.pButton_TEC_Reset})
         _set_enabled(w, !enabled);
+    // Markers belong to a measurement: a calibration has no metadata file to keep them.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.pButton_Mark, ui.lineEdit_Marker})
+        _set_enabled(w, !enabled && _run->snapshot().source != SourceType::calibration);
     _set_enabled(ui.cBox_sampling_time, enabled);
 }
 

@@ -17,6 +17,7 @@
 
 class ArchiveOption;
 class DataViewWindow;
+class LiveMarkers;
 class QCloseEvent;
 class RunController;
 class ShiftsView;
@@ -55,6 +56,9 @@ public:
     // Hands a worker whose run has begun to the run controller and sets the window up for it
     // (what Start does after a successful start). Benchmarks hand in prepared workers here.
     void begin_run(std::unique_ptr<Worker> worker);
+
+    // Marks this moment of the measurement with the marker field's text (Mark, Ctrl+M).
+    void mark();
 
     // Live plots and indicators: one tick of the run, drawn.
     void _update_plot();
@@ -139,6 +143,7 @@ private:
     void _draw_calibration(const RunSnapshot& run);
     void _draw_multiscan(const RunSnapshot& run);
     void _draw_temperature(const RunSnapshot& run);
+    void _draw_markers(const RunSnapshot& run);
     void _draw_sweep(const RunSnapshot& run, const std::vector<double>& frequencies, bool sorted);
     void _update_sample_size();
     void _set_vertical_range(QCPAxisRect* plot, double low, double high);
@@ -171,6 +176,8 @@ private:
     QCPLegend* _legend_f = nullptr;
     QCPLegend* _legend_D = nullptr;
     PlotSet _plots;
+    // The run's markers on the frequency and dissipation plots.
+    std::unique_ptr<LiveMarkers> _markers;
 
     // The run's frequency and dissipation curves by overtone index; they carry the legend
     // entries of the run. Multiscan sweeps are drawn in the sweep plot by overtone index.

@@ -180,6 +180,20 @@ void Ui_MainWindow::setup_button_row() {
     }
 }
 
+void Ui_MainWindow::setup_marker_bar(QWidget* parent) {
+    markerBar = make<QWidget>(parent, "markerBar");
+    horizontalLayout_Marker = new QHBoxLayout(markerBar);
+    horizontalLayout_Marker->setObjectName(QStringLiteral("horizontalLayout_Marker"));
+    horizontalLayout_Marker->setContentsMargins(0, 0, 0, 0);
+    horizontalLayout_Marker->setSpacing(6);
+    lineEdit_Marker = make<QLineEdit>(markerBar, "lineEdit_Marker");
+    lineEdit_Marker->setClearButtonEnabled(true);
+    lineEdit_Marker->setMinimumWidth(260);
+    pButton_Mark = make<QPushButton>(markerBar, "pButton_Mark");
+    horizontalLayout_Marker->addWidget(lineEdit_Marker);
+    horizontalLayout_Marker->addWidget(pButton_Mark);
+}
+
 void Ui_MainWindow::setup_menu(QMainWindow* MainWindow) {
     actionFirmware = new QAction(MainWindow);
     actionFirmware->setObjectName(QStringLiteral("actionFirmware"));
@@ -194,6 +208,10 @@ void Ui_MainWindow::setup_menu(QMainWindow* MainWindow) {
     mainMenu = new QMenu(menuBar);
     mainMenu->setObjectName(QStringLiteral("mainMenu"));
     MainWindow->setMenuBar(menuBar);
+    // The rows under the plots have no room left, neither in width nor, on a laptop screen,
+    // in height: the marker field sits in the menu bar, above the plots it marks.
+    setup_marker_bar(menuBar);
+    menuBar->setCornerWidget(markerBar, Qt::TopRightCorner);
     menuBar->addAction(mainMenu->menuAction());
     mainMenu->addAction(actionFirmware);
     mainMenu->addAction(actionSoftware);
@@ -214,6 +232,10 @@ void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
     pButton_Reference->setText(tr("Set Reference"));
     pButton_Reference_Not->setText(tr("Reset Reference "));
     pButton_Clear->setText(tr("Clear Plots"));
+    lineEdit_Marker->setPlaceholderText(tr("Marker text, e.g. injection"));
+    pButton_Mark->setText(tr("Mark (Ctrl+M)"));
+    // After the text: setting a button's text replaces its shortcut with the text's mnemonic.
+    pButton_Mark->setShortcut(QKeySequence(QStringLiteral("Ctrl+M")));
     mainMenu->setTitle(tr("Info"));
     actionFirmware->setText(tr("Firmware Info"));
     actionSoftware->setText(tr("Software Info"));

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -147,6 +148,13 @@ public:
     QPushButton* pButton_Clear;
     QProgressBar* progressBar;
 
+    // In the menu bar's corner: the marker's text and the button (Ctrl+M) that marks the
+    // moment; the window adds its Shifts toggle after them.
+    QWidget* markerBar;
+    QHBoxLayout* horizontalLayout_Marker;
+    QLineEdit* lineEdit_Marker;
+    QPushButton* pButton_Mark;
+
     QMenuBar* menuBar;
     QMenu* mainMenu;
     QAction* actionFirmware;
@@ -162,6 +170,7 @@ private:
     void setup_sampling_grid();
     void setup_plot_areas();
     void setup_button_row();
+    void setup_marker_bar(QWidget* parent);
     void setup_menu(QMainWindow* MainWindow);
     void retranslate_control_grid();
     void retranslate_indicators();

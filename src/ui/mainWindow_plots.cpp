@@ -84,6 +84,7 @@ void MainWindow::_show_run(const RunStatusView& view) {
         _draw_multiscan(run);
         break;
     }
+    _draw_markers(run);
     _replot_changed();
     emit plot_updated();
     if (view.calibration_ends)

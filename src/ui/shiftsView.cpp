@@ -77,6 +77,8 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
         column->addWidget(area, 1);
     }
     _plots = configure_shift_plots(_pltF, _pltD);
+    _markers = std::make_unique<LiveMarkers>(
+        std::vector<QCPAxisRect*>{_plots.frequency, _plots.dissipation});
     for (std::size_t i = 0; i < _curves_F.size(); ++i) {
         QPen pen(QColor(QString::fromStdString(Constants::plot_color_multi[i])));
         pen.setWidthF(Constants::plot_line_width);
@@ -177,6 +179,7 @@ void ShiftsView::draw(const RunSnapshot& snapshot) {
             else if (!present[k] && listed)
                 curve->removeFromLegend();
         }
+    _markers->show(snapshot.markers);
     fit(_plots.frequency);
     fit(_plots.dissipation);
     _pltF->replot(QCustomPlot::rpQueuedReplot);

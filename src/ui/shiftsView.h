@@ -4,8 +4,10 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 #include "control/liveShifts.h"
+#include "ui/liveMarkers.h"
 #include "ui/plotSetup.h"
 
 class QComboBox;
@@ -66,6 +68,7 @@ private:
     PlotArea* _pltF;
     PlotArea* _pltD;
     ShiftPlots _plots;
+    std::unique_ptr<LiveMarkers> _markers; // the run's markers on both plots
     // One curve per overtone index in each plot, in the colours of the window's plots.
     std::array<QCPGraph*, 5> _curves_F{};
     std::array<QCPGraph*, 5> _curves_D{};

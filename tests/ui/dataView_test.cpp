@@ -402,6 +402,37 @@ TEST_F(ViewerTest, FollowTakesInNewRowsAndKeepsAZoom) {
     EXPECT_FALSE(viewer.follow_timer->isActive());
 }
 
+// An overtone whose average fills only after a while has no values in the first rows;
+// Follow takes it in when its first values arrive, beside the overtones already drawn.
+TEST_F(ViewerTest, FollowTakesInAnOvertoneThatStartsLate) {
+    const double nan = std::nan("");
+    const auto write = [](double t, double f9) {
+        FileStorage::CSVsave_Multi("late_multi_", Constants::csv_export_path, t, 25.0,
+                                   {5e6, 15e6, 25e6, 35e6, f9}, {1e-5, 1e-5, 1e-5, 1e-5, 1e-5});
+    };
+    for (double t : {0.0, 1.0, 2.0})
+        write(t, nan);
+    DataViewWindow viewer;
+    viewer.show();
+    viewer.filename_csv = "logged_data/late_multi_.csv";
+    viewer.update_graph();
+    ASSERT_TRUE(viewer.last_error().isEmpty()) << viewer.last_error().toStdString();
+    EXPECT_FALSE(viewer.ui.view_choices->overtone_boxes[4]->isEnabled());
+    EXPECT_EQ(viewer.ui.PlotCanvasWidget->canvas->graphCount(), 4);
+
+    for (double t : {3.0, 4.0})
+        write(t, 45e6 - 9 * t);
+    viewer.follow_now();
+    EXPECT_TRUE(viewer.ui.view_choices->overtone_boxes[4]->isEnabled());
+    ASSERT_EQ(viewer.ui.PlotCanvasWidget->canvas->graphCount(), 5);
+    EXPECT_EQ(viewer.f_4.size(), 5u);
+    EXPECT_TRUE(std::isnan(viewer.f_4[2]));
+    EXPECT_DOUBLE_EQ(viewer.f_4[4], -9); // against its own first number
+    EXPECT_DOUBLE_EQ(viewer.f_1[4], 0);
+    QCPGraph* ninth = viewer.ui.PlotCanvasWidget->canvas->graph(4);
+    EXPECT_EQ(drawn(viewer.ui.PlotCanvasWidget, 4, ninth->dataCount() - 1), -9);
+}
+
 TEST_F(ViewerTest, EventsAreMarkedOnEveryPanel) {
     const std::string file = csv_fixtures::every_sample_5MHz();
     write_notes(file, R"({"events": [{"time_s": 2.5, "label": "buffer"},

@@ -377,6 +377,9 @@ TEST_F(LayoutTest, GridPositions) {
     EXPECT_EQ(order(ui.horizontalLayout),
               (QList<QWidget*>{ui.pButton_Start, ui.pButton_Stop, ui.pButton_Reference,
                                ui.pButton_Reference_Not, ui.pButton_Clear, ui.progressBar}));
+    EXPECT_EQ(ui.menuBar->cornerWidget(Qt::TopRightCorner), ui.markerBar);
+    EXPECT_EQ(order(ui.horizontalLayout_Marker),
+              (QList<QWidget*>{ui.lineEdit_Marker, ui.pButton_Mark}));
     EXPECT_EQ(order(ui.horizontalLayout_2),
               (QList<QWidget*>{ui.radioBtn_F0, ui.radioBtn_F3, ui.radioBtn_F5, ui.radioBtn_F7,
                                ui.radioBtn_F9}));
@@ -473,8 +476,9 @@ TEST(LayoutOnALaptop, TheWindowFitsAndNothingIsCutOff) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(ui.scrollArea_left->viewport()->rect().contains(ui.rawData_btn->mapTo(
         ui.scrollArea_left->viewport(), ui.rawData_btn->rect().bottomRight())));
-    for (QWidget* shown : std::initializer_list<QWidget*>{ui.infobar, ui.infostatus,
-                                                          ui.pButton_Start, ui.progressBar}) {
+    for (QWidget* shown :
+         std::initializer_list<QWidget*>{ui.infobar, ui.infostatus, ui.pButton_Start,
+                                         ui.progressBar, ui.lineEdit_Marker, ui.pButton_Mark}) {
         EXPECT_TRUE(window.rect().contains(QRect(shown->mapTo(&window, QPoint()), shown->size())))
             << shown->objectName().toStdString();
     }

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimer>
 
@@ -219,5 +222,61 @@ TEST_F(WindowUnderFaults, TecResetDuringARunSwitchesOffOnOffWithItsPauses) {
     EXPECT_TRUE(ui().pButton_Stop->isEnabled());
     EXPECT_FALSE(ui().pButton_PID_Set->isEnabled()) << "the control ends switched off";
     EXPECT_EQ(ui().doubleSpinBox_Temperature->value(), 25.0);
+    stop_and_check();
+}
+
+// A multiscan whose instrument is unplugged and plugged in again a few seconds later: the
+// window says Reconnecting…, the run goes on by itself in the same file with no Start pressed,
+// and the markers made with the field, the Mark button and Ctrl+M, and the instrument's loss
+// and return, are in the metadata file and on the live plots. Unplugged once more, Stop ends
+// the run while it waits.
+TEST_F(WindowUnderFaults, MultiscanGoesOnByItselfWhenTheInstrumentComesBack) {
+    // The multiscan file's rows, without its header.
+    const QDir folder(QString::fromStdString(Constants::csv_export_path));
+    const auto multiscan_rows = [&] {
+        QFile csv(folder.filePath(folder.entryList({"*_multi_.csv"}).value(0)));
+        return csv.open(QIODevice::ReadOnly) ? csv.readAll().count('\n') - 1 : 0;
+    };
+    EXPECT_FALSE(ui().pButton_Mark->isEnabled()) << "no run";
+    ui().cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+    ui().pButton_Start->click();
+    ASSERT_TRUE(window->acquisition_running());
+    EXPECT_TRUE(ui().pButton_Mark->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return multiscan_rows() >= 3; }, 120000));
+    ui().lineEdit_Marker->setText("injection");
+    ui().pButton_Mark->click();
+    EXPECT_TRUE(ui().lineEdit_Marker->text().isEmpty());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_M, Qt::ControlModifier);
+
+    const int before = multiscan_rows();
+    sim.stop();
+    const auto reconnecting = [&] { return ui().infostatus->text().contains("Reconnecting"); };
+    ASSERT_TRUE(QTest::qWaitFor(reconnecting, 60000));
+    QTest::qWait(3000);
+    replug({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return multiscan_rows() >= before + 3; }, 120000));
+    EXPECT_FALSE(reconnecting());
+    EXPECT_TRUE(window->acquisition_running());
+
+    const QStringList labels = {"injection", "Mark 2", "instrument lost", "instrument back"};
+    QFile json(folder.filePath(folder.entryList({"*_multi_.json"}).value(0)));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    QStringList written;
+    for (const QJsonValue& e : QJsonDocument::fromJson(json.readAll())["events"].toArray())
+        written << e["label"].toString();
+    EXPECT_EQ(written, labels);
+    for (QCustomPlot* plot :
+         {static_cast<QCustomPlot*>(ui().pltB), static_cast<QCustomPlot*>(ui().pltD)}) {
+        QStringList drawn;
+        for (int i = 0; i < plot->itemCount(); ++i)
+            if (auto* text = qobject_cast<QCPItemText*>(plot->item(i)))
+                drawn << text->text();
+        EXPECT_EQ(drawn, labels) << plot->objectName().toStdString();
+    }
+
+    sim.stop();
+    ASSERT_TRUE(QTest::qWaitFor(reconnecting, 60000));
     stop_and_check();
 }

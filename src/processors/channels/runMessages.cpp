@@ -83,6 +83,9 @@ struct Encoder {
     Encoded operator()(const OvertoneCurves& m) const {
         return {m.phase ? ChannelId::queue_P_multi : ChannelId::queue_A_multi, curves_element(m)};
     }
+    Encoded operator()(const LinkState& m) const {
+        return {ChannelId::queue6, {{flag(m.connected)}}};
+    }
 };
 
 std::optional<Message> one_curve(ChannelId channel, const Element& e) {
@@ -107,6 +110,8 @@ std::optional<Message> stamped(Quantity quantity, const Element& e) {
 }
 
 std::optional<Message> status(const Element& e, RunKind kind) {
+    if (kind == RunKind::measurement && e.size() == 1 && e[0].size() == 1)
+        return LinkState{e[0][0] == 1.0};
     if (e.size() != 2)
         return std::nullopt;
     const StatusRecord r = status_record(e);

@@ -70,9 +70,15 @@ struct OvertoneCurves {
     std::array<std::vector<double>, kOvertoneSlots> curves;
 };
 
+// The instrument of a measurement has gone (its port failed and cannot be opened) or is back.
+// It travels on the status channel as one array of one value, a shape no status record has.
+struct LinkState {
+    bool connected = true;
+};
+
 using Message =
     std::variant<SweepMagnitude, SweepPhase, StampedValue, MeasurementStatus, CalibrationProgress,
-                 CalibrationOutcome, OvertoneValues, OvertoneCurves>;
+                 CalibrationOutcome, OvertoneValues, OvertoneCurves, LinkState>;
 
 // What kind of run sends: the temperature channel and the status channel carry other records
 // in a calibration.

@@ -3,9 +3,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTime>
+#include <QThread>
+
+#include <functional>
 
 #include <csignal>
 
@@ -287,4 +293,69 @@ TEST(CliRefit, TheArchiveOfARunGivesItsRowsAgainWithAnyNumberOfJobs) {
     EXPECT_EQ(cli.file("logged_data/" + run + ".csv"), live);
     EXPECT_EQ(cli.run({"refit", cli.path("logged_data/" + run + ".csv")}, &out), 2);
     EXPECT_TRUE(out.contains("Cannot open")) << out.constData();
+// The instrument unplugged mid-run and plugged in again a few seconds later: the run says it
+// is reconnecting, goes on by itself in the same file, and keeps the lines typed on its
+// standard input as markers beside the instrument's loss and return; the end of that input
+// changes nothing. Unplugged once more, Ctrl-C ends the run while it waits.
+TEST(CliAcquire, MultiscanGoesOnAfterTheInstrumentCameBackAndTakesTypedMarkers) {
+    Cli cli({"--crystal", "5"});
+    ASSERT_TRUE(cli.started) << cli.started.error();
+    ASSERT_TRUE(cli.calibrate("@5MHz_QCM"));
+    std::unique_ptr<QProcess> p(
+        cli.start({"acquire", "--source", "multiscan", "--port", cli.port(), "--speed", "x"}));
+    QByteArray out;
+    // Waits, reading the output, until `done` holds; false after two minutes.
+    const auto until = [&](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 120000 && p->state() != QProcess::NotRunning) {
+            p->waitForReadyRead(200);
+            out += p->readAll();
+        }
+        return done();
+    };
+    const auto rows = [&] { return cli.csv("_multi_.csv").count('\n') - 1; };
+
+    ASSERT_TRUE(until([&] { return rows() >= 3; })) << out.constData();
+    p->write("injection\n");
+    ASSERT_TRUE(until([&] { return out.contains("marker \"injection\""); })) << out.constData();
+    const int before = rows();
+    cli.sim.stop();
+    ASSERT_TRUE(until([&] { return out.contains("[reconnecting\u2026]"); })) << out.constData();
+    QThread::sleep(3);
+    ASSERT_TRUE(cli.sim.start({"--crystal", "5"}, sim_harness::with_link()));
+    ASSERT_TRUE(until([&] { return rows() >= before + 3; })) << out.constData();
+    p->write("rinse\n");
+    p->closeWriteChannel();
+    ASSERT_TRUE(until([&] { return out.contains("marker \"rinse\""); })) << out.constData();
+
+    cli.sim.stop();
+    ASSERT_TRUE(until([&] { return out.count("has gone; waiting") == 2; })) << out.constData();
+    ::kill(pid_t(p->processId()), SIGINT);
+    ASSERT_TRUE(p->waitForFinished(20000));
+    out += p->readAll();
+    EXPECT_EQ(p->exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains(" Processes finished"));
+
+    // One file whose rows go on after the gap.
+    QList<QByteArray> lines;
+    ASSERT_TRUE(crlf_rows(cli.csv("_multi_.csv"), lines));
+    double widest_step = 0, last = -1e9;
+    for (int i = 1; i < lines.size(); ++i) {
+        const double t = lines[i].split(',')[2].toDouble();
+        EXPECT_GT(t, last) << lines[i].constData();
+        widest_step = std::max(widest_step, t - last);
+        last = t;
+    }
+    EXPECT_GT(widest_step, 3.0) << "the gap";
+    EXPECT_GE(lines.size() - 1, before + 3);
+
+    const QString json = QDir(cli.path("logged_data")).entryList({"*_multi_.json"}).value(0);
+    const QJsonArray events =
+        QJsonDocument::fromJson(cli.file("logged_data/" + json))["events"].toArray();
+    QStringList labels;
+    for (const QJsonValue& e : events)
+        labels << e["label"].toString();
+    EXPECT_EQ(labels, (QStringList{"injection", "instrument lost", "instrument back", "rinse",
+                                   "instrument lost"}));
 }

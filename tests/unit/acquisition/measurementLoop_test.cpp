@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,16 @@ public:
     };
     std::vector<Sweep> sweeps;
     std::vector<std::string> sent; // every write tried, in order
+    int gone_for = 0;      // opens that fail after a refused sweep: the instrument unplugged
+    int refused_opens = 0; // opens still to fail
+
+    bool open() override {
+        if (refused_opens > 0) {
+            --refused_opens;
+            return false;
+        }
+        return MemoryTransport::open();
+    }
 
     bool write(const std::string& bytes) override {
         sent.push_back(bytes);
@@ -48,6 +59,8 @@ public:
             script.pop_front();
         sweeps.push_back({bytes, _store.load_peaks(PeakList::tracked).value()});
         fail_write = reply == Reply::refused;
+        if (fail_write)
+            refused_opens = gone_for;
         const bool written = MemoryTransport::write(bytes);
         fail_write = false;
         if (written && reply != Reply::silent)
@@ -113,8 +126,8 @@ protected:
     }
 
     // Runs a measurement of the 3rd overtone (multiscan: all three) until `stop_after`
-    // sweep commands have gone out.
-    void run(SourceType source, int stop_after) {
+    // sweep commands have gone out, or the exit event's own condition holds.
+    void run(SourceType source, int stop_after, std::function<bool()> stop = {}) {
         std::unique_ptr<MeasurementProcess> process;
         if (source == SourceType::serial)
             process = std::make_unique<SerialProcess>(store);
@@ -122,7 +135,8 @@ protected:
             process = std::make_unique<MultiscanProcess>(store);
         process->configure("ttyMemory", number_text::shortest(kPeaks[1]));
         ASSERT_FALSE(process->readiness());
-        ExitEvent exit({}, [&] { return int(port.sweeps.size()) >= stop_after; });
+        ExitEvent exit({},
+                       [&] { return int(port.sweeps.size()) >= stop_after || (stop && stop()); });
         AcquisitionParts parts{port, clock, report, store, sink, exit};
         process->run(parts);
     }
@@ -244,6 +258,59 @@ TEST_F(MeasurementLoop, StopEndsTheLoopAfterTheCurrentSweep) {
         EXPECT_EQ(int(port.sweeps.size()), c.stop_after);
         EXPECT_EQ(sink.statuses(), c.statuses);
         EXPECT_EQ(journal.events.front(), "open");
+        EXPECT_EQ(journal.events.back(), "close");
+    }
+}
+
+// A port that fails and does not open again is an instrument that has gone: the loop tells
+// the window, tries the port every half second until it opens, says it is back, sends every
+// temperature setting again and goes on (a multiscan with a new cycle); Stop ends the wait.
+TEST_F(MeasurementLoop, GoneInstrumentIsWaitedForAndTheRunGoesOnOrStops) {
+    using Reply = Resonator::Reply;
+    const auto links = [&] {
+        std::vector<bool> out;
+        for (const auto& m : sink.sent)
+            if (const auto* l = std::get_if<run::LinkState>(&m))
+                out.push_back(l->connected);
+        return out;
+    };
+    const auto count = [](const std::vector<std::string>& all, const std::string& one) {
+        return std::count(all.begin(), all.end(), one);
+    };
+    const std::string set_point = link_commands::set_point(25000).value();
+    const std::string gone =
+        "Info: the instrument at ttyMemory has gone; waiting for it to come back";
+    const struct {
+        SourceType source;
+        int refused_opens;
+        bool stopped; // Stop comes while the instrument is away
+        std::vector<bool> links;
+        std::vector<std::string> statuses;
+    } cases[] = {
+        {SourceType::serial, 3, false, {false, true}, {"0/-/ok", "1/-/error", "2/-/ok"}},
+        {SourceType::multiscan, 3, false, {false, true}, {"0/0/ok", "0/1/error", "1/0/ok"}},
+        {SourceType::multiscan, 1000, true, {false}, {"0/0/ok", "0/1/error"}},
+        // A port that opens again at once was a hiccup: nothing is said.
+        {SourceType::serial, 0, false, {}, {"0/-/ok", "1/-/error", "2/-/ok"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.source) * 10000 + c.refused_opens);
+        port.sweeps.clear();
+        port.sent.clear();
+        sink.sent.clear();
+        journal.events.clear();
+        journal.console.clear();
+        port.script = {Reply::good, Reply::refused};
+        port.gone_for = c.refused_opens;
+        port.refused_opens = 0;
+        run(c.source, 3, [&] { return c.stopped && count(journal.console, gone) > 0; });
+        EXPECT_EQ(links(), c.links);
+        EXPECT_EQ(sink.statuses(), c.statuses);
+        EXPECT_EQ(count(journal.console, gone), c.links.empty() ? 0 : 1);
+        if (!c.stopped) {
+            EXPECT_EQ(count(port.sent, set_point), c.links.empty() ? 1 : 2)
+                << "the settings go again to an instrument that came back";
+        }
         EXPECT_EQ(journal.events.back(), "close");
     }
 }

@@ -66,6 +66,7 @@ SweepRecord sweep(int n) {
     r.controller_status = n % 3;
     r.error_register = 1 << n;
     r.analysed = n % 2 == 0;
+    r.resumed = n == 3;
     for (int i = 0; i < kPoints; ++i) {
         r.magnitude.push_back(std::uint16_t(4095 - i - n));
         r.phase.push_back(std::uint16_t(i * 100 + n));
@@ -86,6 +87,7 @@ void expect_equal(const SweepRecord& a, const SweepRecord& b) {
     EXPECT_EQ(a.controller_status, b.controller_status);
     EXPECT_EQ(a.error_register, b.error_register);
     EXPECT_EQ(a.analysed, b.analysed);
+    EXPECT_EQ(a.resumed, b.resumed);
     EXPECT_EQ(a.magnitude, b.magnitude);
     EXPECT_EQ(a.phase, b.phase);
 }

@@ -90,6 +90,16 @@ TEST(RunMessages, EveryRecordReadsBackAsSent) {
     const auto phase = std::get<run::SweepPhase>(
         round_trip(run::SweepPhase{{0.5, 0.25}}, run::RunKind::calibration));
     EXPECT_EQ(phase.values, (std::vector<double>{0.5, 0.25}));
+
+    // The instrument's comings and goings share the status channel with the status records.
+    for (const bool connected : {false, true}) {
+        const run::Encoded e = run::encode(run::LinkState{connected});
+        EXPECT_EQ(e.channel, ChannelId::queue6);
+        EXPECT_EQ(std::get<run::LinkState>(
+                      round_trip(run::LinkState{connected}, run::RunKind::measurement))
+                      .connected,
+                  connected);
+    }
 }
 
 // The temperature channel carries the calibration's result; flags that are not numbers are

@@ -48,11 +48,20 @@ RunSnapshot stopped(RunSnapshot s) {
     return s;
 }
 
+// The instrument gone (and the acquisition waiting for it), or back after `resumes` losses.
+RunSnapshot link(RunSnapshot s, bool reconnecting, int resumes = 0) {
+    s.reconnecting = reconnecting;
+    s.resumes = resumes;
+    return s;
+}
+
 } // namespace
 
 TEST(RunStatus, EverySnapshotMapsToItsTextsColoursAndWords) {
     const std::string half_power = "Warning: unable to apply half-power bandwidth method, ";
     const std::string repeat = "Please, repeat the Calibration";
+    const std::string reconnecting =
+        "The instrument is gone: the run goes on as soon as it is back";
     const struct {
         const char* name;
         RunSnapshot snapshot;
@@ -115,6 +124,15 @@ TEST(RunStatus, EverySnapshotMapsToItsTextsColoursAndWords) {
          false, true, ""},
         {"multiscan monitoring", multiscan(11, 100), "", "", "", StatusStyle::unchanged, 100, false,
          false, ""},
+        {"single instrument gone", link(single(false, false, true, 15000200.0), true),
+         "Reconnecting\u2026", reconnecting, "#ff0000", StatusStyle::yellow, 100, false, false,
+         "  [read error]  [reconnecting\u2026]"},
+        {"multiscan instrument gone as the warm-up ends", link(multiscan(10, 100), true, 1),
+         "Reconnecting\u2026", reconnecting, "#ff0000", StatusStyle::yellow, 100, false, false,
+         "  [reconnecting\u2026]"},
+        {"multiscan instrument back", link(multiscan(12, 100), false, 1), "Monitoring",
+         "Monitoring multiscan frequency and disspation ", "#000000", StatusStyle::unchanged, 100,
+         false, false, ""},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

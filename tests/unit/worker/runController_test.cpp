@@ -150,3 +150,60 @@ TEST_F(RunControllerTest, AStartThatCannotBeginSaysWhetherThePortWasListed) {
     EXPECT_FALSE(run.drain_timer().isActive());
     EXPECT_FALSE(run.running());
 }
+
+// Markers land in the snapshot and, at once, in the metadata file: with their clock time, and
+// with their relative time as soon as the run clock has started (before it, later). The
+// instrument's loss and return, as the child reports them, are markers too and turn the
+// status to Reconnecting while it is away. A run that is over takes no marker.
+TEST_F(RunControllerTest, MarkersAndTheInstrumentsComingsAndGoingsLandInTheMetadataAtOnce) {
+    testing::internal::CaptureStdout();
+    const auto started = run.start(
+        {SourceType::serial, folder.port(), "14998500.0", std::nullopt, InstrumentStore(), ""});
+    ASSERT_TRUE(started) << started.error().reason;
+    ASSERT_TRUE(wait_until([] { return QFile::exists("part1"); }));
+    run.drain_timer().stop();
+    const std::string metadata = "logged_data/" + run.worker().csv_name() + ".json";
+    const auto events = [&] { return read_json(metadata)["events"].toArray(); };
+
+    ASSERT_TRUE(run.add_marker("before the first row"));
+    ASSERT_EQ(events().size(), 1);
+    EXPECT_TRUE(events()[0].toObject()["time_s"].isNull()) << "the run clock has not started";
+    run.tick();
+    EXPECT_LE(events()[0].toObject()["time_s"].toDouble(1), 0.0);
+
+    ASSERT_TRUE(run.add_marker("injection, 10 µM"));
+    ASSERT_TRUE(run.add_marker(""));
+    run.worker().receive(run::LinkState{false});
+    run.tick();
+    EXPECT_TRUE(run.snapshot().reconnecting);
+    ASSERT_TRUE(last_view.texts);
+    EXPECT_EQ(last_view.texts->word, "Reconnecting\u2026");
+    EXPECT_NE(last_view.cli_words.find("[reconnecting\u2026]"), std::string::npos);
+    run.worker().receive(run::LinkState{true});
+    run.tick();
+    EXPECT_FALSE(run.snapshot().reconnecting);
+    EXPECT_EQ(run.snapshot().resumes, 1);
+
+    const std::vector<std::string> labels = {"before the first row", "injection, 10 µM", "Mark 3",
+                                             "instrument lost", "instrument back"};
+    ASSERT_EQ(run.snapshot().markers.size(), labels.size());
+    const QJsonArray written = events();
+    ASSERT_EQ(written.size(), int(labels.size()));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const QJsonObject e = written[int(i)].toObject();
+        EXPECT_EQ(e["label"].toString().toStdString(), labels[i]);
+        EXPECT_EQ(run.snapshot().markers[i].label, labels[i]);
+        EXPECT_TRUE(e["clock_time"].toString().contains('T'));
+        if (i > 0) {
+            EXPECT_GE(e["time_s"].toDouble(), written[int(i) - 1].toObject()["time_s"].toDouble());
+        }
+    }
+
+    bool finished = false;
+    QObject::connect(&run, &RunController::stop_finished, [&] { finished = true; });
+    run.stop({});
+    ASSERT_TRUE(wait_until([&] { return finished; }));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(events().size(), int(labels.size())) << "Stop keeps them";
+    EXPECT_FALSE(run.add_marker("too late"));
+}
