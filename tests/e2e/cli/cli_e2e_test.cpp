@@ -8,8 +8,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTime>
 #include <QThread>
+#include <QTime>
 
 #include <functional>
 
@@ -293,6 +293,8 @@ TEST(CliRefit, TheArchiveOfARunGivesItsRowsAgainWithAnyNumberOfJobs) {
     EXPECT_EQ(cli.file("logged_data/" + run + ".csv"), live);
     EXPECT_EQ(cli.run({"refit", cli.path("logged_data/" + run + ".csv")}, &out), 2);
     EXPECT_TRUE(out.contains("Cannot open")) << out.constData();
+}
+
 // The instrument unplugged mid-run and plugged in again a few seconds later: the run says it
 // is reconnecting, goes on by itself in the same file, and keeps the lines typed on its
 // standard input as markers beside the instrument's loss and return; the end of that input
