@@ -25,7 +25,7 @@ namespace {
 int usage(const char* why) {
     std::fprintf(stderr,
                  "usage: velmora-cli acquire --source calibration|single|multiscan --port PORT "
-                 "--speed TEXT [--sampling-time -1|10|30|60] [--duration SECONDS]\n"
+                 "--speed TEXT [--sampling-time -1|10|30|60] [--duration SECONDS] [--archive]\n"
                  "velmora-cli acquire: error: %s\n",
                  why);
     return 2;
@@ -71,7 +71,10 @@ std::string trimmed(const std::string& text) {
 
 namespace cli {
 
-int acquire(const QStringList& args) {
+int acquire(const QStringList& arguments) {
+    // The one option without a value: keep the raw sweeps in an archive beside the CSV.
+    QStringList args = arguments;
+    const bool archive = args.removeAll("--archive") > 0;
     std::map<QString, QString> options;
     for (int i = 0; i < args.size(); i += 2) {
         if (!args[i].startsWith("--") || i + 1 >= args.size())
@@ -123,7 +126,7 @@ int acquire(const QStringList& args) {
         firmware = direct_commands::query_firmware(LinkSettings::for_port(port)).version;
     RunController run;
     const auto started = run.start({source->second, port, options["--speed"].toStdString(),
-                                    sampling, InstrumentStore(), firmware});
+                                    sampling, InstrumentStore(), firmware, archive});
     if (!started) {
         if (started.error().port_not_listed)
             std::fprintf(stderr, "velmora-cli acquire: port %s is not available\n", port.c_str());

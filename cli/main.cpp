@@ -17,7 +17,7 @@ struct Subcommand {
 };
 
 // Each subcommand lives in a file of its own; add it here to make it callable.
-const std::array<Subcommand, 6> subcommands = {{
+const std::array<Subcommand, 7> subcommands = {{
     {"ports", cli::ports, "list the instrument ports, one per line"},
     {"peaks", cli::peaks, "list the calibrated peaks as the window offers them"},
     {"acquire", cli::acquire, "run a calibration or a measurement without the window"},
@@ -27,6 +27,8 @@ const std::array<Subcommand, 6> subcommands = {{
      "--allan also the Allan deviation)"},
     {"export", cli::export_file,
      "write a measurement CSV file for RheoQCM, QSense-style tools or as tidy rows"},
+    {"refit", cli::refit,
+     "analyse a run's raw-sweep archive again, with its own or changed settings, into a CSV"},
 }};
 
 int usage() {

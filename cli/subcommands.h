@@ -12,5 +12,6 @@ int acquire(const QStringList& args);
 int analyze(const QStringList& args);
 int stats(const QStringList& args);
 int export_file(const QStringList& args);
+int refit(const QStringList& args);
 
 } // namespace cli

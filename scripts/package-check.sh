@@ -40,6 +40,9 @@ chroot "$target" bash -euo pipefail -c '
     velmora-cli acquire --source calibration --port /tmp/sim/ttyACM0 --speed @5MHz_QCM >/dev/null
     velmora-cli acquire --source multiscan --port /tmp/sim/ttyACM0 --speed x --duration 15 | tail -n 1
     ls logged_data/*_multi_.csv >/dev/null && echo "ok: a multiscan file"
+    velmora-cli acquire --source multiscan --port /tmp/sim/ttyACM0 --speed x --duration 15 \
+        --archive | tail -n 1
+    velmora-cli refit "$(ls logged_data/*_multi_.h5 | head -1)" | tail -n 1
     kill %1
 '
 echo "package-check.sh: $(basename "$deb") installs and runs on a fresh $suite"

@@ -39,6 +39,20 @@ double local_epoch_stamp() {
     return double(local_clock::epoch_microseconds());
 }
 
+AnalysedSweep analyse_apart(const std::vector<double>& coeffs, const std::vector<double>& grid,
+                            int samples, const std::vector<double>& magnitude, int sg_window,
+                            int spline_points, double spline_factor, int overtone,
+                            double threshold_db) {
+    AnalysedSweep out;
+    try {
+        out.sweep = analyse_sweep(coeffs, grid, samples, magnitude, sg_window, spline_points,
+                                  spline_factor, overtone, threshold_db);
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    return out;
+}
+
 SingleMeasurementAnalysis::SingleMeasurementAnalysis(ResultSink& sink, StampClock clock)
     : _sink(sink), _clock(std::move(clock)), _frequency_buffer(environment),
       _dissipation_buffer(environment), _temperature_buffer(environment) {}
@@ -49,9 +63,18 @@ ElaborateOutcome SingleMeasurementAnalysis::elaborate(int k, const std::vector<d
                                                       const std::vector<double>& phase,
                                                       double temperature, int sg_window,
                                                       int spline_points, double spline_factor) {
+    return take(
+        k, analyse_apart(coeffs, grid, samples, magnitude, sg_window, spline_points, spline_factor),
+        phase, temperature);
+}
+
+ElaborateOutcome SingleMeasurementAnalysis::take(int k, const AnalysedSweep& analysed,
+                                                 const std::vector<double>& phase,
+                                                 double temperature) {
     try {
-        const SweepAnalysis sweep = analyse_sweep(coeffs, grid, samples, magnitude, sg_window,
-                                                  spline_points, spline_factor);
+        if (analysed.error)
+            std::rethrow_exception(analysed.error);
+        const SweepAnalysis& sweep = *analysed.sweep;
         const ResonanceParameters& found = sweep.parameters;
         _left_flag = _left_flag || found.left_flag;
         _right_flag = _right_flag || found.right_flag;
@@ -124,10 +147,22 @@ ElaborateOutcome MultiscanAnalysis::elaborate_multi(
     int k, int overtone, const std::vector<double>& coeffs, const std::vector<double>& grid,
     int samples, const std::vector<double>& magnitude, const std::vector<double>& phase,
     double temperature, int sg_window, int spline_points, double spline_factor) {
+    // A bad overtone index fails before the sweep is analysed.
+    AnalysedSweep analysed;
+    if (overtone >= 0 && overtone < int(overtone_slots))
+        analysed = analyse_apart(coeffs, grid, samples, magnitude, sg_window, spline_points,
+                                 spline_factor, overtone);
+    return take_multi(k, overtone, analysed, phase, temperature);
+}
+
+ElaborateOutcome MultiscanAnalysis::take_multi(int k, int overtone, const AnalysedSweep& analysed,
+                                               const std::vector<double>& phase,
+                                               double temperature) {
     try {
         const std::size_t slot = overtone_slot(overtone);
-        const SweepAnalysis sweep = analyse_sweep(coeffs, grid, samples, magnitude, sg_window,
-                                                  spline_points, spline_factor, overtone);
+        if (analysed.error)
+            std::rethrow_exception(analysed.error);
+        const SweepAnalysis& sweep = *analysed.sweep;
         const ResonanceParameters& found = sweep.parameters;
         _left_flag = _left_flag || found.left_flag;
         _right_flag = _right_flag || found.right_flag;

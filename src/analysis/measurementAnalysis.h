@@ -1,12 +1,14 @@
 #pragma once
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/resultSink.h"
+#include "analysis/sweepAnalysis.h"
 #include "core/ringBuffer.h"
 
 namespace analysis {
@@ -22,6 +24,18 @@ struct ElaborateOutcome {
     std::string message;
 };
 
+// One sweep's analysis made apart from the averaging, on any thread: the analysis, or what
+// analysing the sweep threw. The averaging takes it in the run's order, as if it had
+// analysed the sweep itself.
+struct AnalysedSweep {
+    std::optional<SweepAnalysis> sweep;
+    std::exception_ptr error;
+};
+AnalysedSweep analyse_apart(const std::vector<double>& coeffs, const std::vector<double>& grid,
+                            int samples, const std::vector<double>& magnitude, int sg_window,
+                            int spline_points, double spline_factor, int overtone = 0,
+                            double threshold_db = Constants::THRESHOLD_DB);
+
 // Sweep analysis and averaging of a single-measurement run: one frequency, dissipation and
 // temperature buffer of `environment` slots, made with the object at the start of the run.
 class SingleMeasurementAnalysis {
@@ -34,6 +48,9 @@ public:
                                const std::vector<double>& magnitude,
                                const std::vector<double>& phase, double temperature, int sg_window,
                                int spline_points, double spline_factor);
+    // The same for a sweep analysed apart.
+    ElaborateOutcome take(int k, const AnalysedSweep& analysed, const std::vector<double>& phase,
+                          double temperature);
 
     // The resonance later sweep windows are placed on; absent before the first analysis.
     std::optional<double> freq_res_current() const { return _freq_res_current; }
@@ -69,6 +86,9 @@ public:
                                      const std::vector<double>& magnitude,
                                      const std::vector<double>& phase, double temperature,
                                      int sg_window, int spline_points, double spline_factor);
+    // The same for a sweep analysed apart.
+    ElaborateOutcome take_multi(int k, int overtone, const AnalysedSweep& analysed,
+                                const std::vector<double>& phase, double temperature);
 
     // Replaces the overtone's sweep lists (grid, magnitude minus baseline, phase) and, once
     // the temperature mean exists, emits add_A_multi and add_P_multi.

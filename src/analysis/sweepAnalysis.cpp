@@ -70,7 +70,8 @@ double truncate_to_hertz(double mean) {
 
 SweepAnalysis analyse_sweep(const std::vector<double>& coeffs, const std::vector<double>& grid,
                             int samples, const std::vector<double>& magnitude, int sg_window,
-                            int spline_points, double spline_factor, int overtone) {
+                            int spline_points, double spline_factor, int overtone,
+                            double threshold_db) {
     if (grid.size() != magnitude.size())
         throw ValueError("sweep grid and magnitude differ in length");
     if (samples < 0 || std::size_t(samples) != magnitude.size())
@@ -93,7 +94,7 @@ SweepAnalysis analyse_sweep(const std::vector<double>& coeffs, const std::vector
     out.fitted = spline_evaluate(spline, linspace(0.0, double(n - 1), std::size_t(spline_points)));
     out.axis = linspace(grid.front(), grid.back(), std::size_t(spline_points));
 
-    out.parameters = parameters_finder(out.axis, out.fitted, overtone, Constants::THRESHOLD_DB);
+    out.parameters = parameters_finder(out.axis, out.fitted, overtone, threshold_db);
     out.dissipation_sample = out.parameters.dissipation / 1000000.0;
     return out;
 }

@@ -59,22 +59,23 @@ Status FileStorage::append_row(const std::string& full_path, const std::string& 
 
 Status FileStorage::CSVsave(const std::string& filename, const std::string& path,
                             double relative_time, double temperature, double frequency,
-                            double dissipation) {
+                            double dissipation, const std::optional<std::tm>& local) {
     const std::string full_path =
         FileManager::create_full_path(filename, Constants::csv_extension, path);
     return append_row(full_path, csv_rows::single_header(),
-                      csv_rows::single_row(local_clock::now().calendar, relative_time, temperature,
-                                           frequency, dissipation));
+                      csv_rows::single_row(local.value_or(local_clock::now().calendar),
+                                           relative_time, temperature, frequency, dissipation));
 }
 
 Status FileStorage::CSVsave_Multi(const std::string& filename, const std::string& path,
                                   double relative_time, double temperature,
                                   const std::array<double, 5>& frequencies,
-                                  const std::array<double, 5>& dissipations,
-                                  std::size_t overtones) {
+                                  const std::array<double, 5>& dissipations, std::size_t overtones,
+                                  const std::optional<std::tm>& local) {
     const std::string full_path =
         FileManager::create_full_path(filename, Constants::csv_extension, path);
     return append_row(full_path, csv_rows::multi_header(),
-                      csv_rows::multi_row(local_clock::now().calendar, relative_time, temperature,
-                                          frequencies, dissipations, overtones));
+                      csv_rows::multi_row(local.value_or(local_clock::now().calendar),
+                                          relative_time, temperature, frequencies, dissipations,
+                                          overtones));
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,17 +24,19 @@ public:
                                   const std::vector<double>& data_save3);
 
     // Appends one row to "<path>/<filename>.csv" of a single measurement; a new file gets
-    // its header first and the console and the log say where the data goes.
+    // its header first and the console and the log say where the data goes. The row's date
+    // and time are `local`'s, or the local time now.
     static Status CSVsave(const std::string& filename, const std::string& path,
                           double relative_time, double temperature, double frequency,
-                          double dissipation);
+                          double dissipation, const std::optional<std::tm>& local = {});
     // The same for a multiscan row of five overtones, of which the crystal has `overtones`
     // (the row's shape: csv_rows::multi_row).
     static Status CSVsave_Multi(const std::string& filename, const std::string& path,
                                 double relative_time, double temperature,
                                 const std::array<double, 5>& frequencies,
                                 const std::array<double, 5>& dissipations,
-                                std::size_t overtones = 5);
+                                std::size_t overtones = 5,
+                                const std::optional<std::tm>& local = {});
 
 private:
     static Status append_row(const std::string& full_path, const std::string& header,

@@ -23,6 +23,7 @@ Outcome<Worker::StartFailure> RunController::start(const Settings& settings) {
                                            settings.sampling_time);
     worker->set_acquisition_program(_program);
     worker->set_instrument_store(settings.store);
+    worker->set_archive(settings.archive, settings.firmware_version);
     const auto started = worker->start();
     // A failed start leaves a Worker without a run, as the window has always kept one.
     if (!started) {
@@ -49,6 +50,7 @@ void RunController::begin_metadata(const Settings& settings) {
         r.sampling_time_s = settings.sampling_time;
     const std::string name = _worker->csv_name();
     r.data_file = name + "." + Constants::csv_extension;
+    r.archive_file = _worker->archive_name().value_or("");
     if (const auto peaks = settings.store.load_peaks(PeakList::calibrated)) {
         r.calibrated_peaks = *peaks;
         const CrystalType crystal = crystal_type(*peaks);

@@ -29,6 +29,8 @@ public:
         InstrumentStore store; // the instrument files of the run
         // The firmware's answer to its version query before the run; empty: not asked.
         std::string firmware_version;
+        // Keep every raw sweep in an archive beside the CSV (a measurement only).
+        bool archive = false;
     };
     // Stop's steps once the child has gone: the temperature control switched off, then the
     // default temperature settings written. The window adds its panel to each.

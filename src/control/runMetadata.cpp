@@ -87,11 +87,11 @@ std::string to_json(const Record& r) {
         {"rows", !multiscan          ? "one per result"
                  : r.sampling_time_s ? "the mean of each overtone's results over the interval"
                                      : "one per fundamental result"}};
-    const QJsonObject analysis{{"peak_threshold_db", Constants::THRESHOLD_DB},
+    const QJsonObject analysis{{"peak_threshold_db", r.threshold_db},
                                {"savitzky_golay_order", Constants::SG_order},
                                {"warm_up_results", Constants::environment},
                                {"sweeps", sweeps}};
-    const QJsonObject doc{
+    QJsonObject doc{
         {"program", QJsonObject{{"name", QString::fromStdString(Constants::app_title)},
                                 {"version", QString::fromStdString(Constants::app_version)}}},
         {"firmware_version", text_or_null(r.firmware_version)},
@@ -118,6 +118,8 @@ std::string to_json(const Record& r) {
         {"reference", reference_value(r)},
         {"events", events_array(r.events)},
     };
+    if (!r.archive_file.empty())
+        doc.insert("archive_file", QString::fromStdString(r.archive_file));
     return QJsonDocument(doc).toJson(QJsonDocument::Indented).toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "core/worker.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <numeric>
 
 #include "common/csvRows.h"
+#include "common/fileManager.h"
 #include "common/fileStorage.h"
 #include "common/instrumentFiles.h"
 #include "common/localClock.h"
@@ -43,7 +45,8 @@ double mean_of(const RingBuffer& buffer) {
 Worker::Clock Worker::Clock::system() {
     // The same local-epoch clock as the acquisition child's result stamps, so the run clock
     // and the stamps it is compared with agree, daylight saving time included.
-    return {local_clock::wall_seconds, [] { return double(local_clock::epoch_microseconds()); }};
+    return {local_clock::wall_seconds, [] { return double(local_clock::epoch_microseconds()); },
+            [] { return local_clock::now().calendar; }};
 }
 
 Worker::Worker() : _clock(Clock::system()) {}
@@ -118,12 +121,21 @@ Outcome<Worker::StartFailure> Worker::start() {
         console("Sample rate: " + std::to_string(Constants::calibration_fStep) + "Hz");
     }
 
+    // The stamp names the archive the child creates, so it is taken before the launch.
+    _csv_filename = csv_rows::run_stamp(local_clock::now().calendar);
     AcquisitionConfig config;
     config.source = _source;
     config.port = port;
     config.speed = speed;
     config.channel_server = _channels->name();
     config.data_folder = _store.folder();
+    if (archive_name()) {
+        const std::string path = FileManager::create_full_path(csv_name(), "h5", _csv_folder);
+        config.archive_path =
+            QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+        config.sampling_time = _sampling_time;
+        config.firmware_version = _firmware_version;
+    }
     _launcher = std::make_unique<AcquisitionLauncher>(QString::fromStdString(_acquisition_program));
     if (const Status launched = _launcher->start(config); !launched) {
         const std::string why = "the acquisition process cannot be started: " + launched.error();
@@ -131,7 +143,6 @@ Outcome<Worker::StartFailure> Worker::start() {
         Logger::e("", why);
         return fail(why);
     }
-    _csv_filename = csv_rows::run_stamp(local_clock::now().calendar);
     return Outcome<StartFailure>::success();
 }
 
@@ -402,6 +413,12 @@ void Worker::store_data() {
         store_multi();
 }
 
+std::optional<std::string> Worker::archive_name() const {
+    if (!_archive || _source == SourceType::calibration)
+        return std::nullopt;
+    return csv_name() + ".h5";
+}
+
 std::string Worker::csv_name() const {
     return _source == SourceType::multiscan ? _csv_filename + "_multi_"
                                             : _csv_filename + "_" + _overtone_name;
@@ -411,8 +428,8 @@ void Worker::store_single() {
     const std::string name = csv_name();
     // Until the first temperature that is a number starts the clock there is no origin.
     const double relative = _flag ? NaN : _clock.wall_seconds() - _timestart;
-    report_csv(FileStorage::CSVsave(name, Constants::csv_export_path, relative, _d3_store,
-                                    _d1_store, _d2_store));
+    report_csv(FileStorage::CSVsave(name, _csv_folder, relative, _d3_store, _d1_store, _d2_store,
+                                    row_time()));
 }
 
 void Worker::store_multi() {
@@ -426,9 +443,9 @@ void Worker::store_multi() {
         // One row per fundamental result: a temperature that arrives before the next one
         // would repeat the row with nothing new but its time.
         if (_time_store[0] > _row_fundamental_stamp) {
-            report_csv(FileStorage::CSVsave_Multi(name, Constants::csv_export_path,
-                                                  (now - _timestart) / 1e6, _d3_store, _F_store,
-                                                  _D_store, _crystal_overtones));
+            report_csv(FileStorage::CSVsave_Multi(name, _csv_folder, (now - _timestart) / 1e6,
+                                                  _d3_store, _F_store, _D_store, _crystal_overtones,
+                                                  row_time()));
             _row_fundamental_stamp = _time_store[0];
             time_pre = now;
         }
@@ -449,10 +466,16 @@ void Worker::store_multi() {
     }
     if ((now - time_pre) / 1e6 > interval) {
         report_csv(FileStorage::CSVsave_Multi(
-            name, Constants::csv_export_path, std::trunc((now - _timestart) / 1e6), _d3_store,
-            _F_store_buffer_averaging, _D_store_buffer_averaging, _crystal_overtones));
+            name, _csv_folder, std::trunc((now - _timestart) / 1e6), _d3_store,
+            _F_store_buffer_averaging, _D_store_buffer_averaging, _crystal_overtones, row_time()));
         time_pre = now;
     }
+}
+
+std::optional<std::tm> Worker::row_time() const {
+    if (!_clock.calendar)
+        return std::nullopt;
+    return _clock.calendar();
 }
 
 void Worker::report_csv(const Status& written) {

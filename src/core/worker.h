@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ public:
     struct Clock {
         std::function<double()> wall_seconds;   // seconds since 1970, with fraction
         std::function<double()> local_epoch_us; // local-epoch microseconds, whole
+        // The CSV rows' date and time; none: the local time now.
+        std::function<std::tm()> calendar = nullptr;
         static Clock system();
     };
     static constexpr int kOvertones = 5;
@@ -137,10 +140,23 @@ public:
     // The run stamp that names the CSV file; start sets it from the local time.
     void set_csv_filename(std::string stamp) { _csv_filename = std::move(stamp); }
     void set_overtone_name(std::string name) { _overtone_name = std::move(name); }
+    // The folder of the CSV file; Constants::csv_export_path unless set.
+    void set_csv_folder(std::string folder) { _csv_folder = std::move(folder); }
+    // The pairs every multiscan row carries; start sets them from the calibrated peaks.
+    void set_crystal_overtones(std::size_t overtones) { _crystal_overtones = overtones; }
     SourceType source() const { return _source; }
     // The instrument files of the run; the working directory's unless set before start.
     void set_instrument_store(InstrumentStore store) { _store = std::move(store); }
     const InstrumentStore& instrument_store() const { return _store; }
+    // A measurement's raw sweeps go into "<csv name>.h5" beside the CSV, written by the
+    // acquisition child; the firmware's version goes into the file's attributes. Off unless set
+    // before start.
+    void set_archive(bool archive, std::string firmware_version = "") {
+        _archive = archive;
+        _firmware_version = std::move(firmware_version);
+    }
+    // The archive's file name (no folder) while the run keeps one.
+    std::optional<std::string> archive_name() const;
     // The program start launches as the acquisition child; empty: this very executable.
     void set_acquisition_program(std::string program) { _acquisition_program = std::move(program); }
 
@@ -165,6 +181,7 @@ private:
     void store_single();
     void store_multi();
     void report_csv(const Status& written);
+    std::optional<std::tm> row_time() const;
 
     // Construction inputs
     std::optional<std::string> _port;
@@ -180,6 +197,8 @@ private:
     bool _after_end_done = false;
     std::string _acquisition_program;
     InstrumentStore _store;
+    bool _archive = false;
+    std::string _firmware_version;
 
     // Sweep
     int _samples = 0;
@@ -205,6 +224,7 @@ private:
 
     // Logging
     std::string _csv_filename;
+    std::string _csv_folder = Constants::csv_export_path;
     bool _flag = true;
     double _timestart = 0;
     double time_pre = 0;

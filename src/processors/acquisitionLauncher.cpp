@@ -5,11 +5,16 @@
 #include <QProcessEnvironment>
 
 QStringList AcquisitionConfig::to_arguments() const {
-    return {"--source",      QString::number(int(source)),
-            "--port",        QString::fromStdString(port),
-            "--speed",       QString::fromStdString(speed),
-            "--channels",    channel_server,
-            "--data-folder", QString::fromStdString(data_folder)};
+    QStringList arguments{"--source",      QString::number(int(source)),
+                          "--port",        QString::fromStdString(port),
+                          "--speed",       QString::fromStdString(speed),
+                          "--channels",    channel_server,
+                          "--data-folder", QString::fromStdString(data_folder)};
+    if (!archive_path.empty())
+        arguments << "--archive" << QString::fromStdString(archive_path) << "--sampling-time"
+                  << QString::number(sampling_time.value_or(-1)) << "--firmware"
+                  << QString::fromStdString(firmware_version);
+    return arguments;
 }
 
 std::optional<AcquisitionConfig> AcquisitionConfig::from_arguments(const QStringList& arguments) {
@@ -31,6 +36,17 @@ std::optional<AcquisitionConfig> AcquisitionConfig::from_arguments(const QString
             config.speed = value.toStdString();
         } else if (key == "--data-folder") {
             config.data_folder = value.toStdString();
+        } else if (key == "--archive") {
+            config.archive_path = value.toStdString();
+        } else if (key == "--sampling-time") {
+            bool ok = false;
+            const int seconds = value.toInt(&ok);
+            if (!ok)
+                return std::nullopt;
+            if (seconds > 0)
+                config.sampling_time = seconds;
+        } else if (key == "--firmware") {
+            config.firmware_version = value.toStdString();
         } else if (key == "--channels") {
             config.channel_server = value;
             have_channels = true;

@@ -19,6 +19,11 @@ struct AcquisitionConfig {
     std::string speed;
     QString channel_server;  // the Worker's channel server the child connects to
     std::string data_folder; // the instrument store's folder; empty: the working directory
+    // The run's raw-sweep archive, which the child writes; empty: no archive. The sampling
+    // time and the firmware's version go into the archive's attributes.
+    std::string archive_path;
+    std::optional<int> sampling_time;
+    std::string firmware_version;
 
     QStringList to_arguments() const;
     static std::optional<AcquisitionConfig> from_arguments(const QStringList& arguments);

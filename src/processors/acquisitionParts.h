@@ -9,6 +9,7 @@
 namespace run {
 class Sink;
 }
+class SweepArchiving;
 
 // What an acquisition loop works with. The child builds the real ones (its port, the steady
 // clock, the console, the working directory's files, the channels to the window); tests hand
@@ -23,6 +24,8 @@ struct AcquisitionParts {
     // Whether the port is still listed when the loop is about to open it; a port gone since
     // the start ends the loop without a word.
     std::function<bool()> port_listed = [] { return true; };
+    // Where the sweeps that arrive whole are kept; none: the run keeps no archive.
+    SweepArchiving* archive = nullptr;
     // Whether the instrument that has gone is listed again, at its port or, on real hardware,
     // under another name with the same USB serial number (the port then uses that name).
     // Empty: whenever port_listed says so.

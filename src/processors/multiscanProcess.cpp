@@ -13,8 +13,9 @@ namespace {
 // Every overtone's analysis, and each good sweep stored as the overtone's sweep file.
 class MultiscanSweeps : public SweepAnalysis {
 public:
-    MultiscanSweeps(run::Sink& sink, const std::vector<double>& coeffs, std::string sweep_folder)
-        : _results(sink), _analysis(_results), _coeffs(coeffs),
+    MultiscanSweeps(run::Sink& sink, const std::vector<double>& coeffs, std::string sweep_folder,
+                    analysis::StampClock stamps)
+        : _results(sink), _analysis(_results, std::move(stamps)), _coeffs(coeffs),
           _sweep_folder(std::move(sweep_folder)) {}
 
     void keep(const OvertoneSweep& s, const SweepReadResult& sweep) override {
@@ -119,7 +120,8 @@ void MultiscanProcess::run(AcquisitionParts& parts) {
         return give_up("the port " + _link.port + " cannot be opened");
 
     SweepStep step(parts, SweepStep::Variant::multiscan());
-    MultiscanSweeps analysis(parts.sink, *baseline, parts.store.sweep_data_path());
+    MultiscanSweeps analysis(parts.sink, *baseline, parts.store.sweep_data_path(),
+                             step.stamp_clock());
     Reconnection reconnection(parts, _link.port);
 
     console("Buffering and processing early raw data...");

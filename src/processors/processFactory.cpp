@@ -11,6 +11,7 @@
 #include "processors/multiscanProcess.h"
 #include "processors/serialPortTransport.h"
 #include "processors/serialProcess.h"
+#include "processors/sweepArchiving.h"
 
 std::unique_ptr<AcquisitionProcess> make_acquisition_process(SourceType source,
                                                              InstrumentStore store) {
@@ -51,6 +52,13 @@ int run_acquisition_child(const AcquisitionConfig& config) {
     AcquisitionParts parts{port, clock, report, store, parser, exit, [&link] {
                                return AcquisitionProcess::_is_port_available(link.port);
                            }};
+    std::unique_ptr<SweepArchiving> archive;
+    if (!config.archive_path.empty())
+        archive =
+            SweepArchiving::start({config.archive_path, config.source, config.speed, config.port,
+                                   config.sampling_time, config.firmware_version},
+                                  store, clock);
+    parts.archive = archive.get();
     parts.instrument_listed = [&locator, &port] {
         const auto where = locator.locate();
         if (where && *where != port.settings().port) {

@@ -3,6 +3,7 @@
 #include "common/logger.h"
 #include "processors/channels/runMessages.h"
 #include "processors/linkCommands.h"
+#include "processors/sweepArchiving.h"
 
 SweepStep::Variant SweepStep::Variant::single() {
     return {"Info: exception at serial write fail",
@@ -19,6 +20,7 @@ SweepStep::SweepStep(AcquisitionParts& parts, Variant variant)
       _temperature(parts.port, parts.clock, _variant.pauses, parts.store) {}
 
 void SweepStep::instrument_back() {
+    _resumed = true; // the loop restarts the averaging before the next sweep
     _temperature.forget_sent();
     _port_failed = false;
 }
@@ -54,12 +56,23 @@ bool SweepStep::sweep(const OvertoneSweep& s, SweepAnalysis& analysis) {
         read_error = true;
     }
     SweepAnalysis::Flags flags;
+    _stamp.reset();
     if (!read_error) {
         if (const auto tracked = analysis.tracked(s))
             _parts.store.set_tracked_peak(s.overtone, *tracked);
         flags = analysis.analyse(s, result, temperature);
     }
+    if (result.ok()) {
+        if (_parts.archive)
+            _parts.archive->keep(s, result, _stamp.value_or(analysis::local_epoch_stamp()),
+                                 !read_error, _resumed);
+        _resumed = false;
+    }
     _parts.sink.send(run::MeasurementStatus{flags.left, flags.right, s.counter, read_error,
                                             s.reported, _control_status});
     return true;
+}
+
+analysis::StampClock SweepStep::stamp_clock() {
+    return [this] { return *(_stamp = analysis::local_epoch_stamp()); };
 }

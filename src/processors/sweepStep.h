@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/measurementAnalysis.h"
 #include "common/sweepPlan.h"
 #include "processors/acquisitionParts.h"
 #include "processors/sweepReader.h"
@@ -64,6 +65,9 @@ public:
 
     // False when a time-out ends the cycle.
     bool sweep(const OvertoneSweep& sweep, SweepAnalysis& analysis);
+    // The clock the analysis stamps its results with; the step remembers the stamp of the
+    // sweep it analyses for the sweep's archive record.
+    analysis::StampClock stamp_clock();
     // The last sweep failed at the port itself (a refused write or a failed read), as when
     // the instrument has gone.
     bool port_failed() const { return _port_failed; }
@@ -76,6 +80,8 @@ private:
     Variant _variant;
     SweepReader _reader;
     TemperatureStep _temperature;
-    double _control_status = 0; // the last one the instrument reported
+    double _control_status = 0;   // the last one the instrument reported
+    std::optional<double> _stamp; // of the results of the sweep in hand
+    bool _resumed = false;        // no sweep arrived whole since the instrument came back
     bool _port_failed = false;
 };

@@ -20,6 +20,7 @@
 #include "common/logger.h"
 #include "control/runController.h"
 #include "data_view/dataViewWindow.h"
+#include "ui/archiveOption.h"
 #include "ui/liveMarkers.h"
 #include "ui/plotAxes.h"
 #include "ui/popUp.h"
@@ -64,6 +65,8 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     for (const std::string& name : Constants::SAMPLING_TIME_LIST)
         ui.cBox_sampling_time->addItem(q(name));
     ui.cBox_sampling_time->setCurrentIndex(Constants::SAMPLING_TIME_LIST_DEFAULT_INDEX);
+    _archive = new ArchiveOption(ui.centralwidget);
+    ui.gridLayout_5->addWidget(_archive, 2, 0, 1, 2);
 
     _configure_plot();
     _markers = std::make_unique<LiveMarkers>(std::vector<QCPAxisRect*>{_plt2, _pltD});
@@ -236,9 +239,9 @@ void MainWindow::start() {
     Logger::i("", "Clicked START");
 
     const QString port = ui.cBox_Port->currentText();
-    const auto started = _run->start({_current_source(), port.toStdString(),
-                                      ui.cBox_Speed->currentText().toStdString(),
-                                      _get_sampling_time(), InstrumentStore(), _firmware_version});
+    const auto started = _run->start(
+        {_current_source(), port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
+         _get_sampling_time(), InstrumentStore(), _firmware_version, _archive->isChecked()});
     if (!started) {
         // A reason from the worker (no calibration yet, no channels, no child) says more
         // than the port message would.
@@ -400,6 +403,7 @@ void MainWindow::_hold_controls() {
                                                       ui.cBox_Port,
                                                       ui.cBox_Speed,
                                                       ui.cBox_sampling_time,
+                                                      _archive,
                                                       ui.pButton_PID_Set,
                                                       ui.pButton_Temperature_Set,
                                                       ui.spinBox_Cycling_Time,
@@ -434,7 +438,7 @@ void MainWindow::_set_enabled(QWidget* widget, bool enabled) {
 
 void MainWindow::_enable_ui(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{ui.cBox_Port, ui.cBox_Speed, ui.pButton_Start,
-                                                      ui.cBox_Source})
+                                                      ui.cBox_Source, _archive})
         _set_enabled(w, enabled);
     for (QWidget* w :
          std::initializer_list<QWidget*>{ui.pButton_Stop, ui.pButton_Clear, ui.pButton_Reference,

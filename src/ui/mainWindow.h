@@ -15,6 +15,7 @@
 #include "ui/mainWindow_new_ui.h"
 #include "ui/plotSetup.h"
 
+class ArchiveOption;
 class DataViewWindow;
 class LiveMarkers;
 class QCloseEvent;
@@ -164,6 +165,7 @@ private:
     RunController* _run = nullptr;
     // The Shifts view, shown in place of the plots by its toggle.
     ShiftsView* _shifts = nullptr;
+    ArchiveOption* _archive = nullptr;
 
     // The five plots (see PlotSet): sweep, phase axis, frequency, dissipation, temperature.
     QCPAxisRect* _plt0 = nullptr;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -19,12 +20,14 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "archive/archiveReader.h"
 #include "boxDriver.h"
 #include "childProcesses.h"
 #include "common/fileManager.h"
 #include "core/constants.h"
 #include "data_view/dataViewWindow.h"
 #include "simHarness.h"
+#include "ui/archiveOption.h"
 #include "ui/mainWindow.h"
 #include "ui/shiftsView.h"
 
@@ -403,6 +406,49 @@ TEST_F(WindowWithSim, MultiscanAndEveryStartTicksOncePerPeriod) {
         ASSERT_TRUE(next_tick());
     ASSERT_TRUE(stop_run());
     EXPECT_EQ(updates, timeouts);
+}
+
+// "Archive raw sweeps" is off at first; ticked, it is remembered by the next window, is held
+// during a run, and the run's sweeps land in the archive its metadata names.
+TEST_F(WindowWithSim, ArchiveChoiceIsRememberedAndArchivesTheRun) {
+    QSettings("Velmora", "Velmora SW").remove(ArchiveOption::kKey);
+    const auto box_of = [](MainWindow& w) {
+        return w.findChild<ArchiveOption*>("checkBox_Archive");
+    };
+    {
+        MainWindow first;
+        ASSERT_TRUE(box_of(first));
+        EXPECT_FALSE(box_of(first)->isChecked());
+        EXPECT_EQ(box_of(first)->text(), "Archive raw sweeps");
+        box_of(first)->click();
+    }
+    {
+        MainWindow next;
+        EXPECT_TRUE(box_of(next)->isChecked());
+    }
+    ArchiveOption* box = box_of(*window);
+    box->setChecked(true);
+
+    calibrate();
+    Ui_MainWindow& ui = window->ui;
+    ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+    ui.pButton_Start->click();
+    ASSERT_TRUE(window->acquisition_running());
+    EXPECT_FALSE(box->isEnabled());
+    const QStringList names = QDir("logged_data").entryList({"*_multi_.json"});
+    ASSERT_EQ(names.size(), 1);
+    const std::string run = "logged_data/" + names.front().chopped(5).toStdString();
+    EXPECT_NE(file_text(run + ".json").find("\"archive_file\": \""), std::string::npos);
+    // A few sweeps, some 30 kB each.
+    ASSERT_TRUE(
+        wait_until([&] { return QFileInfo(QString::fromStdString(run + ".h5")).size() > 100000; }));
+    ASSERT_TRUE(stop_run());
+    EXPECT_TRUE(box->isEnabled());
+    const auto archive = archive::ArchiveReader::open(run + ".h5");
+    ASSERT_TRUE(archive) << archive.error();
+    EXPECT_GT(archive.value()->records(), 0u);
+    EXPECT_EQ(archive.value()->settings().overtones.size(), 5u);
+    QSettings("Velmora", "Velmora SW").remove(ArchiveOption::kKey);
 }
 
 // The child writes the tracking file after every sweep; Stop puts the calibrated peaks back

@@ -183,6 +183,18 @@ TEST(AcquisitionLauncher, ConfigTravelsAsArgumentsAndTheChildIsEndedAtOnce) {
     EXPECT_EQ(back->port, config.port);
     EXPECT_EQ(back->speed, config.speed);
     EXPECT_EQ(back->data_folder, config.data_folder);
+    EXPECT_TRUE(back->archive_path.empty());
+    EXPECT_FALSE(config.to_arguments().contains("--archive"));
+    AcquisitionConfig archiving = config;
+    archiving.archive_path = "/tmp/two instruments/B/logged_data/run_multi_.h5";
+    archiving.sampling_time = 30;
+    archiving.firmware_version = "0.1.5";
+    const auto archived =
+        AcquisitionConfig::from_arguments(QStringList{"velmora"} + archiving.to_arguments());
+    ASSERT_TRUE(archived);
+    EXPECT_EQ(archived->archive_path, archiving.archive_path);
+    EXPECT_EQ(archived->sampling_time, 30);
+    EXPECT_EQ(archived->firmware_version, "0.1.5");
     EXPECT_FALSE(
         AcquisitionConfig::from_arguments({"velmora", "--source", "7", "--channels", "x"}));
     EXPECT_FALSE(AcquisitionConfig::from_arguments({"velmora", "--port", "p"}));

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTime>
 
 #include <functional>
 
@@ -209,6 +210,89 @@ TEST(CliAcquire, CtrlCEndsTheRunCleanly) {
     EXPECT_EQ(p->exitCode(), 0);
     EXPECT_TRUE(p->readAllStandardOutput().contains(" Processes finished"));
     EXPECT_EQ(cli.file("Velmora/config.txt"), "25000\n50\n500\n50\n300\n0\n0\n");
+}
+
+// The archive of a real run, analysed again, gives the live run's rows: the same values, and
+// times apart only by the window's drain. The simulator's sweeps take longer than a drain, as
+// the instrument's do, so the live run took each sweep's results on its own.
+TEST(CliRefit, TheArchiveOfARunGivesItsRowsAgainWithAnyNumberOfJobs) {
+    Cli cli({"--crystal", "10", "--point-time-us", "40"});
+    ASSERT_TRUE(cli.started) << cli.started.error();
+    ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
+    QByteArray out;
+    ASSERT_EQ(cli.run({"peaks"}, &out), 0);
+    const QString third = QString(out.trimmed().split('\n')[1]);
+
+    const auto seconds_of_day = [](const QByteArray& time) {
+        return QTime::fromString(QString(time), "HH:mm:ss").msecsSinceStartOfDay() / 1000.0;
+    };
+    const struct {
+        const char* source;
+        QString speed;
+        QString suffix;
+    } runs[] = {{"multiscan", "x", "_multi_"}, {"single", third, "_3th Overtone"}};
+    QString archive, run;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.source);
+        ASSERT_EQ(cli.run_until_lines({"acquire", "--source", r.source, "--port", cli.port(),
+                                       "--speed", r.speed, "--archive"},
+                                      r.suffix + ".csv", 6, &out),
+                  0)
+            << out.constData();
+        const QStringList archives =
+            QDir(cli.path("logged_data")).entryList({"*" + r.suffix + ".h5"});
+        ASSERT_EQ(archives.size(), 1);
+        archive = cli.path("logged_data/" + archives.front());
+        run = archives.front().chopped(3);
+        EXPECT_TRUE(cli.file("logged_data/" + run + ".json")
+                        .contains("\"archive_file\": \"" + archives.front().toUtf8() + "\""));
+
+        ASSERT_EQ(cli.run({"refit", archive, "--jobs", "1"}, &out), 0) << out.constData();
+        EXPECT_TRUE(out.contains("refit: ")) << "progress lines on a pipe";
+        ASSERT_EQ(cli.run({"refit", archive, "--jobs", "2", "-o", cli.path("two jobs.csv")}, &out),
+                  0)
+            << out.constData();
+        const QByteArray refit = cli.file("logged_data/" + run + ".refit.csv");
+        EXPECT_EQ(cli.file("two jobs.csv"), refit);
+
+        QList<QByteArray> live_rows, refit_rows;
+        ASSERT_TRUE(crlf_rows(cli.file("logged_data/" + run + ".csv"), live_rows));
+        ASSERT_TRUE(crlf_rows(refit, refit_rows));
+        ASSERT_GE(live_rows.size(), 6);
+        // The archive may hold sweeps the live run had not taken in when it stopped.
+        ASSERT_GE(refit_rows.size(), live_rows.size());
+        for (int i = 0; i < live_rows.size(); ++i) {
+            SCOPED_TRACE(live_rows[i].constData());
+            const QList<QByteArray> a = live_rows[i].split(','), b = refit_rows[i].split(',');
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_EQ(a.mid(3), b.mid(3)) << refit_rows[i].constData();
+            if (i == 0)
+                continue;
+            EXPECT_NEAR(a[2].toDouble(), b[2].toDouble(), 0.6);
+            EXPECT_NEAR(seconds_of_day(a[1]), seconds_of_day(b[1]), 1.6);
+        }
+        const QByteArray metadata = cli.file("logged_data/" + run + ".refit.json");
+        EXPECT_TRUE(
+            metadata.contains(QString("\"rows_written\": %1,").arg(refit_rows.size() - 1).toUtf8()))
+            << metadata.constData();
+    }
+
+    // Changed settings change the results, and say so in the metadata.
+    ASSERT_EQ(cli.run({"refit", archive, "--threshold", "3", "-o", cli.path("3 dB.csv")}, &out), 0)
+        << out.constData();
+    QList<QByteArray> refit_rows, wide_rows;
+    ASSERT_TRUE(crlf_rows(cli.file("logged_data/" + run + ".refit.csv"), refit_rows));
+    ASSERT_TRUE(crlf_rows(cli.file("3 dB.csv"), wide_rows));
+    ASSERT_EQ(wide_rows.size(), refit_rows.size());
+    EXPECT_NE(wide_rows.back().split(',')[5], refit_rows.back().split(',')[5]);
+    EXPECT_TRUE(cli.file("3 dB.json").contains("\"peak_threshold_db\": 3,"));
+
+    // The live run's CSV is never written over.
+    const QByteArray live = cli.file("logged_data/" + run + ".csv");
+    EXPECT_EQ(cli.run({"refit", archive, "-o", cli.path("logged_data/" + run + ".csv")}), 2);
+    EXPECT_EQ(cli.file("logged_data/" + run + ".csv"), live);
+    EXPECT_EQ(cli.run({"refit", cli.path("logged_data/" + run + ".csv")}, &out), 2);
+    EXPECT_TRUE(out.contains("Cannot open")) << out.constData();
 }
 
 // The instrument unplugged mid-run and plugged in again a few seconds later: the run says it

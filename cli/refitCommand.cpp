@@ -1,0 +1,203 @@
+#include "subcommands.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "archive/archiveReader.h"
+#include "common/numberText.h"
+#include "control/runMetadata.h"
+#include "core/worker.h"
+#include "refitRun.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: velmora-cli refit ARCHIVE [-o CSV] [--threshold DB] "
+                               "[--spline-factor S] [--jobs N]";
+
+int usage(const std::string& why) {
+    std::cerr << kUsage << "\nvelmora-cli refit: error: " << why << std::endl;
+    return 2;
+}
+
+int fail(const std::string& why) {
+    std::cerr << "velmora-cli refit: " << why << std::endl;
+    return 2;
+}
+
+// A bar redrawn in place on a terminal; elsewhere a plain line every tenth of the way.
+class Progress {
+public:
+    explicit Progress(std::size_t total) : _total(total), _tty(isatty(STDERR_FILENO)) {
+        _clock.start();
+    }
+    void update(std::size_t done) {
+        if (_tty) {
+            if (done != _total && _clock.elapsed() - _drawn_ms < 100)
+                return;
+            _drawn_ms = _clock.elapsed();
+            constexpr int width = 40;
+            const int filled = _total ? int(width * done / _total) : width;
+            std::fprintf(stderr, "\r[%s%s] %zu/%zu sweeps, %.1f/s",
+                         std::string(filled, '#').c_str(), std::string(width - filled, ' ').c_str(),
+                         done, _total, rate(done));
+            if (done == _total)
+                std::fputc('\n', stderr);
+            return;
+        }
+        const std::size_t tenth = _total ? 10 * done / _total : 10;
+        if (tenth != _tenth || done == _total) {
+            _tenth = tenth;
+            std::fprintf(stderr, "refit: %zu/%zu sweeps\n", done, _total);
+        }
+    }
+    double seconds() const { return _clock.elapsed() / 1000.0; }
+    double rate(std::size_t done) const { return seconds() > 0 ? done / seconds() : 0; }
+
+private:
+    std::size_t _total;
+    bool _tty;
+    QElapsedTimer _clock;
+    qint64 _drawn_ms = -1000;
+    std::size_t _tenth = 0;
+};
+
+std::optional<double> number(const QString& text) {
+    return number_text::parse(text.toStdString());
+}
+
+// The run's metadata file, as a live run's, for the rows the refit wrote.
+run_metadata::Record metadata(const RefitRun& refit, const std::string& data_file,
+                              const std::string& archive_file, const std::string& stop_time) {
+    const archive::RunSettings& s = refit.settings();
+    run_metadata::Record r;
+    r.firmware_version = s.firmware_version;
+    r.source = s.source == "multiscan" ? SourceType::multiscan : SourceType::serial;
+    r.port = s.port;
+    r.data_file = data_file;
+    r.archive_file = archive_file;
+    r.threshold_db = s.threshold_db;
+    r.nominal_frequency_hz = s.nominal_frequency_hz;
+    r.calibrated_peaks = s.calibrated_peaks_hz;
+    for (const auto& o : s.overtones) {
+        SweepPlan plan;
+        plan.overtone = o.index;
+        plan.name = o.name;
+        plan.peak = o.peak_hz;
+        plan.start = o.start_hz;
+        plan.stop = o.stop_hz;
+        plan.step = o.step_hz;
+        plan.grid.resize(std::size_t(o.points));
+        plan.sg_window = o.sg_window;
+        plan.spline_factor = o.spline_factor;
+        plan.spline_points = o.spline_points;
+        r.sweeps.push_back(std::move(plan));
+    }
+    if (r.source == SourceType::multiscan)
+        r.sampling_time_s = s.sampling_time;
+    r.start_time = s.start_time;
+    r.stop_time = stop_time;
+    r.results_received = refit.worker().results_received();
+    r.rows_written = refit.worker().rows_written();
+    return r;
+}
+
+} // namespace
+
+namespace cli {
+
+int refit(const QStringList& args) {
+    QString archive_path, out;
+    RefitSettings settings;
+    settings.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (a == "-o" && has_value) {
+            out = args[++i];
+        } else if (a == "--threshold" && has_value) {
+            settings.threshold_db = number(args[++i]);
+            if (!settings.threshold_db || !(*settings.threshold_db > 0))
+                return usage("--threshold must be a positive number of dB");
+        } else if (a == "--spline-factor" && has_value) {
+            settings.spline_factor = number(args[++i]);
+            if (!settings.spline_factor || !(*settings.spline_factor >= 0))
+                return usage("--spline-factor must be a number of 0 or more");
+        } else if (a == "--jobs" && has_value) {
+            bool ok = false;
+            settings.jobs = args[++i].toInt(&ok);
+            if (!ok || settings.jobs < 1)
+                return usage("--jobs must be a whole number of 1 or more");
+        } else if (!a.startsWith("-") && archive_path.isEmpty()) {
+            archive_path = a;
+        } else {
+            return usage("unexpected argument '" + a.toStdString() + "'");
+        }
+    }
+    if (archive_path.isEmpty())
+        return usage("the archive is required");
+
+    auto opened = archive::ArchiveReader::open(archive_path.toStdString());
+    if (!opened)
+        return fail(opened.error());
+    archive::ArchiveReader& reader = *opened.value();
+    const archive::RunSettings& run = reader.settings();
+
+    // Beside the archive unless told otherwise, and never over the live run's CSV.
+    const QFileInfo archive_file(archive_path);
+    const QDir folder = archive_file.absoluteDir();
+    const QString live = folder.filePath(QString::fromStdString(run.run_name) + ".csv");
+    if (out.isEmpty())
+        out = folder.filePath(QString::fromStdString(run.run_name) + ".refit.csv");
+    const QFileInfo out_file(out);
+    if (out_file.absoluteFilePath() == QFileInfo(live).absoluteFilePath())
+        return fail(out.toStdString() + " is the live run's CSV file; choose another with -o");
+
+    // The rows are made in a folder of their own beside the output and moved there at the end,
+    // so the output appears whole or not at all.
+    QDir().mkpath(out_file.absolutePath());
+    QTemporaryDir work(out_file.absolutePath() + "/.refit-XXXXXX");
+    if (!work.isValid())
+        return fail("cannot make a working folder in " + out_file.absolutePath().toStdString());
+    RefitRun refit(run, settings, work.path().toStdString(), "refit");
+
+    Progress progress(reader.records());
+    refit.run(reader, [&progress](std::size_t done) { progress.update(done); });
+    if (reader.damage())
+        std::cerr << "velmora-cli refit: warning: " << *reader.damage() << std::endl;
+
+    const QString made =
+        QDir(work.path()).filePath(QString::fromStdString(refit.worker().csv_name()) + ".csv");
+    QFile::remove(out);
+    if (refit.worker().rows_written() > 0 && !QFile::rename(made, out))
+        return fail("cannot move the rows to " + out.toStdString());
+    // The run's stop as far as the archive knows it: its last sweep.
+    std::string stop_time;
+    if (const auto last = refit.last_sweep_unix_time()) {
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(*last * 1000));
+        stop_time =
+            when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
+    }
+    const std::string metadata_path = run_metadata::path_for(out.toStdString());
+    if (const Status written = run_metadata::write(
+            metadata_path, metadata(refit, out_file.fileName().toStdString(),
+                                    archive_file.fileName().toStdString(), stop_time));
+        !written)
+        return fail(written.error());
+
+    std::printf("velmora-cli refit: %zu sweeps analysed in %.1f s (%.1f sweeps/s, --jobs %d), %ld "
+                "rows written to %s\n",
+                refit.sweeps(), progress.seconds(), progress.rate(refit.sweeps()), settings.jobs,
+                refit.worker().rows_written(), out.toStdString().c_str());
+    return reader.damage() ? 1 : 0;
+}
+
+} // namespace cli

@@ -1,0 +1,148 @@
+#include "archive/archiveSettings.h"
+
+#include "archive/archiveLayout.h"
+#include "archive/hdf5Objects.h"
+
+namespace archive::settings {
+
+namespace {
+
+// Calls visit(name, field) for every attribute of the root, then of each overtone's group;
+// the same list writes and reads them.
+template <class Settings, class Visit> void for_each_root_attribute(Settings& s, Visit&& visit) {
+    visit("source", s.source);
+    visit("run_name", s.run_name);
+    visit("overtone_name", s.overtone_name);
+    visit("program_version", s.program_version);
+    visit("firmware_version", s.firmware_version);
+    visit("port", s.port);
+    visit("start_time", s.start_time);
+    visit("crystal_overtones", s.crystal_overtones);
+    visit("nominal_frequency_hz", s.nominal_frequency_hz);
+    visit("calibrated_peaks_hz", s.calibrated_peaks_hz);
+    visit("baseline_coefficients", s.baseline_coefficients);
+    visit("peak_threshold_db", s.threshold_db);
+    visit("savitzky_golay_order", s.sg_order);
+    visit("warm_up_results", s.warm_up_results);
+    visit("averaging_results", s.averaging_results);
+    visit("averaging_savitzky_golay_window", s.averaging_sg_window);
+    visit("averaging_savitzky_golay_order", s.averaging_sg_order);
+    visit("points", s.points);
+}
+
+template <class Overtone, class Visit>
+void for_each_overtone_attribute(Overtone& o, Visit&& visit) {
+    visit("index", o.index);
+    visit("name", o.name);
+    visit("peak_hz", o.peak_hz);
+    visit("start_hz", o.start_hz);
+    visit("stop_hz", o.stop_hz);
+    visit("step_hz", o.step_hz);
+    visit("points", o.points);
+    visit("savitzky_golay_window", o.sg_window);
+    visit("spline_factor", o.spline_factor);
+    visit("spline_points", o.spline_points);
+}
+
+struct Writer {
+    hid_t object;
+    bool ok = true;
+    void operator()(const char* name, const std::string& v) {
+        ok = hdf5::write_attribute(object, name, v) && ok;
+    }
+    void operator()(const char* name, double v) {
+        ok = hdf5::write_attribute(object, name, v) && ok;
+    }
+    void operator()(const char* name, int v) {
+        ok = hdf5::write_attribute(object, name, std::int64_t(v)) && ok;
+    }
+    void operator()(const char* name, const std::vector<double>& v) {
+        ok = hdf5::write_attribute(object, name, v) && ok;
+    }
+};
+
+struct Reader {
+    hid_t object;
+    std::string missing; // the first attribute that could not be read
+    template <class T> void take(const char* name, const std::optional<T>& value, T& field) {
+        if (value)
+            field = *value;
+        else if (missing.empty())
+            missing = name;
+    }
+    void operator()(const char* name, std::string& v) {
+        take(name, hdf5::read_text(object, name), v);
+    }
+    void operator()(const char* name, double& v) { take(name, hdf5::read_double(object, name), v); }
+    void operator()(const char* name, int& v) {
+        std::int64_t wide = 0;
+        take(name, hdf5::read_integer(object, name), wide);
+        v = int(wide);
+    }
+    void operator()(const char* name, std::vector<double>& v) {
+        take(name, hdf5::read_doubles(object, name), v);
+    }
+};
+
+std::string group_name(int index) {
+    return std::to_string(2 * index + 1);
+}
+
+} // namespace
+
+bool write(hid_t file, const RunSettings& s) {
+    Writer root{file};
+    root("format", std::string(layout::kFormat));
+    root.ok = hdf5::write_attribute(file, "format_version", layout::kFormatVersion) && root.ok;
+    for_each_root_attribute(s, root);
+    // -1: a multiscan row for every result of the fundamental, as the acquisition's option.
+    root("sampling_time_s", s.sampling_time.value_or(-1));
+    const hdf5::Object group(
+        H5Gcreate2(file, layout::kOvertones, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+    if (!group.valid())
+        return false;
+    for (const OvertoneSettings& o : s.overtones) {
+        const hdf5::Object one(H5Gcreate2(group.id(), group_name(o.index).c_str(), H5P_DEFAULT,
+                                          H5P_DEFAULT, H5P_DEFAULT));
+        Writer attributes{one.id()};
+        for_each_overtone_attribute(o, attributes);
+        root.ok = one.valid() && attributes.ok && root.ok;
+    }
+    return root.ok;
+}
+
+Result<RunSettings> read(hid_t file) {
+    if (hdf5::read_text(file, "format") != std::string(layout::kFormat))
+        return Result<RunSettings>::failure("it is no Velmora raw-sweep archive");
+    if (hdf5::read_integer(file, "format_version") != layout::kFormatVersion)
+        return Result<RunSettings>::failure("its format version is not " +
+                                            std::to_string(layout::kFormatVersion));
+    RunSettings s;
+    Reader root{file, {}};
+    for_each_root_attribute(s, root);
+    int sampling = -1;
+    root("sampling_time_s", sampling);
+    if (sampling > 0)
+        s.sampling_time = sampling;
+    if (!root.missing.empty())
+        return Result<RunSettings>::failure("the attribute " + root.missing + " is missing");
+    const hdf5::Object group(H5Gopen2(file, layout::kOvertones, H5P_DEFAULT));
+    for (int index = 0; group.valid() && index < 5; ++index) {
+        const std::string name = group_name(index);
+        if (H5Lexists(group.id(), name.c_str(), H5P_DEFAULT) <= 0)
+            continue;
+        const hdf5::Object one(H5Gopen2(group.id(), name.c_str(), H5P_DEFAULT));
+        OvertoneSettings o;
+        Reader attributes{one.id(), {}};
+        for_each_overtone_attribute(o, attributes);
+        if (!attributes.missing.empty())
+            return Result<RunSettings>::failure("the attribute " + attributes.missing +
+                                                " of overtone " + name + " is missing");
+        s.overtones.push_back(o);
+    }
+    if (s.overtones.empty())
+        return Result<RunSettings>::failure("it holds no overtone settings");
+    return s;
+}
+
+} // namespace archive::settings
