@@ -8,7 +8,8 @@ class QCPAbstractItem;
 class QCPAxisRect;
 
 // Events of a run drawn on a plot: a dashed vertical line at each marker's x with its label
-// at the top of the plot (every other one a line lower), as the viewer and the live plots both show them.
+// at the top of the plot (every other one a line lower), as the viewer and the live plots both show
+// them.
 namespace plot_markers {
 
 struct Marker {
