@@ -3,7 +3,7 @@
 #include "control/runController.h"
 #include "ui/liveMarkers.h"
 
-// Markers: the field and button under the run buttons, and the lines on the live plots.
+// Markers: the field and button in the menu bar's corner, and the lines on the live plots.
 
 void MainWindow::mark() {
     if (!ui.pButton_Mark->isEnabled())
