@@ -26,27 +26,31 @@ constexpr int kHistory = Constants::ring_buffer_samples;
 constexpr int kSweep = Constants::argument_default_samples;
 const double kPeaks[5] = {4999500, 14998500, 24997500, 34996500, 44995500};
 
+// The j-th result of every overtone, as a multiscan cycle delivers them.
+void add_cycle(Worker& worker, int j) {
+    const double t0 = 1.7e15;
+    Element times(2), dissipation(2);
+    times[0].resize(5);
+    times[1].resize(5);
+    dissipation[0].resize(5);
+    dissipation[1].resize(5);
+    for (int i = 0; i < 5; ++i) {
+        times[0][i] = dissipation[0][i] = t0 + j * 1.4e6 + i * 2e5;
+        times[1][i] = kPeaks[i] + 20 * std::sin(j * 0.01 + i);
+        dissipation[1][i] = 4e-4 + 1e-6 * std::cos(j * 0.013 + i);
+    }
+    worker._queue_data_F_multi(times);
+    worker._queue_data_D_multi(dissipation);
+    worker._queue_data3({{t0 + j * 1.4e6, 0}});
+    worker._queue_data5({{t0 + j * 1.4e6, 25 + 0.01 * std::sin(j * 0.02)}});
+}
+
 std::unique_ptr<Worker> fullMultiscanWorker() {
     auto worker = std::make_unique<Worker>(std::string("bench"), std::string("4999500.0"),
                                            SourceType::multiscan, -1);
     worker->reset_buffers(kSweep);
-    const double t0 = 1.7e15;
-    for (int j = 0; j < kHistory; ++j) {
-        Element times(2), dissipation(2);
-        times[0].resize(5);
-        times[1].resize(5);
-        dissipation[0].resize(5);
-        dissipation[1].resize(5);
-        for (int i = 0; i < 5; ++i) {
-            times[0][i] = dissipation[0][i] = t0 + j * 1.4e6 + i * 2e5;
-            times[1][i] = kPeaks[i] + 20 * std::sin(j * 0.01 + i);
-            dissipation[1][i] = 4e-4 + 1e-6 * std::cos(j * 0.013 + i);
-        }
-        worker->_queue_data_F_multi(times);
-        worker->_queue_data_D_multi(dissipation);
-        worker->_queue_data3({{t0 + j * 1.4e6, 0}});
-        worker->_queue_data5({{t0 + j * 1.4e6, 25 + 0.01 * std::sin(j * 0.02)}});
-    }
+    for (int j = 0; j < kHistory; ++j)
+        add_cycle(*worker, j);
     Element sweeps(10);
     for (int i = 0; i < 5; ++i) {
         sweeps[i].resize(kSweep);
@@ -65,6 +69,8 @@ std::unique_ptr<Worker> fullMultiscanWorker() {
 struct Scene {
     QTemporaryDir dir;
     std::unique_ptr<MainWindow> window;
+    Worker* worker = nullptr; // the run's, owned by the window
+    int results = kHistory;   // cycles the worker has received
     int replots = 0;
 
     Scene() {
@@ -80,7 +86,9 @@ struct Scene {
         window->show();
         QCoreApplication::processEvents();
         window->ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
-        window->begin_run(fullMultiscanWorker());
+        auto full = fullMultiscanWorker();
+        worker = full.get();
+        window->begin_run(std::move(full));
         window->findChild<QTimer*>("_timer_plot")->stop();
         // Every plot area, the Shifts view's too.
         for (QCustomPlot* area : window->findChildren<QCustomPlot*>())
@@ -88,6 +96,8 @@ struct Scene {
     }
 };
 
+// Every tick finds a new result of each overtone in the histories (the oldest drops out), so
+// every curve and range moves, as on the ticks that matter during a run.
 void tick(benchmark::State& state, bool withReference, bool shifts = false) {
     Scene scene;
     if (withReference)
@@ -95,6 +105,7 @@ void tick(benchmark::State& state, bool withReference, bool shifts = false) {
     if (shifts)
         scene.window->findChild<QToolButton*>("toolButton_Shifts")->click();
     for (auto _ : state) {
+        add_cycle(*scene.worker, scene.results++);
         scene.window->_update_plot();
         QCoreApplication::processEvents();
     }

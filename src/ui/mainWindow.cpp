@@ -21,6 +21,7 @@
 #include "control/runController.h"
 #include "data_view/dataViewWindow.h"
 #include "ui/archiveOption.h"
+#include "ui/liveCurve.h"
 #include "ui/liveMarkers.h"
 #include "ui/plotAxes.h"
 #include "ui/popUp.h"
@@ -326,8 +327,8 @@ void MainWindow::_add_run_curves(int index) {
     const auto i = std::size_t(index);
     QPen pen(QColor(q(Constants::plot_color_multi[i])));
     pen.setWidthF(Constants::plot_line_width);
-    _curves_F[i] = ui.pltB->addGraph(_plt2->axis(QCPAxis::atBottom), _plt2->axis(QCPAxis::atLeft));
-    _curves_D[i] = ui.pltD->addGraph(_pltD->axis(QCPAxis::atBottom), _pltD->axis(QCPAxis::atLeft));
+    _curves_F[i] = new LiveCurve(_plt2->axis(QCPAxis::atBottom), _plt2->axis(QCPAxis::atLeft));
+    _curves_D[i] = new LiveCurve(_pltD->axis(QCPAxis::atBottom), _pltD->axis(QCPAxis::atLeft));
     for (QCPGraph* curve : {_curves_F[i], _curves_D[i]}) {
         curve->setPen(pen);
         curve->setName(q(Constants::name_legend[i]));

@@ -1,9 +1,22 @@
 #include "ui/mainWindow_curves.h"
 
+#include "ui/liveCurve.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace curves {
+
+namespace {
+
+void store(QCPGraph* curve, const QVector<QCPGraphData>& points, bool sorted) {
+    if (auto* live = dynamic_cast<LiveCurve*>(curve))
+        live->set_points(points, sorted);
+    else
+        curve->data()->set(points, sorted);
+}
+
+} // namespace
 
 Extremes extremes(const std::vector<double>& values) {
     Extremes e{INFINITY, -INFINITY};
@@ -30,7 +43,7 @@ void set_history(QCPGraph* curve, const std::vector<double>& times,
             sorted = false;
         points.append(QCPGraphData(t, values[j] - offset));
     }
-    curve->data()->set(points, sorted);
+    store(curve, points, sorted);
 }
 
 void set_sweep(QCPGraph* curve, const std::vector<double>& frequencies,
@@ -39,7 +52,7 @@ void set_sweep(QCPGraph* curve, const std::vector<double>& frequencies,
     QVector<QCPGraphData> points(static_cast<int>(n));
     for (std::size_t j = 0; j < n; ++j)
         points[int(j)] = QCPGraphData(frequencies[j] - offset, values[j]);
-    curve->data()->set(points, sorted);
+    store(curve, points, sorted);
 }
 
 } // namespace curves

@@ -14,6 +14,7 @@
 
 #include "control/runController.h"
 #include "core/constants.h"
+#include "ui/liveCurve.h"
 #include "ui/plotArea.h"
 
 namespace {
@@ -82,10 +83,10 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     for (std::size_t i = 0; i < _curves_F.size(); ++i) {
         QPen pen(QColor(QString::fromStdString(Constants::plot_color_multi[i])));
         pen.setWidthF(Constants::plot_line_width);
-        _curves_F[i] = _pltF->addGraph(_plots.frequency->axis(QCPAxis::atBottom),
-                                       _plots.frequency->axis(QCPAxis::atLeft));
-        _curves_D[i] = _pltD->addGraph(_plots.dissipation->axis(QCPAxis::atBottom),
-                                       _plots.dissipation->axis(QCPAxis::atLeft));
+        _curves_F[i] = new LiveCurve(_plots.frequency->axis(QCPAxis::atBottom),
+                                     _plots.frequency->axis(QCPAxis::atLeft));
+        _curves_D[i] = new LiveCurve(_plots.dissipation->axis(QCPAxis::atBottom),
+                                     _plots.dissipation->axis(QCPAxis::atLeft));
         for (QCPGraph* curve : {_curves_F[i], _curves_D[i]}) {
             curve->setPen(pen);
             curve->setName(QString::fromStdString(Constants::name_legend[i]));
@@ -166,8 +167,8 @@ void ShiftsView::draw(const RunSnapshot& snapshot) {
             d[i] = QCPGraphData(s.time[j], s.delta_d_ppm[j]);
             sorted = sorted && (j == 0 || s.time[j - 1] <= s.time[j]);
         }
-        _curves_F[k]->data()->set(f, sorted);
-        _curves_D[k]->data()->set(d, sorted);
+        _curves_F[k]->set_points(f, sorted);
+        _curves_D[k]->set_points(d, sorted);
     }
     for (std::size_t k = 0; k < present.size(); ++k)
         for (QCPGraph* curve : {_curves_F[k], _curves_D[k]}) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "control/liveShifts.h"
+#include "ui/liveCurve.h"
 #include "ui/liveMarkers.h"
 #include "ui/plotSetup.h"
 
@@ -70,6 +71,6 @@ private:
     ShiftPlots _plots;
     std::unique_ptr<LiveMarkers> _markers; // the run's markers on both plots
     // One curve per overtone index in each plot, in the colours of the window's plots.
-    std::array<QCPGraph*, 5> _curves_F{};
-    std::array<QCPGraph*, 5> _curves_D{};
+    std::array<LiveCurve*, 5> _curves_F{};
+    std::array<LiveCurve*, 5> _curves_D{};
 };

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "ui/lineCoverage.h"
+#include "ui/liveCurve.h"
+
+namespace {
+
+// The alpha of every pixel of a small transparent image after `draw`.
+std::vector<int> alphas(const QImage& image) {
+    std::vector<int> out;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            out.push_back(qAlpha(image.pixel(x, y)));
+    return out;
+}
+
+QImage stroked(const QSize& size, const QLineF& line, double width) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::black);
+    pen.setWidthF(width);
+    painter.setPen(pen);
+    painter.drawLine(line);
+    return image;
+}
+
+QImage masked(const QSize& size, const QLineF& line, double width) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    LineCoverage mask(QRect(QPoint(0, 0), size), width);
+    mask.add_segment(line.p1(), line.p2());
+    QPoint at;
+    const QImage inked = mask.image(Qt::black, &at);
+    QPainter painter(&image);
+    if (!inked.isNull())
+        painter.drawImage(at, inked);
+    return image;
+}
+
+TEST(LineCoverage, InksWhatTheStrokerInks) {
+    const QSize size(40, 40);
+    const struct {
+        QLineF line;
+        const char* what;
+    } cases[] = {
+        {{10.5, 5.5, 10.5, 30.5}, "vertical on pixel centres"},
+        {{10.2, 5.3, 13.7, 30.9}, "steep at fractions"},
+        {{3.1, 20.4, 35.8, 22.6}, "flat"},
+        {{5.0, 5.0, 30.0, 30.0}, "diagonal"},
+        {{8.3, 34.1, 30.6, 9.2}, "rising diagonal"},
+        {{20.4, 20.4, 20.4, 20.4}, "a point"},
+        {{-10.0, 15.0, 20.0, 50.0}, "leaving the area"},
+    };
+    for (const auto& c : cases) {
+        // Thinner pens take the stroker's own fast path, not the mask.
+        for (double width : {1.2, 2.0}) {
+            const std::vector<int> qt = alphas(stroked(size, c.line, width));
+            const std::vector<int> ours = alphas(masked(size, c.line, width));
+            long ink_qt = 0, ink_ours = 0;
+            int worst = 0;
+            for (std::size_t i = 0; i < qt.size(); ++i) {
+                ink_qt += qt[i];
+                ink_ours += ours[i];
+                worst = std::max(worst, std::abs(qt[i] - ours[i]));
+            }
+            // The same area of ink, in the same places up to the shading of an edge pixel.
+            EXPECT_NEAR(double(ink_ours), double(ink_qt), 0.08 * double(ink_qt) + 255)
+                << c.what << " width " << width;
+            EXPECT_LE(worst, 110) << c.what << " width " << width;
+        }
+    }
+}
+
+TEST(LineCoverage, JoinsAreNotInkedTwice) {
+    LineCoverage mask(QRect(0, 0, 20, 20), 1.2);
+    mask.add_segment({5.5, 2.5}, {5.5, 10.5});
+    mask.add_segment({5.5, 10.5}, {5.5, 17.5}); // continues the first
+    mask.add_segment({5.5, 10.5}, {5.5, 10.5}); // and a point on the join
+    for (int y = 4; y <= 16; ++y)
+        EXPECT_EQ(mask.at(5, y), 255) << y; // the centre column is covered once, fully
+    EXPECT_EQ(mask.at(12, 10), 0);
+}
+
+TEST(LiveCurve, DrawsAndRangesAsThePlainCurve) {
+    // The same noisy history on a plain curve and on a live curve.
+    QCustomPlot plain, live;
+    for (QCustomPlot* area : {&plain, &live}) {
+        area->resize(400, 200);
+        area->setAntialiasedElements(QCP::aeAll);
+    }
+    QCPGraph* reference = plain.addGraph();
+    auto* curve = new LiveCurve(live.xAxis, live.yAxis);
+    QPen pen(Qt::blue);
+    pen.setWidthF(1.2);
+    reference->setPen(pen);
+    curve->setPen(pen);
+    QVector<QCPGraphData> points;
+    for (int i = 0; i < 5000; ++i)
+        points.append(QCPGraphData(i, std::sin(i * 0.01) + 0.3 * std::sin(i * 1.7) +
+                                          (i == 2500 ? NAN : 0.0)));
+    reference->data()->set(points, true);
+    curve->set_points(points, true);
+    for (QCustomPlot* area : {&plain, &live}) {
+        area->rescaleAxes();
+        area->replot();
+    }
+    EXPECT_EQ(live.yAxis->range(), plain.yAxis->range());
+    const QImage a = plain.toPixmap().toImage(), b = live.toPixmap().toImage();
+    ASSERT_EQ(a.size(), b.size());
+    long ink_a = 0, ink_b = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            ink_a += 255 - qRed(a.pixel(x, y)); // blue on white: red falls where inked
+            ink_b += 255 - qRed(b.pixel(x, y));
+        }
+    EXPECT_GT(ink_b, 0);
+    EXPECT_NEAR(double(ink_b), double(ink_a), 0.15 * double(ink_a));
+
+    // Points changed behind its back are ranged afresh.
+    curve->data()->clear();
+    bool found = true;
+    curve->getValueRange(found);
+    EXPECT_FALSE(found);
+}
+
+} // namespace
