@@ -23,8 +23,7 @@ LineCoverage::LineCoverage(const QRect& area, double width)
       _left(area.width()), _top(area.height()), _right(-1), _bottom(-1) {}
 
 template <class Centre>
-void LineCoverage::sweep(bool steep, double from, double to, double half_across,
-                         Centre centre_at) {
+void LineCoverage::sweep(bool steep, double from, double to, double half_across, Centre centre_at) {
     const int width = _area.width(), height = _area.height();
     const int extent_major = steep ? height : width, extent_minor = steep ? width : height;
     const std::size_t stride_major = steep ? std::size_t(width) : 1;
@@ -47,8 +46,10 @@ void LineCoverage::sweep(bool steep, double from, double to, double half_across,
             if (minor < begin || minor > end)
                 return;
             const auto value = std::uint8_t(std::min(share, 1.0) * 255 + 0.5);
+            // Over what earlier segments inked, as the stroker's segments blend one over the
+            // other: a noisy band's overlapping edges add up to solid colour.
             std::uint8_t& cell = cells[std::size_t(minor) * stride_minor];
-            cell = std::max(cell, value);
+            cell = std::uint8_t(cell + value - (cell * value + 127) / 255);
         };
         if (low_pixel == high_pixel) {
             ink(low_pixel, along * (high - low));
@@ -112,8 +113,8 @@ QImage LineCoverage::image(const QColor& colour, QPoint* topLeft) const {
     QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
     QRgb shades[256];
     for (int c = 0; c < 256; ++c)
-        shades[c] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(),
-                                       (colour.alpha() * c + 127) / 255));
+        shades[c] = qPremultiply(
+            qRgba(colour.red(), colour.green(), colour.blue(), (colour.alpha() * c + 127) / 255));
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row =
             &_coverage[std::size_t(_top + y) * std::size_t(_area.width()) + std::size_t(_left)];

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-// Antialiased lines of a given width as a coverage mask: each pixel keeps the largest share of
-// its area that any one segment covers, so the joins of a polyline are not inked twice. The
-// live curves draw through it: thousands of short 1.2-pixel segments per curve cost the
-// general stroker several milliseconds a replot, this a fraction of one.
+// Antialiased lines of a given width as a coverage mask: each segment covers its share of every
+// pixel's area, over what the segments before it covered, as segments stroked one after the
+// other blend. The live curves draw through it: thousands of short 1.2-pixel segments per curve
+// cost the general stroker several milliseconds a replot, this a fraction of one.
 class LineCoverage {
 public:
     // A mask over `area` (pixel coordinates of the target), with lines `width` pixels wide.

@@ -46,8 +46,7 @@ QCPRange LiveCurve::getValueRange(bool& foundRange, QCP::SignDomain inSignDomain
                                   const QCPRange& inKeyRange) const {
     // Anything else than the whole range, or points cleared or written around set_points,
     // takes the library's pass over the data.
-    if (inSignDomain != QCP::sdBoth || inKeyRange != QCPRange() ||
-        data()->size() != _range_points)
+    if (inSignDomain != QCP::sdBoth || inKeyRange != QCPRange() || data()->size() != _range_points)
         return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
     foundRange = _range_found;
     return _range;

@@ -21,7 +21,8 @@ std::vector<int> alphas(const QImage& image) {
     return out;
 }
 
-QImage stroked(const QSize& size, const QLineF& line, double width) {
+// A polyline stroked segment by segment, as the plots draw full histories.
+QImage stroked(const QSize& size, const std::vector<QPointF>& line, double width) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -29,15 +30,21 @@ QImage stroked(const QSize& size, const QLineF& line, double width) {
     QPen pen(Qt::black);
     pen.setWidthF(width);
     painter.setPen(pen);
-    painter.drawLine(line);
+    for (std::size_t i = 1; i < line.size(); ++i)
+        painter.drawLine(line[i - 1], line[i]);
+    if (line.size() == 1)
+        painter.drawLine(line[0], line[0]);
     return image;
 }
 
-QImage masked(const QSize& size, const QLineF& line, double width) {
+QImage masked(const QSize& size, const std::vector<QPointF>& line, double width) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     LineCoverage mask(QRect(QPoint(0, 0), size), width);
-    mask.add_segment(line.p1(), line.p2());
+    for (std::size_t i = 1; i < line.size(); ++i)
+        mask.add_segment(line[i - 1], line[i]);
+    if (line.size() == 1)
+        mask.add_segment(line[0], line[0]);
     QPoint at;
     const QImage inked = mask.image(Qt::black, &at);
     QPainter painter(&image);
@@ -49,16 +56,19 @@ QImage masked(const QSize& size, const QLineF& line, double width) {
 TEST(LineCoverage, InksWhatTheStrokerInks) {
     const QSize size(40, 40);
     const struct {
-        QLineF line;
+        std::vector<QPointF> line;
         const char* what;
     } cases[] = {
-        {{10.5, 5.5, 10.5, 30.5}, "vertical on pixel centres"},
-        {{10.2, 5.3, 13.7, 30.9}, "steep at fractions"},
-        {{3.1, 20.4, 35.8, 22.6}, "flat"},
-        {{5.0, 5.0, 30.0, 30.0}, "diagonal"},
-        {{8.3, 34.1, 30.6, 9.2}, "rising diagonal"},
-        {{20.4, 20.4, 20.4, 20.4}, "a point"},
-        {{-10.0, 15.0, 20.0, 50.0}, "leaving the area"},
+        {{{10.5, 5.5}, {10.5, 30.5}}, "vertical on pixel centres"},
+        {{{10.2, 5.3}, {13.7, 30.9}}, "steep at fractions"},
+        {{{3.1, 20.4}, {35.8, 22.6}}, "flat"},
+        {{{5.0, 5.0}, {30.0, 30.0}}, "diagonal"},
+        {{{8.3, 34.1}, {30.6, 9.2}}, "rising diagonal"},
+        {{{20.4, 20.4}}, "a point"},
+        {{{-10.0, 15.0}, {20.0, 50.0}}, "leaving the area"},
+        {{{5.25, 30.2}, {5.75, 8.1}, {6.25, 25.3}, {6.75, 12.0}, {7.25, 28.9}, {7.75, 6.4}},
+         "a noisy band, two extremes per pixel column"},
+        {{{3.0, 3.0}, {20.0, 6.0}, {22.0, 30.0}, {36.0, 31.0}}, "corners"},
     };
     for (const auto& c : cases) {
         // Thinner pens take the stroker's own fast path, not the mask.
@@ -78,16 +88,6 @@ TEST(LineCoverage, InksWhatTheStrokerInks) {
             EXPECT_LE(worst, 110) << c.what << " width " << width;
         }
     }
-}
-
-TEST(LineCoverage, JoinsAreNotInkedTwice) {
-    LineCoverage mask(QRect(0, 0, 20, 20), 1.2);
-    mask.add_segment({5.5, 2.5}, {5.5, 10.5});
-    mask.add_segment({5.5, 10.5}, {5.5, 17.5}); // continues the first
-    mask.add_segment({5.5, 10.5}, {5.5, 10.5}); // and a point on the join
-    for (int y = 4; y <= 16; ++y)
-        EXPECT_EQ(mask.at(5, y), 255) << y; // the centre column is covered once, fully
-    EXPECT_EQ(mask.at(12, 10), 0);
 }
 
 TEST(LiveCurve, DrawsAndRangesAsThePlainCurve) {
@@ -123,7 +123,7 @@ TEST(LiveCurve, DrawsAndRangesAsThePlainCurve) {
             ink_b += 255 - qRed(b.pixel(x, y));
         }
     EXPECT_GT(ink_b, 0);
-    EXPECT_NEAR(double(ink_b), double(ink_a), 0.15 * double(ink_a));
+    EXPECT_NEAR(double(ink_b), double(ink_a), 0.05 * double(ink_a));
 
     // Points changed behind its back are ranged afresh.
     curve->data()->clear();
