@@ -15,6 +15,7 @@
 #include "core/worker.h"
 #include "processors/channels/runMessages.h"
 #include "ui/mainWindow.h"
+#include "ui/shiftsView.h"
 
 // One tick of the window's update pipeline with full histories: a multiscan of five
 // overtones, 16384 samples of frequency, dissipation and temperature each, and one
@@ -111,7 +112,11 @@ void tick(benchmark::State& state, bool withReference, bool shifts = false) {
     }
     state.counters["replots_per_tick"] =
         benchmark::Counter(scene.replots, benchmark::Counter::kAvgIterations);
-    state.counters["points_F_curve"] = scene.window->ui.pltB->graph(0)->dataCount();
+    // The frequency curve of the fundamental in the view shown.
+    QCustomPlot* frequencies =
+        shifts ? static_cast<QCustomPlot*>(scene.window->findChild<ShiftsView*>()->frequency_area())
+               : scene.window->ui.pltB;
+    state.counters["points_F_curve"] = frequencies->graph(0)->dataCount();
 }
 
 void BM_PipelineOnly(benchmark::State& state) {

@@ -42,22 +42,31 @@ void LineCoverage::sweep(bool steep, double from, double to, double half_across,
         const int low_pixel = floor_int(low), high_pixel = floor_int(high);
         const int begin = std::max(low_pixel, 0), end = std::min(high_pixel, extent_minor - 1);
         std::uint8_t* cells = _coverage.data() + std::size_t(major) * stride_major;
-        const auto ink = [&](int minor, double share) {
-            if (minor < begin || minor > end)
-                return;
-            const auto value = std::uint8_t(std::min(share, 1.0) * 255 + 0.5);
-            // Over what earlier segments inked, as the stroker's segments blend one over the
-            // other: a noisy band's overlapping edges add up to solid colour.
+        // Over what earlier segments inked, as the stroker's segments blend one over the
+        // other: a noisy band's overlapping edges add up to solid colour.
+        const auto blend = [&](int minor, double share) {
+            const int value = int(share * 255 + 0.5);
             std::uint8_t& cell = cells[std::size_t(minor) * stride_minor];
             cell = std::uint8_t(cell + value - (cell * value + 127) / 255);
         };
-        if (low_pixel == high_pixel) {
-            ink(low_pixel, along * (high - low));
+        if (along == 1.0 && low_pixel >= 0 && high_pixel < extent_minor &&
+            high_pixel - low_pixel == 1) {
+            // The common case of a curve's steep segments: a whole row, two pixels.
+            blend(low_pixel, low_pixel + 1 - low);
+            blend(high_pixel, high - high_pixel);
         } else {
-            ink(low_pixel, along * (low_pixel + 1 - low));
-            for (int minor = low_pixel + 1; minor < high_pixel; ++minor)
-                ink(minor, along);
-            ink(high_pixel, along * (high - high_pixel));
+            const auto ink = [&](int minor, double share) {
+                if (minor >= begin && minor <= end)
+                    blend(minor, std::min(share, 1.0));
+            };
+            if (low_pixel == high_pixel) {
+                ink(low_pixel, along * (high - low));
+            } else {
+                ink(low_pixel, along * (low_pixel + 1 - low));
+                for (int minor = low_pixel + 1; minor < high_pixel; ++minor)
+                    ink(minor, along);
+                ink(high_pixel, along * (high - high_pixel));
+            }
         }
         minor_low = std::min(minor_low, begin);
         minor_high = std::max(minor_high, end);

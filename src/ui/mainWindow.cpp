@@ -80,6 +80,13 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     // Its toggle sits at the right end of the menu bar, above the plots, after the marker
     // field: the button row under them has no room left in a window 1200 pixels wide.
     ui.horizontalLayout_Marker->addWidget(_shifts->toggle());
+    connect(_shifts, &ShiftsView::plots_return, this, [this] {
+        const RunSnapshot& run = _run->snapshot();
+        if (run.source == SourceType::multiscan) {
+            const ViewFollow::Quiet quiet(*_plots.follow);
+            _draw_multiscan(run);
+        }
+    });
     connect(_run, &RunController::calibration_finished, this, [this] { _steps_ended(); });
     connect(_run, &RunController::stop_finished, this, [this] { _steps_ended(); });
     _connect_events();

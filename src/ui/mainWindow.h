@@ -141,7 +141,8 @@ private:
     void _end_calibration();
     void _draw_single(const RunSnapshot& run);
     void _draw_calibration(const RunSnapshot& run);
-    void _draw_multiscan(const RunSnapshot& run);
+    // `curves` false: the indicators only (the plots are behind the Shifts view).
+    void _draw_multiscan(const RunSnapshot& run, bool curves = true);
     void _draw_temperature(const RunSnapshot& run);
     void _draw_markers(const RunSnapshot& run);
     void _draw_sweep(const RunSnapshot& run, const std::vector<double>& frequencies, bool sorted);

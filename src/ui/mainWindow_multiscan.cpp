@@ -8,9 +8,29 @@
 
 // The multiscan stage of the update pipeline: the per-overtone drawing.
 
-void MainWindow::_draw_multiscan(const RunSnapshot& run) {
-    const std::vector<double> peaks = load_frequencies_file();
+void MainWindow::_draw_multiscan(const RunSnapshot& run, bool curves) {
     const int N = _overtones_number_all;
+    if (!curves) {
+        // Behind the Shifts view only the indicators follow the run; the view redraws the
+        // curves when it makes way.
+        for (int i = 0; i < N; ++i) {
+            const auto k = std::size_t(i);
+            double f = 0, d = 0;
+            if (scan_selector[k]) {
+                f = newest(run.overtones[k].frequency);
+                d = newest(run.overtones[k].dissipation);
+                if (_reference_flag) {
+                    f -= _reference_value_frequency_array[k];
+                    d -= _reference_value_dissipation_array[k];
+                }
+            }
+            _update_indicator_F(i, {f});
+            _update_indicator_D(i, {d});
+        }
+        set_if_changed(ui.indicator_temperature, indicator_text(newest(run.temperature), 2));
+        return;
+    }
+    const std::vector<double> peaks = load_frequencies_file();
 
     // The single sweep and phase of an earlier calibration or single measurement would keep
     // their 1 to 51 MHz span in the auto-range and squash the overtones' offsets.

@@ -81,7 +81,7 @@ void MainWindow::_show_run(const RunStatusView& view) {
         _draw_calibration(run);
         break;
     case SourceType::multiscan:
-        _draw_multiscan(run);
+        _draw_multiscan(run, !_shifts->shown());
         break;
     }
     _draw_markers(run);

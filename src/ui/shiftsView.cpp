@@ -137,6 +137,8 @@ void ShiftsView::set_shown(bool on) {
     }
     // The window's plots were not redrawn while hidden.
     if (was)
+        emit plots_return();
+    if (was)
         for (QWidget* w : _others)
             if (auto* area = qobject_cast<QCustomPlot*>(w))
                 area->replot(QCustomPlot::rpQueuedReplot);

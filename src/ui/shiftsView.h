@@ -50,6 +50,10 @@ public:
     // Readout text of a value: `decimals` places, "—" for one that is not a number.
     static QString value_text(double value, int decimals);
 
+signals:
+    // The view made way for the window's plots, which did not follow the run behind it.
+    void plots_return();
+
 private:
     void update(const RunSnapshot& snapshot);
     void draw(const RunSnapshot& snapshot);

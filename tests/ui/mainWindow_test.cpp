@@ -590,7 +590,16 @@ TEST_F(WindowWithMassStep, ShiftsViewShowsTheStepAndItsSauerbreyMass) {
         EXPECT_LT(std::abs(newest(shifts->dissipation_area(), k)), 5) << "overtone index " << k;
     }
     EXPECT_NEAR(shifts->readout().mass, 354, 0.02 * 354);
-    EXPECT_TRUE(ui.pltB->graph(0)->dataCount() > 0) << "the plots behind keep their data";
+    // The plots behind wait, and show the run's histories when the view makes way.
+    const auto newest_key = [](QCustomPlot* area) {
+        const QCPGraph* g = area->graph(0);
+        return g->dataCount() > 0 ? g->data()->at(g->dataCount() - 1)->key : NAN;
+    };
+    toggle->click();
+    EXPECT_FALSE(shifts->shown());
+    EXPECT_EQ(newest_key(ui.pltB), newest_key(shifts->frequency_area()));
+    EXPECT_EQ(newest_key(ui.pltD), newest_key(shifts->dissipation_area()));
+    toggle->click();
     if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
         window->resize(1366, 768);
         QTest::qWait(1000); // the queued replots done
