@@ -31,18 +31,19 @@ struct Record {
     std::string data_file;                         // the CSV's file name
     std::string archive_file;                      // the raw-sweep archive's file name; empty: none
     double threshold_db = Constants::THRESHOLD_DB; // of the cut-off frequencies
-    analysis::PeakMethod peak_method = analysis::PeakMethod::grid; // of the resonance frequency
-    double nominal_frequency_hz = 0;                               // 5 or 10 MHz; 0: not known
-    std::vector<double> calibrated_peaks;                          // Hz, fundamental first
-    std::vector<SweepPlan> sweeps;                                 // one per overtone measured
-    std::optional<int> sampling_time_s; // multiscan rows averaged over this interval
-    std::string start_time;             // ISO 8601 with the UTC offset
-    std::string stop_time;              // empty until Stop
+    double nominal_frequency_hz = 0;               // 5 or 10 MHz; 0: not known
+    std::vector<double> calibrated_peaks;          // Hz, fundamental first
+    std::vector<SweepPlan> sweeps;                 // one per overtone measured
+    std::optional<int> sampling_time_s;            // multiscan rows averaged over this interval
+    std::string start_time;                        // ISO 8601 with the UTC offset
+    std::string stop_time;                         // empty until Stop
     std::optional<RunReference> reference;
     std::string reference_set_at;
     long results_received = 0;
     long rows_written = 0;
     std::vector<Event> events; // the markers, in the order they were made
+    // How the resonance frequency was read off each fitted sweep.
+    analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
 };
 
 // The local time now, ISO 8601 with milliseconds and the UTC offset.
