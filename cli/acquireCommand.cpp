@@ -25,7 +25,8 @@ namespace {
 int usage(const char* why) {
     std::fprintf(stderr,
                  "usage: velmora-cli acquire --source calibration|single|multiscan --port PORT "
-                 "--speed TEXT [--sampling-time -1|10|30|60] [--duration SECONDS] [--archive]\n"
+                 "--speed TEXT [--sampling-time -1|10|30|60] [--duration SECONDS] [--archive] "
+                 "[--peak grid|continuous]\n"
                  "velmora-cli acquire: error: %s\n",
                  why);
     return 2;
@@ -83,7 +84,7 @@ int acquire(const QStringList& arguments) {
     }
     for (const auto& [key, value] : options)
         if (key != "--source" && key != "--port" && key != "--speed" && key != "--sampling-time" &&
-            key != "--duration")
+            key != "--duration" && key != "--peak")
             return usage(("unknown option " + key.toStdString()).c_str());
 
     const std::map<QString, SourceType> sources = {{"calibration", SourceType::calibration},
@@ -102,6 +103,13 @@ int acquire(const QStringList& arguments) {
             return usage("--sampling-time must be -1, 10, 30 or 60");
     } else if (source->second == SourceType::multiscan) {
         sampling = -1;
+    }
+    auto peak_method = analysis::PeakMethod::grid;
+    if (options.count("--peak")) {
+        const auto method = analysis::peak_method_from_text(options["--peak"].toStdString());
+        if (!method)
+            return usage("--peak must be grid or continuous");
+        peak_method = *method;
     }
     double duration = -1;
     if (options.count("--duration")) {
@@ -126,7 +134,7 @@ int acquire(const QStringList& arguments) {
         firmware = direct_commands::query_firmware(LinkSettings::for_port(port)).version;
     RunController run;
     const auto started = run.start({source->second, port, options["--speed"].toStdString(),
-                                    sampling, InstrumentStore(), firmware, archive});
+                                    sampling, InstrumentStore(), firmware, archive, peak_method});
     if (!started) {
         if (started.error().port_not_listed)
             std::fprintf(stderr, "velmora-cli acquire: port %s is not available\n", port.c_str());

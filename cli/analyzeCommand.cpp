@@ -16,10 +16,12 @@
 namespace {
 
 int usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "usage: velmora-cli analyze SWEEP.txt [--calibration FILE] [--json]\n"
-                 "velmora-cli analyze: error: %s\n",
-                 why.c_str());
+    std::fprintf(
+        stderr,
+        "usage: velmora-cli analyze SWEEP.txt [--calibration FILE] [--peak grid|continuous] "
+        "[--json]\n"
+        "velmora-cli analyze: error: %s\n",
+        why.c_str());
     return 2;
 }
 
@@ -35,9 +37,15 @@ namespace cli {
 int analyze(const QStringList& args) {
     QString sweep_path, calibration_path;
     bool json = false;
+    auto peak_method = analysis::PeakMethod::grid;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--json") {
             json = true;
+        } else if (args[i] == "--peak" && i + 1 < args.size()) {
+            const auto method = analysis::peak_method_from_text(args[++i].toStdString());
+            if (!method)
+                return usage("--peak must be grid or continuous");
+            peak_method = *method;
         } else if (args[i] == "--calibration" && i + 1 < args.size()) {
             calibration_path = args[++i];
         } else if (!args[i].startsWith("--") && sweep_path.isEmpty()) {
@@ -74,9 +82,9 @@ int analyze(const QStringList& args) {
         const auto coeffs =
             analysis::baseline_coeffs(calibration->frequency, calibration->magnitude);
         const int spline_points = int(std::trunc(grid.back() - grid.front())) + 1;
-        const auto result = analysis::analyse_sweep(coeffs, grid, int(grid.size()), magnitude,
-                                                    Constants::SG_WINDOW_SIZE, spline_points,
-                                                    Constants::SPLINE_FACTOR);
+        const auto result = analysis::analyse_sweep(
+            coeffs, grid, int(grid.size()), magnitude, Constants::SG_WINDOW_SIZE, spline_points,
+            Constants::SPLINE_FACTOR, 0, Constants::THRESHOLD_DB, peak_method);
         const auto& p = result.parameters;
         const std::pair<const char*, std::string> fields[] = {
             {"resonance_frequency", json_number(p.resonance_frequency)},

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kUsage = "usage: velmora-cli refit ARCHIVE [-o CSV] [--threshold DB] "
-                               "[--spline-factor S] [--jobs N]";
+                               "[--spline-factor S] [--peak grid|continuous] [--jobs N]";
 
 int usage(const std::string& why) {
     std::cerr << kUsage << "\nvelmora-cli refit: error: " << why << std::endl;
@@ -85,6 +85,8 @@ run_metadata::Record metadata(const RefitRun& refit, const std::string& data_fil
     r.data_file = data_file;
     r.archive_file = archive_file;
     r.threshold_db = s.threshold_db;
+    r.peak_method =
+        analysis::peak_method_from_text(s.peak_position).value_or(analysis::PeakMethod::grid);
     r.nominal_frequency_hz = s.nominal_frequency_hz;
     r.calibrated_peaks = s.calibrated_peaks_hz;
     for (const auto& o : s.overtones) {
@@ -131,6 +133,10 @@ int refit(const QStringList& args) {
             settings.spline_factor = number(args[++i]);
             if (!settings.spline_factor || !(*settings.spline_factor >= 0))
                 return usage("--spline-factor must be a number of 0 or more");
+        } else if (a == "--peak" && has_value) {
+            settings.peak_method = analysis::peak_method_from_text(args[++i].toStdString());
+            if (!settings.peak_method)
+                return usage("--peak must be grid or continuous");
         } else if (a == "--jobs" && has_value) {
             bool ok = false;
             settings.jobs = args[++i].toInt(&ok);
@@ -150,6 +156,9 @@ int refit(const QStringList& args) {
         return fail(opened.error());
     archive::ArchiveReader& reader = *opened.value();
     const archive::RunSettings& run = reader.settings();
+    if (!settings.peak_method && !analysis::peak_method_from_text(run.peak_position))
+        return fail("the archive's peak position \"" + run.peak_position +
+                    "\" is no known method; choose one with --peak");
 
     // Beside the archive unless told otherwise, and never over the live run's CSV.
     const QFileInfo archive_file(archive_path);

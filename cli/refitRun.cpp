@@ -70,6 +70,10 @@ RefitRun::RefitRun(const archive::RunSettings& run, const RefitSettings& setting
     if (settings.spline_factor)
         for (auto& o : _run.overtones)
             o.spline_factor = *settings.spline_factor;
+    if (settings.peak_method)
+        _run.peak_position = analysis::peak_method_name(*settings.peak_method);
+    _peak_method =
+        analysis::peak_method_from_text(_run.peak_position).value_or(analysis::PeakMethod::grid);
 
     const bool multiscan = _run.source == "multiscan";
     // The Worker's time is the sweep's stamp: local-epoch microseconds, whose calendar is the
@@ -114,7 +118,7 @@ void RefitRun::analyse(std::vector<Job>& batch) const {
         job.analysed = analysis::analyse_apart(_run.baseline_coefficients, grid, samples,
                                                readings(r.magnitude, reply_decoder::magnitude_db),
                                                o->sg_window, spline_points, o->spline_factor,
-                                               o->index, _run.threshold_db);
+                                               o->index, _run.threshold_db, _peak_method);
     };
     if (_jobs == 1) {
         for (Job& job : batch)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/peakPosition.h"
 #include "archive/sweepArchive.h"
 #include "common/result.h"
 
@@ -17,7 +18,9 @@ class Worker;
 struct RefitSettings {
     std::optional<double> threshold_db;  // of the cut-off frequencies
     std::optional<double> spline_factor; // one smoothing factor for every overtone
-    int jobs = 1;                        // threads analysing sweeps at the same time
+    // How the resonance is read off the fitted curve; the run's own method unless set.
+    std::optional<analysis::PeakMethod> peak_method;
+    int jobs = 1; // threads analysing sweeps at the same time
 };
 
 // A run analysed again from its archive: every archived sweep goes through the analysis chain
@@ -30,7 +33,8 @@ struct RefitSettings {
 // depend on the number of jobs. Only a batch of sweeps is in memory at any time.
 class RefitRun {
 public:
-    // Rows go to "<csv_folder>/<csv_stamp><the Worker's suffix>.csv".
+    // Rows go to "<csv_folder>/<csv_stamp><the Worker's suffix>.csv". The run's peak_position
+    // must name a method (the command checks it); any other text reads as the grid.
     RefitRun(const archive::RunSettings& run, const RefitSettings& settings,
              const std::string& csv_folder, const std::string& csv_stamp);
     ~RefitRun();
@@ -52,6 +56,7 @@ private:
     void analyse(std::vector<Job>& batch) const;
 
     archive::RunSettings _run;
+    analysis::PeakMethod _peak_method = analysis::PeakMethod::grid;
     int _jobs;
     std::unique_ptr<Worker> _worker;
     std::unique_ptr<Replay> _replay;

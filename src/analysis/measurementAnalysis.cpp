@@ -42,11 +42,11 @@ double local_epoch_stamp() {
 AnalysedSweep analyse_apart(const std::vector<double>& coeffs, const std::vector<double>& grid,
                             int samples, const std::vector<double>& magnitude, int sg_window,
                             int spline_points, double spline_factor, int overtone,
-                            double threshold_db) {
+                            double threshold_db, PeakMethod peak_method) {
     AnalysedSweep out;
     try {
         out.sweep = analyse_sweep(coeffs, grid, samples, magnitude, sg_window, spline_points,
-                                  spline_factor, overtone, threshold_db);
+                                  spline_factor, overtone, threshold_db, peak_method);
     } catch (...) {
         out.error = std::current_exception();
     }
@@ -63,9 +63,10 @@ ElaborateOutcome SingleMeasurementAnalysis::elaborate(int k, const std::vector<d
                                                       const std::vector<double>& phase,
                                                       double temperature, int sg_window,
                                                       int spline_points, double spline_factor) {
-    return take(
-        k, analyse_apart(coeffs, grid, samples, magnitude, sg_window, spline_points, spline_factor),
-        phase, temperature);
+    return take(k,
+                analyse_apart(coeffs, grid, samples, magnitude, sg_window, spline_points,
+                              spline_factor, 0, Constants::THRESHOLD_DB, _peak_method),
+                phase, temperature);
 }
 
 ElaborateOutcome SingleMeasurementAnalysis::take(int k, const AnalysedSweep& analysed,
@@ -151,7 +152,7 @@ ElaborateOutcome MultiscanAnalysis::elaborate_multi(
     AnalysedSweep analysed;
     if (overtone >= 0 && overtone < int(overtone_slots))
         analysed = analyse_apart(coeffs, grid, samples, magnitude, sg_window, spline_points,
-                                 spline_factor, overtone);
+                                 spline_factor, overtone, Constants::THRESHOLD_DB, _peak_method);
     return take_multi(k, overtone, analysed, phase, temperature);
 }
 

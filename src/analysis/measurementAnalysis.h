@@ -34,7 +34,8 @@ struct AnalysedSweep {
 AnalysedSweep analyse_apart(const std::vector<double>& coeffs, const std::vector<double>& grid,
                             int samples, const std::vector<double>& magnitude, int sg_window,
                             int spline_points, double spline_factor, int overtone = 0,
-                            double threshold_db = Constants::THRESHOLD_DB);
+                            double threshold_db = Constants::THRESHOLD_DB,
+                            PeakMethod peak_method = PeakMethod::grid);
 
 // Sweep analysis and averaging of a single-measurement run: one frequency, dissipation and
 // temperature buffer of `environment` slots, made with the object at the start of the run.
@@ -52,6 +53,8 @@ public:
     ElaborateOutcome take(int k, const AnalysedSweep& analysed, const std::vector<double>& phase,
                           double temperature);
 
+    // How elaborate reads the resonance off the fitted curve; the grid unless set.
+    void set_peak_method(PeakMethod method) { _peak_method = method; }
     // The resonance later sweep windows are placed on; absent before the first analysis.
     std::optional<double> freq_res_current() const { return _freq_res_current; }
     // Edge flags of the last threshold search; the process reads and clears them.
@@ -70,6 +73,7 @@ private:
     std::optional<double> _freq_res_current;
     bool _left_flag = false;
     bool _right_flag = false;
+    PeakMethod _peak_method = PeakMethod::grid;
 };
 
 // Sweep analysis and averaging of a multiscan run: per overtone index 0..4 a frequency and
@@ -97,6 +101,8 @@ public:
                                      const std::vector<double>& magnitude,
                                      const std::vector<double>& phase);
 
+    // How elaborate_multi reads the resonance off the fitted curve; the grid unless set.
+    void set_peak_method(PeakMethod method) { _peak_method = method; }
     std::optional<double> freq_res_current(int overtone) const;
     bool left_flag() const { return _left_flag; }
     bool right_flag() const { return _right_flag; }
@@ -122,6 +128,7 @@ private:
     MultiCurves _phase_lists;
     bool _left_flag = false;
     bool _right_flag = false;
+    PeakMethod _peak_method = PeakMethod::grid;
 };
 
 } // namespace analysis

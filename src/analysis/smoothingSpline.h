@@ -27,4 +27,9 @@ Spline smoothing_spline(const double* x, const double* y, std::size_t m, double 
 std::vector<double> spline_evaluate(const Spline& spline, const std::vector<double>& x);
 double spline_evaluate(const Spline& spline, double x);
 
+// The knot interval l (t[l] <= x < t[l+1]) whose polynomial piece spline_evaluate uses at x.
+std::size_t spline_interval(const Spline& spline, double x);
+// The value at x of the cubic piece of knot interval l, extended beyond it when x lies outside.
+double spline_piece_value(const Spline& spline, std::size_t l, double x);
+
 } // namespace analysis

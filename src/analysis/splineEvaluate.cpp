@@ -30,6 +30,14 @@ double value_at(const Spline& spline, std::size_t l, double x) {
 
 } // namespace
 
+std::size_t spline_interval(const Spline& spline, double x) {
+    return interval_of(spline.t, x);
+}
+
+double spline_piece_value(const Spline& spline, std::size_t l, double x) {
+    return value_at(spline, l, x);
+}
+
 double spline_evaluate(const Spline& spline, double x) {
     return value_at(spline, interval_of(spline.t, x), x);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/parametersFinder.h"
+#include "analysis/peakPosition.h"
 #include "core/constants.h"
 
 class RingBuffer;
@@ -24,11 +25,14 @@ struct SweepAnalysis {
 // (window sg_window, order SG_order), cubic smoothing spline over the sample index with
 // smoothing factor spline_factor, evaluated at spline_points positions from 0 to N-1, then
 // the threshold bandwidth (threshold_db, THRESHOLD_DB unless given) on the frequency axis.
+// The resonance frequency is the best evaluation point's, or with PeakMethod::continuous the
+// spline's maximum next to it; the bandwidth and flags do not depend on the method.
 // N = samples must equal the lengths of grid and magnitude (ValueError otherwise).
 SweepAnalysis analyse_sweep(const std::vector<double>& coeffs, const std::vector<double>& grid,
                             int samples, const std::vector<double>& magnitude, int sg_window,
                             int spline_points, double spline_factor, int overtone = 0,
-                            double threshold_db = Constants::THRESHOLD_DB);
+                            double threshold_db = Constants::THRESHOLD_DB,
+                            PeakMethod peak_method = PeakMethod::grid);
 
 // num values from start to stop, both included, spaced like numpy.linspace.
 std::vector<double> linspace(double start, double stop, std::size_t num);

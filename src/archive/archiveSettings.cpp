@@ -97,6 +97,7 @@ bool write(hid_t file, const RunSettings& s) {
     for_each_root_attribute(s, root);
     // -1: a multiscan row for every result of the fundamental, as the acquisition's option.
     root("sampling_time_s", s.sampling_time.value_or(-1));
+    root("peak_position", s.peak_position);
     const hdf5::Object group(
         H5Gcreate2(file, layout::kOvertones, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
     if (!group.valid())
@@ -124,6 +125,8 @@ Result<RunSettings> read(hid_t file) {
     root("sampling_time_s", sampling);
     if (sampling > 0)
         s.sampling_time = sampling;
+    if (const auto peak_position = hdf5::read_text(file, "peak_position"))
+        s.peak_position = *peak_position;
     if (!root.missing.empty())
         return Result<RunSettings>::failure("the attribute " + root.missing + " is missing");
     const hdf5::Object group(H5Gopen2(file, layout::kOvertones, H5P_DEFAULT));

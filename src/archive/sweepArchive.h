@@ -44,6 +44,9 @@ struct RunSettings {
     int averaging_sg_window = 0; // the window's smoothing before its mean
     int averaging_sg_order = 0;
     int points = 0; // readings per sweep
+    // How the run read the resonance off the fitted curve: "grid" or "continuous". Archives
+    // written before it was recorded read as "grid", the only method there was.
+    std::string peak_position = "grid";
     std::vector<OvertoneSettings> overtones;
 };
 

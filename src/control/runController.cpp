@@ -24,6 +24,7 @@ Outcome<Worker::StartFailure> RunController::start(const Settings& settings) {
     worker->set_acquisition_program(_program);
     worker->set_instrument_store(settings.store);
     worker->set_archive(settings.archive, settings.firmware_version);
+    worker->set_peak_method(settings.peak_method);
     const auto started = worker->start();
     // A failed start leaves a Worker without a run, as the window has always kept one.
     if (!started) {
@@ -44,6 +45,7 @@ void RunController::begin_metadata(const Settings& settings) {
     r.firmware_version = settings.firmware_version;
     r.source = settings.source;
     r.port = settings.port;
+    r.peak_method = settings.peak_method;
     // A multiscan's rows are averaged over the sampling interval; -1 or none: one row per
     // fundamental result.
     if (settings.source == SourceType::multiscan && settings.sampling_time.value_or(-1) > 0)

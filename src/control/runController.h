@@ -31,6 +31,8 @@ public:
         std::string firmware_version;
         // Keep every raw sweep in an archive beside the CSV (a measurement only).
         bool archive = false;
+        // How the analysis reads the resonance off each fitted sweep.
+        analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
     };
     // Stop's steps once the child has gone: the temperature control switched off, then the
     // default temperature settings written. The window adds its panel to each.

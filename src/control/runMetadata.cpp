@@ -87,7 +87,9 @@ std::string to_json(const Record& r) {
         {"rows", !multiscan          ? "one per result"
                  : r.sampling_time_s ? "the mean of each overtone's results over the interval"
                                      : "one per fundamental result"}};
+    const char* peak_position = analysis::peak_method_name(r.peak_method);
     const QJsonObject analysis{{"peak_threshold_db", r.threshold_db},
+                               {"peak_position", peak_position},
                                {"savitzky_golay_order", Constants::SG_order},
                                {"warm_up_results", Constants::environment},
                                {"sweeps", sweeps}};

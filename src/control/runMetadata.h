@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/peakPosition.h"
 #include "common/result.h"
 #include "common/sweepPlan.h"
 #include "control/runReference.h"
@@ -41,6 +42,8 @@ struct Record {
     long results_received = 0;
     long rows_written = 0;
     std::vector<Event> events; // the markers, in the order they were made
+    // How the resonance frequency was read off each fitted sweep.
+    analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
 };
 
 // The local time now, ISO 8601 with milliseconds and the UTC offset.

@@ -129,6 +129,7 @@ Outcome<Worker::StartFailure> Worker::start() {
     config.speed = speed;
     config.channel_server = _channels->name();
     config.data_folder = _store.folder();
+    config.peak_method = _peak_method;
     if (archive_name()) {
         const std::string path = FileManager::create_full_path(csv_name(), "h5", _csv_folder);
         config.archive_path =

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/peakPosition.h"
 #include "common/instrumentStore.h"
 #include "common/result.h"
 #include "core/constants.h"
@@ -157,6 +158,9 @@ public:
     }
     // The archive's file name (no folder) while the run keeps one.
     std::optional<std::string> archive_name() const;
+    // How the child's analysis reads the resonance off each fitted sweep; the grid unless set
+    // before start.
+    void set_peak_method(analysis::PeakMethod method) { _peak_method = method; }
     // The program start launches as the acquisition child; empty: this very executable.
     void set_acquisition_program(std::string program) { _acquisition_program = std::move(program); }
 
@@ -199,6 +203,7 @@ private:
     InstrumentStore _store;
     bool _archive = false;
     std::string _firmware_version;
+    analysis::PeakMethod _peak_method = analysis::PeakMethod::grid;
 
     // Sweep
     int _samples = 0;

@@ -14,6 +14,9 @@ QStringList AcquisitionConfig::to_arguments() const {
         arguments << "--archive" << QString::fromStdString(archive_path) << "--sampling-time"
                   << QString::number(sampling_time.value_or(-1)) << "--firmware"
                   << QString::fromStdString(firmware_version);
+    // Named only when it is not the grid, so a default run's arguments stay as they were.
+    if (peak_method != analysis::PeakMethod::grid)
+        arguments << "--peak" << analysis::peak_method_name(peak_method);
     return arguments;
 }
 
@@ -45,6 +48,11 @@ std::optional<AcquisitionConfig> AcquisitionConfig::from_arguments(const QString
                 return std::nullopt;
             if (seconds > 0)
                 config.sampling_time = seconds;
+        } else if (key == "--peak") {
+            const auto method = analysis::peak_method_from_text(value.toStdString());
+            if (!method)
+                return std::nullopt;
+            config.peak_method = *method;
         } else if (key == "--firmware") {
             config.firmware_version = value.toStdString();
         } else if (key == "--channels") {

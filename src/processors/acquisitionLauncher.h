@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/peakPosition.h"
 #include "common/result.h"
 #include "core/constants.h"
 
@@ -24,6 +25,8 @@ struct AcquisitionConfig {
     std::string archive_path;
     std::optional<int> sampling_time;
     std::string firmware_version;
+    // How the child's analysis reads the resonance off each fitted sweep.
+    analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
 
     QStringList to_arguments() const;
     static std::optional<AcquisitionConfig> from_arguments(const QStringList& arguments);

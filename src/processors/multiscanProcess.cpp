@@ -14,9 +14,11 @@ namespace {
 class MultiscanSweeps : public SweepAnalysis {
 public:
     MultiscanSweeps(run::Sink& sink, const std::vector<double>& coeffs, std::string sweep_folder,
-                    analysis::StampClock stamps)
+                    analysis::StampClock stamps, analysis::PeakMethod peak_method)
         : _results(sink), _analysis(_results, std::move(stamps)), _coeffs(coeffs),
-          _sweep_folder(std::move(sweep_folder)) {}
+          _sweep_folder(std::move(sweep_folder)) {
+        _analysis.set_peak_method(peak_method);
+    }
 
     void keep(const OvertoneSweep& s, const SweepReadResult& sweep) override {
         // A short reply is a failed read, so every point of a stored sweep arrived.
@@ -121,7 +123,7 @@ void MultiscanProcess::run(AcquisitionParts& parts) {
 
     SweepStep step(parts, SweepStep::Variant::multiscan());
     MultiscanSweeps analysis(parts.sink, *baseline, parts.store.sweep_data_path(),
-                             step.stamp_clock());
+                             step.stamp_clock(), parts.peak_method);
     Reconnection reconnection(parts, _link.port);
 
     console("Buffering and processing early raw data...");

@@ -54,11 +54,12 @@ int run_acquisition_child(const AcquisitionConfig& config) {
                            }};
     std::unique_ptr<SweepArchiving> archive;
     if (!config.archive_path.empty())
-        archive =
-            SweepArchiving::start({config.archive_path, config.source, config.speed, config.port,
-                                   config.sampling_time, config.firmware_version},
-                                  store, clock);
+        archive = SweepArchiving::start({config.archive_path, config.source, config.speed,
+                                         config.port, config.sampling_time, config.firmware_version,
+                                         config.peak_method},
+                                        store, clock);
     parts.archive = archive.get();
+    parts.peak_method = config.peak_method;
     parts.instrument_listed = [&locator, &port] {
         const auto where = locator.locate();
         if (where && *where != port.settings().port) {

@@ -16,8 +16,11 @@ namespace {
 // The tracked overtone's analysis: the filtered curve, the resonance and its bandwidth.
 class SingleSweeps : public SweepAnalysis {
 public:
-    SingleSweeps(run::Sink& sink, const std::vector<double>& coeffs, analysis::StampClock stamps)
-        : _results(sink), _analysis(_results, std::move(stamps)), _coeffs(coeffs) {}
+    SingleSweeps(run::Sink& sink, const std::vector<double>& coeffs, analysis::StampClock stamps,
+                 analysis::PeakMethod peak_method)
+        : _results(sink), _analysis(_results, std::move(stamps)), _coeffs(coeffs) {
+        _analysis.set_peak_method(peak_method);
+    }
 
     std::optional<double> tracked(const OvertoneSweep&) const override {
         return _analysis.freq_res_current();
@@ -67,7 +70,7 @@ void SerialProcess::run(AcquisitionParts& parts) {
         return give_up("the port " + _link.port + " cannot be opened");
 
     SweepStep step(parts, SweepStep::Variant::single());
-    SingleSweeps analysis(parts.sink, *baseline, step.stamp_clock());
+    SingleSweeps analysis(parts.sink, *baseline, step.stamp_clock(), parts.peak_method);
     Reconnection reconnection(parts, _link.port);
 
     const int samples = Constants::argument_default_samples;

@@ -79,6 +79,7 @@ Result<archive::RunSettings> archive_settings(const ArchiveRequest& request,
     s.averaging_sg_window = Constants::SG_window_environment;
     s.averaging_sg_order = Constants::SG_order_environment;
     s.points = samples;
+    s.peak_position = analysis::peak_method_name(request.peak_method);
     const int selected = select_overtone(request.speed, store).index;
     for (const SweepPlan& plan : *plans) {
         if (!multiscan && plan.overtone != selected)

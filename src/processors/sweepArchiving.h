@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/peakPosition.h"
 #include "archive/sweepArchive.h"
 #include "common/instrumentStore.h"
 #include "common/result.h"
@@ -24,6 +25,7 @@ struct ArchiveRequest {
     std::string port;
     std::optional<int> sampling_time;
     std::string firmware_version;
+    analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
 };
 
 // The run's settings as the archive keeps them: the crystal, the calibration's baseline and

@@ -23,6 +23,7 @@
 #include "ui/archiveOption.h"
 #include "ui/liveCurve.h"
 #include "ui/liveMarkers.h"
+#include "ui/peakPositionOption.h"
 #include "ui/plotAxes.h"
 #include "ui/popUp.h"
 #include "ui/shiftsView.h"
@@ -68,6 +69,8 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     ui.cBox_sampling_time->setCurrentIndex(Constants::SAMPLING_TIME_LIST_DEFAULT_INDEX);
     _archive = new ArchiveOption(ui.centralwidget);
     ui.gridLayout_5->addWidget(_archive, 2, 0, 1, 2);
+    _peak_position = new PeakPositionOption(ui.centralwidget);
+    ui.gridLayout_5->addWidget(_peak_position, 3, 0, 1, 2);
 
     _configure_plot();
     _markers = std::make_unique<LiveMarkers>(std::vector<QCPAxisRect*>{_plt2, _pltD});
@@ -247,9 +250,10 @@ void MainWindow::start() {
     Logger::i("", "Clicked START");
 
     const QString port = ui.cBox_Port->currentText();
-    const auto started = _run->start(
-        {_current_source(), port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
-         _get_sampling_time(), InstrumentStore(), _firmware_version, _archive->isChecked()});
+    const auto started = _run->start({_current_source(), port.toStdString(),
+                                      ui.cBox_Speed->currentText().toStdString(),
+                                      _get_sampling_time(), InstrumentStore(), _firmware_version,
+                                      _archive->isChecked(), _peak_position->method()});
     if (!started) {
         // A reason from the worker (no calibration yet, no channels, no child) says more
         // than the port message would.
@@ -412,6 +416,7 @@ void MainWindow::_hold_controls() {
                                                       ui.cBox_Speed,
                                                       ui.cBox_sampling_time,
                                                       _archive,
+                                                      _peak_position,
                                                       ui.pButton_PID_Set,
                                                       ui.pButton_Temperature_Set,
                                                       ui.spinBox_Cycling_Time,
@@ -446,7 +451,7 @@ void MainWindow::_set_enabled(QWidget* widget, bool enabled) {
 
 void MainWindow::_enable_ui(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{ui.cBox_Port, ui.cBox_Speed, ui.pButton_Start,
-                                                      ui.cBox_Source, _archive})
+                                                      ui.cBox_Source, _archive, _peak_position})
         _set_enabled(w, enabled);
     for (QWidget* w :
          std::initializer_list<QWidget*>{ui.pButton_Stop, ui.pButton_Clear, ui.pButton_Reference,

@@ -16,6 +16,7 @@
 #include "ui/plotSetup.h"
 
 class ArchiveOption;
+class PeakPositionOption;
 class DataViewWindow;
 class LiveMarkers;
 class QCloseEvent;
@@ -167,6 +168,7 @@ private:
     // The Shifts view, shown in place of the plots by its toggle.
     ShiftsView* _shifts = nullptr;
     ArchiveOption* _archive = nullptr;
+    PeakPositionOption* _peak_position = nullptr;
 
     // The five plots (see PlotSet): sweep, phase axis, frequency, dissipation, temperature.
     QCPAxisRect* _plt0 = nullptr;

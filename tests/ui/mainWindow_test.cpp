@@ -29,6 +29,7 @@
 #include "simHarness.h"
 #include "ui/archiveOption.h"
 #include "ui/mainWindow.h"
+#include "ui/peakPositionOption.h"
 #include "ui/shiftsView.h"
 
 // The real window offscreen, driven through its buttons against velmora-sim on a pty, with
@@ -449,6 +450,43 @@ TEST_F(WindowWithSim, ArchiveChoiceIsRememberedAndArchivesTheRun) {
     EXPECT_GT(archive.value()->records(), 0u);
     EXPECT_EQ(archive.value()->settings().overtones.size(), 5u);
     QSettings("Velmora", "Velmora SW").remove(ArchiveOption::kKey);
+}
+
+// "Continuous peak position" is off at first; ticked, it is remembered by the next window, is
+// held during a run, and the run's metadata records the method.
+TEST_F(WindowWithSim, ContinuousPeakChoiceIsRememberedAndRecordedInTheRun) {
+    QSettings("Velmora", "Velmora SW").remove(PeakPositionOption::kKey);
+    const auto box_of = [](MainWindow& w) {
+        return w.findChild<PeakPositionOption*>("checkBox_ContinuousPeak");
+    };
+    {
+        MainWindow first;
+        ASSERT_TRUE(box_of(first));
+        EXPECT_FALSE(box_of(first)->isChecked());
+        EXPECT_EQ(box_of(first)->text(), "Continuous peak position");
+        box_of(first)->click();
+    }
+    {
+        MainWindow next;
+        EXPECT_TRUE(box_of(next)->isChecked());
+    }
+    PeakPositionOption* box = box_of(*window);
+    box->setChecked(true);
+
+    calibrate();
+    Ui_MainWindow& ui = window->ui;
+    ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
+    ui.pButton_Start->click();
+    ASSERT_TRUE(window->acquisition_running());
+    EXPECT_FALSE(box->isEnabled());
+    const QStringList names = QDir("logged_data").entryList({"*.json"});
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_NE(file_text("logged_data/" + names.front().toStdString())
+                  .find("\"peak_position\": \"continuous\""),
+              std::string::npos);
+    ASSERT_TRUE(stop_run());
+    EXPECT_TRUE(box->isEnabled());
+    QSettings("Velmora", "Velmora SW").remove(PeakPositionOption::kKey);
 }
 
 // The child writes the tracking file after every sweep; Stop puts the calibrated peaks back

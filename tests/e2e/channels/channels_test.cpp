@@ -195,6 +195,17 @@ TEST(AcquisitionLauncher, ConfigTravelsAsArgumentsAndTheChildIsEndedAtOnce) {
     EXPECT_EQ(archived->archive_path, archiving.archive_path);
     EXPECT_EQ(archived->sampling_time, 30);
     EXPECT_EQ(archived->firmware_version, "0.1.5");
+    // The peak method travels only when it is not the grid; an unknown one is refused.
+    EXPECT_EQ(back->peak_method, analysis::PeakMethod::grid);
+    EXPECT_FALSE(config.to_arguments().contains("--peak"));
+    AcquisitionConfig continuous = config;
+    continuous.peak_method = analysis::PeakMethod::continuous;
+    const auto refined =
+        AcquisitionConfig::from_arguments(QStringList{"velmora"} + continuous.to_arguments());
+    ASSERT_TRUE(refined);
+    EXPECT_EQ(refined->peak_method, analysis::PeakMethod::continuous);
+    EXPECT_FALSE(AcquisitionConfig::from_arguments(
+        {"velmora", "--source", "1", "--channels", "x", "--peak", "spline"}));
     EXPECT_FALSE(
         AcquisitionConfig::from_arguments({"velmora", "--source", "7", "--channels", "x"}));
     EXPECT_FALSE(AcquisitionConfig::from_arguments({"velmora", "--port", "p"}));

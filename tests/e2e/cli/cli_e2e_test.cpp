@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTime>
 
+#include <cmath>
 #include <functional>
 
 #include <csignal>
@@ -360,4 +361,73 @@ TEST(CliAcquire, MultiscanGoesOnAfterTheInstrumentCameBackAndTakesTypedMarkers) 
         labels << e["label"].toString();
     EXPECT_EQ(labels, (QStringList{"injection", "instrument lost", "instrument back", "rinse",
                                    "instrument lost"}));
+}
+
+// The continuous peak position, chosen with --peak: a bad value is a usage error in every
+// command that takes it; a run made with it says so in its metadata and archive, and a refit
+// of that archive uses it unless told otherwise.
+TEST(CliPeak, AContinuousRunIsRecordedAndRefitsTheSameWay) {
+    Cli cli({"--crystal", "10", "--point-time-us", "40"});
+    ASSERT_TRUE(cli.started) << cli.started.error();
+    ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
+    QByteArray out;
+    for (const QStringList& bad : {QStringList{"acquire", "--source", "single", "--port",
+                                               cli.port(), "--speed", "x", "--peak", "spline"},
+                                   QStringList{"analyze", "sweep.txt", "--peak", "spline"},
+                                   QStringList{"refit", "run.h5", "--peak", "Grid"}}) {
+        EXPECT_EQ(cli.run(bad, &out), 2) << bad.join(' ').toStdString();
+        EXPECT_TRUE(out.contains("--peak must be grid or continuous")) << out.constData();
+    }
+
+    // A stored sweep: only the resonance moves, by less than the 1 Hz evaluation step.
+    ASSERT_EQ(cli.run({"acquire", "--source", "multiscan", "--port", cli.port(), "--speed", "x",
+                       "--duration", "3"}),
+              0);
+    QByteArray grid, continuous;
+    const QString sweep = cli.path("Velmora/sweep_data/1.txt");
+    ASSERT_EQ(cli.run({"analyze", sweep, "--json"}, &grid), 0) << grid.constData();
+    ASSERT_EQ(cli.run({"analyze", sweep, "--peak", "continuous", "--json"}, &continuous), 0)
+        << continuous.constData();
+    const QJsonObject g = QJsonDocument::fromJson(grid).object();
+    QJsonObject c = QJsonDocument::fromJson(continuous).object();
+    const double moved = c["resonance_frequency"].toDouble() - g["resonance_frequency"].toDouble();
+    EXPECT_NE(moved, 0.0);
+    EXPECT_LT(std::fabs(moved), 1.0);
+    c["resonance_frequency"] = g["resonance_frequency"];
+    EXPECT_EQ(c, g);
+
+    ASSERT_EQ(cli.run_until_lines({"acquire", "--source", "single", "--port", cli.port(), "--speed",
+                                   "x", "--archive", "--peak", "continuous"},
+                                  "_fundamental.csv", 6, &out),
+              0)
+        << out.constData();
+    const QStringList archives = QDir(cli.path("logged_data")).entryList({"*.h5"});
+    ASSERT_EQ(archives.size(), 1);
+    const QString run = archives.front().chopped(3);
+    const QString archive = cli.path("logged_data/" + archives.front());
+    const auto peak_position = [&](const QString& json) {
+        return QJsonDocument::fromJson(cli.file(json))["analysis"]["peak_position"].toString();
+    };
+    EXPECT_EQ(peak_position("logged_data/" + run + ".json"), "continuous");
+
+    ASSERT_EQ(cli.run({"refit", archive}, &out), 0) << out.constData();
+    EXPECT_EQ(peak_position("logged_data/" + run + ".refit.json"), "continuous");
+    ASSERT_EQ(cli.run({"refit", archive, "--peak", "grid", "-o", cli.path("grid.csv")}, &out), 0)
+        << out.constData();
+    EXPECT_EQ(peak_position("grid.json"), "grid");
+
+    QList<QByteArray> live_rows, same_rows, grid_rows;
+    ASSERT_TRUE(crlf_rows(cli.file("logged_data/" + run + ".csv"), live_rows));
+    ASSERT_TRUE(crlf_rows(cli.file("logged_data/" + run + ".refit.csv"), same_rows));
+    ASSERT_TRUE(crlf_rows(cli.file("grid.csv"), grid_rows));
+    ASSERT_GE(live_rows.size(), 6);
+    ASSERT_GE(same_rows.size(), live_rows.size());
+    ASSERT_EQ(grid_rows.size(), same_rows.size());
+    int differing = 0;
+    for (int i = 1; i < live_rows.size(); ++i) {
+        EXPECT_EQ(live_rows[i].split(',').mid(3), same_rows[i].split(',').mid(3))
+            << same_rows[i].constData();
+        differing += grid_rows[i].split(',').mid(3) != same_rows[i].split(',').mid(3);
+    }
+    EXPECT_GT(differing, 0) << "the grid gives other frequencies";
 }

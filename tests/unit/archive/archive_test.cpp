@@ -156,6 +156,26 @@ TEST_F(ArchiveFile, SweepsAndSettingsComeBackAsWritten) {
     EXPECT_EQ(s.overtones[1].spline_points, 18001);
 }
 
+// The run's peak method comes back as written; an archive made before it was recorded reads
+// as the grid, the only method there was then.
+TEST_F(ArchiveFile, ThePeakPositionComesBackAndAnOlderArchiveReadsAsGrid) {
+    RunSettings continuous = settings();
+    continuous.peak_position = "continuous";
+    ASSERT_TRUE(ArchiveWriter::create(path, continuous));
+    {
+        const auto reader = ArchiveReader::open(path);
+        ASSERT_TRUE(reader) << reader.error();
+        EXPECT_EQ(reader.value()->settings().peak_position, "continuous");
+    }
+    {
+        const archive::hdf5::Object file(H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT));
+        ASSERT_GE(H5Adelete(file.id(), "peak_position"), 0);
+    }
+    const auto older = ArchiveReader::open(path);
+    ASSERT_TRUE(older) << older.error();
+    EXPECT_EQ(older.value()->settings().peak_position, "grid");
+}
+
 TEST_F(ArchiveFile, NeverReplacesAFileAndRefusesSweepsOfAnotherLength) {
     write(1);
     EXPECT_FALSE(ArchiveWriter::create(path, settings()));
