@@ -262,10 +262,12 @@ TEST_F(PreparedRun, MultiscanReferenceTakesNumbersOnly) {
                 EXPECT_EQ(str(D[i]->text()), "250.0") << i;
             }
         }
+        // The plots behind the view take the histories when it makes way.
+        shifts->set_shown(false);
         EXPECT_GT(ui.pltB->graph(0)->dataCount(), 0);
+        ASSERT_GT(ui.pltB->graph(4)->dataCount(), 0);
         EXPECT_TRUE(std::isfinite(
             ui.pltB->graph(4)->data()->at(ui.pltB->graph(4)->dataCount() - 1)->value));
-        shifts->set_shown(false);
         ui.pButton_Reference_Not->click();
         EXPECT_FALSE(run.reference) << "Reset Reference";
     }
