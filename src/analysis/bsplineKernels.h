@@ -43,35 +43,53 @@ inline double high(__m128d v) {
     return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
 }
 
-// The same recurrence for two abscissas at once (x0 in interval l0, x1 in l1): SSE2 lanes
-// round exactly like the scalar code, so each value has the same bits as bspline_values.
+// bspline_values for two abscissas at once (x0 in interval l0, x1 in l1), both intervals of
+// positive width, so that no knot span of the recurrence is empty. SSE2 lanes round exactly
+// like the scalar code, step for step, so each value has the same bits.
 inline void bspline_values_2(const double* t, std::size_t l0, double x0, std::size_t l1, double x1,
                              double h0[spline_order], double h1[spline_order]) {
     const __m128d x = _mm_set_pd(x1, x0);
     const __m128d zero = _mm_setzero_pd();
-    __m128d h[spline_order];
-    __m128d prev[spline_order];
-    h[0] = _mm_set1_pd(1.0);
-    for (int j = 1; j <= spline_degree; ++j) {
-        for (int i = 0; i < j; ++i)
-            prev[i] = h[i];
-        h[0] = zero;
-        for (int i = 1; i <= j; ++i) {
-            const __m128d right = _mm_set_pd(t[l1 + i], t[l0 + i]);
-            const __m128d left = _mm_set_pd(t[l1 + i - j], t[l0 + i - j]);
-            // Coincident knots give 0 (the scalar code skips them); the division by the zero
-            // width is done but its lane is discarded.
-            const __m128d width = _mm_sub_pd(right, left);
-            const __m128d live = _mm_cmpneq_pd(right, left);
-            const __m128d f = _mm_div_pd(prev[i - 1], width);
-            const __m128d grown = _mm_add_pd(h[i - 1], _mm_mul_pd(f, _mm_sub_pd(right, x)));
-            h[i - 1] = _mm_or_pd(_mm_and_pd(live, grown), _mm_andnot_pd(live, h[i - 1]));
-            h[i] = _mm_and_pd(live, _mm_mul_pd(f, _mm_sub_pd(x, left)));
-        }
-    }
-    for (int i = 0; i < spline_order; ++i) {
-        h0[i] = low(h[i]);
-        h1[i] = high(h[i]);
+    auto knot = [&](std::ptrdiff_t d) { return _mm_set_pd(t[l1 + d], t[l0 + d]); };
+    const __m128d tm2 = knot(-2), tm1 = knot(-1), t0 = knot(0);
+    const __m128d tp1 = knot(1), tp2 = knot(2), tp3 = knot(3);
+    const __m128d dm2 = _mm_sub_pd(x, tm2), dm1 = _mm_sub_pd(x, tm1), d0 = _mm_sub_pd(x, t0);
+    const __m128d dp1 = _mm_sub_pd(tp1, x), dp2 = _mm_sub_pd(tp2, x), dp3 = _mm_sub_pd(tp3, x);
+    // degree 1
+    __m128d f = _mm_div_pd(_mm_set1_pd(1.0), _mm_sub_pd(tp1, t0));
+    __m128d a0 = _mm_add_pd(zero, _mm_mul_pd(f, dp1));
+    __m128d a1 = _mm_mul_pd(f, d0);
+    // degree 2
+    f = _mm_div_pd(a0, _mm_sub_pd(tp1, tm1));
+    __m128d b0 = _mm_add_pd(zero, _mm_mul_pd(f, dp1));
+    __m128d b1 = _mm_mul_pd(f, dm1);
+    f = _mm_div_pd(a1, _mm_sub_pd(tp2, t0));
+    b1 = _mm_add_pd(b1, _mm_mul_pd(f, dp2));
+    __m128d b2 = _mm_mul_pd(f, d0);
+    // degree 3
+    f = _mm_div_pd(b0, _mm_sub_pd(tp1, tm2));
+    const __m128d c0 = _mm_add_pd(zero, _mm_mul_pd(f, dp1));
+    __m128d c1 = _mm_mul_pd(f, dm2);
+    f = _mm_div_pd(b1, _mm_sub_pd(tp2, tm1));
+    c1 = _mm_add_pd(c1, _mm_mul_pd(f, dp2));
+    __m128d c2 = _mm_mul_pd(f, dm1);
+    f = _mm_div_pd(b2, _mm_sub_pd(tp3, t0));
+    c2 = _mm_add_pd(c2, _mm_mul_pd(f, dp3));
+    const __m128d c3 = _mm_mul_pd(f, d0);
+    _mm_storel_pd(h0, c0), _mm_storel_pd(h0 + 1, c1), _mm_storel_pd(h0 + 2, c2);
+    _mm_storel_pd(h0 + 3, c3);
+    _mm_storeh_pd(h1, c0), _mm_storeh_pd(h1 + 1, c1), _mm_storeh_pd(h1 + 2, c2);
+    _mm_storeh_pd(h1 + 3, c3);
+}
+
+// bspline_values of two points, in one pass when both intervals have positive width.
+inline void bspline_values_pair(const double* t, std::size_t l0, double x0, std::size_t l1,
+                                double x1, double h0[spline_order], double h1[spline_order]) {
+    if (t[l0] < t[l0 + 1] && t[l1] < t[l1 + 1]) {
+        bspline_values_2(t, l0, x0, l1, x1, h0, h1);
+    } else {
+        bspline_values(t, l0, x0, h0);
+        bspline_values(t, l1, x1, h1);
     }
 }
 

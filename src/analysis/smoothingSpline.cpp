@@ -147,9 +147,20 @@ double Curfit::least_squares(std::size_t restart_interval) {
         if (_fresh[k])
             for (std::size_t c = k > 3 ? k - 3 : 0; c <= std::min(k + 2, nk1 - 1); ++c)
                 _stale[c] = 1;
-    for (std::size_t i = first_point; i < _m; ++i)
-        if (_stale[_cell[i]])
-            detail::bspline_values(t, _cell[i], _x[i], &_q[i * spline_order]);
+    std::size_t waiting = _m; // a stale point without a partner yet
+    for (std::size_t i = first_point; i < _m; ++i) {
+        if (!_stale[_cell[i]])
+            continue;
+        if (waiting == _m) {
+            waiting = i;
+            continue;
+        }
+        detail::bspline_values_pair(t, _cell[waiting], _x[waiting], _cell[i], _x[i],
+                                    &_q[waiting * spline_order], &_q[i * spline_order]);
+        waiting = _m;
+    }
+    if (waiting != _m)
+        detail::bspline_values(t, _cell[waiting], _x[waiting], &_q[waiting * spline_order]);
     std::fill(_fresh.begin(), _fresh.end(), 0);
 
     // The points of one knot interval at a time; a checkpoint is due on entering it.

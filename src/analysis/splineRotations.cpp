@@ -25,36 +25,96 @@ inline void data_pivot(double* h, double& yi, double* r, double* z, std::size_t 
         rotate(cs, sn, h[k], row[k - p]);
 }
 
-// Pivots p (on row p) and p + 1 (on row p + 1) of two different points together, when both
-// are nonzero; h_lo, y_lo belong to the point at pivot p.
-inline void data_pivot_pair(double* h_lo, double& y_lo, double* h_hi, double& y_hi,
-                            std::size_t p, double* r, double* z) {
-    double* row_lo = r + p * spline_order;
-    double* row_hi = row_lo + spline_order;
-    __m128d ww = _mm_set_pd(row_hi[0], row_lo[0]);
-    __m128d cs, sn;
-    givens_2(_mm_set_pd(h_hi[p + 1], h_lo[p]), ww, cs, sn);
-    row_lo[0] = low(ww);
-    row_hi[0] = high(ww);
-    __m128d yi = _mm_set_pd(y_hi, y_lo);
-    __m128d zz = _mm_loadu_pd(z + p);
-    rotate_2(cs, sn, yi, zz);
-    y_lo = low(yi);
-    y_hi = high(yi);
-    _mm_storeu_pd(z + p, zz);
-    // Entry k of the low pivot's row beside entry k of the high pivot's row.
-    for (std::size_t k = 1; k + p + 1 < spline_order; ++k) {
-        __m128d a = _mm_set_pd(h_hi[p + 1 + k], h_lo[p + k]);
-        __m128d b = _mm_set_pd(row_hi[k], row_lo[k]);
-        rotate_2(cs, sn, a, b);
-        h_lo[p + k] = low(a);
-        h_hi[p + 1 + k] = high(a);
-        row_lo[k] = low(b);
-        row_hi[k] = high(b);
+} // namespace
+
+namespace {
+
+// The points in flight between two steps: point s-1 has had pivot 0, s-2 pivots 0-1 and s-3
+// pivots 0-2; by point modulo 4.
+struct PointsInFlight {
+    double h[spline_order][spline_order];
+    double yi[spline_order];
+};
+
+// Step s of the skewed pass (see rotate_interval_points) on rows and points in memory; any
+// pivot may be zero or missing.
+inline void data_step(PointsInFlight& f, const double* q, const double* y, std::size_t count,
+                      std::size_t s, double* r, double* z, double& fp) {
+    if (s < count) {
+        std::copy(q + s * spline_order, q + (s + 1) * spline_order, f.h[s % spline_order]);
+        f.yi[s % spline_order] = y[s];
     }
-    const std::size_t k = spline_order - 1 - p; // the low pivot's last entry has no partner
-    if (k >= 1)
-        rotate(low(cs), low(sn), h_lo[p + k], row_lo[k]);
+    for (std::size_t p = 0; p < spline_order; ++p)
+        if (s >= p && s - p < count)
+            data_pivot(f.h[(s - p) % spline_order], f.yi[(s - p) % spline_order], r, z, p);
+    if (s >= spline_order - 1) {
+        const double done = f.yi[(s - 3) % spline_order];
+        fp += done * done;
+    }
+}
+
+// Steps from s on while four nonzero pivots meet, with the four rows and the points in
+// flight in registers: lanes (pivot 0, pivot 1) and (pivot 2, pivot 3) rotate together.
+// Returns the first step not taken.
+std::size_t data_steps_in_registers(PointsInFlight& f, const double* q, const double* y,
+                                    std::size_t count, std::size_t s, double* r, double* z,
+                                    double& fp) {
+    const std::size_t a = (s - 1) % spline_order, b = (s - 2) % spline_order,
+                      c = (s - 3) % spline_order;
+    // Rows: diagonals, the entries the pivots reach (row 1 stops at entry 2, row 2 at 1).
+    __m128d w01 = _mm_set_pd(r[4], r[0]), w23 = _mm_set_pd(r[12], r[8]);
+    __m128d e1 = _mm_set_pd(r[5], r[1]), e2 = _mm_set_pd(r[6], r[2]);
+    double r03 = r[3], r21 = r[9];
+    __m128d z01 = _mm_loadu_pd(z), z23 = _mm_loadu_pd(z + 2);
+    // Lane pairs of the points in flight, as the next step reads them.
+    __m128d a1b2 = _mm_set_pd(f.h[b][2], f.h[a][1]); // becomes (pivot 1 of a, pivot 2 of b)
+    __m128d a2b3 = _mm_set_pd(f.h[b][3], f.h[a][2]);
+    double a3 = f.h[a][3], c3 = f.h[c][3];
+    __m128d yab = _mm_set_pd(f.yi[b], f.yi[a]);
+    double yc = f.yi[c];
+    const __m128d zero = _mm_setzero_pd();
+    for (; s < count; ++s) {
+        const double* n = q + s * spline_order;
+        const __m128d p01 = _mm_unpacklo_pd(_mm_set_sd(n[0]), a1b2);
+        const __m128d p23 = _mm_set_pd(c3, high(a1b2));
+        if (_mm_movemask_pd(_mm_or_pd(_mm_cmpeq_pd(p01, zero), _mm_cmpeq_pd(p23, zero))))
+            break;
+        __m128d x1 = _mm_unpacklo_pd(_mm_set_sd(n[1]), a2b3);
+        __m128d x2 = _mm_set_pd(a3, n[2]);
+        double x3 = n[3];
+        __m128d y01 = _mm_unpacklo_pd(_mm_set_sd(y[s]), yab);
+        __m128d y23 = _mm_set_pd(yc, high(yab));
+        double b3 = high(a2b3);
+        __m128d cs, sn;
+        givens_2(p01, w01, cs, sn);
+        rotate_2(cs, sn, y01, z01);
+        rotate_2(cs, sn, x1, e1);
+        rotate_2(cs, sn, x2, e2);
+        rotate(low(cs), low(sn), x3, r03);
+        givens_2(p23, w23, cs, sn);
+        rotate_2(cs, sn, y23, z23);
+        rotate(low(cs), low(sn), b3, r21);
+        const double done = high(y23);
+        fp += done * done;
+        a1b2 = x1;
+        a2b3 = x2;
+        a3 = x3;
+        c3 = b3;
+        yab = y01;
+        yc = low(y23);
+    }
+    r[0] = low(w01), r[4] = high(w01), r[8] = low(w23), r[12] = high(w23);
+    r[1] = low(e1), r[5] = high(e1), r[2] = low(e2), r[6] = high(e2);
+    r[3] = r03, r[9] = r21;
+    _mm_storeu_pd(z, z01);
+    _mm_storeu_pd(z + 2, z23);
+    const std::size_t na = (s - 1) % spline_order, nb = (s - 2) % spline_order,
+                      nc = (s - 3) % spline_order;
+    f.h[na][1] = low(a1b2), f.h[na][2] = low(a2b3), f.h[na][3] = a3;
+    f.h[nb][2] = high(a1b2), f.h[nb][3] = high(a2b3);
+    f.h[nc][3] = c3;
+    f.yi[na] = low(yab), f.yi[nb] = high(yab), f.yi[nc] = yc;
+    return s;
 }
 
 } // namespace
@@ -63,33 +123,15 @@ inline void data_pivot_pair(double* h_lo, double& y_lo, double* h_hi, double& y_
 // and four different rows, and each row still meets the points in order.
 void rotate_interval_points(const double* q, const double* y, std::size_t count, double* r,
                             double* z, double& fp) {
-    double h[spline_order][spline_order]; // by point modulo 4
-    double yi[spline_order];
-    for (std::size_t s = 0; s < count + spline_order - 1; ++s) {
-        if (s < count) {
-            std::copy(q + s * spline_order, q + (s + 1) * spline_order, h[s % spline_order]);
-            yi[s % spline_order] = y[s];
+    PointsInFlight f;
+    for (std::size_t s = 0; s < count + spline_order - 1;) {
+        if (s >= spline_order - 1 && s < count) {
+            s = data_steps_in_registers(f, q, y, count, s, r, z, fp);
+            if (s == count)
+                continue;
         }
-        const bool full = s >= spline_order - 1 && s < count;
-        // point[p]: the point at pivot p on this step
-        std::size_t point[spline_order];
-        for (std::size_t p = 0; p < spline_order; ++p)
-            point[p] = (s - p) % spline_order;
-        bool paired = full;
-        for (std::size_t p = 0; p < spline_order && paired; ++p)
-            paired = h[point[p]][p] != 0.0;
-        if (paired) {
-            data_pivot_pair(h[point[0]], yi[point[0]], h[point[1]], yi[point[1]], 0, r, z);
-            data_pivot_pair(h[point[2]], yi[point[2]], h[point[3]], yi[point[3]], 2, r, z);
-        } else {
-            for (std::size_t p = 0; p < spline_order; ++p)
-                if (s >= p && s - p < count)
-                    data_pivot(h[point[p]], yi[point[p]], r, z, p);
-        }
-        if (s >= spline_order - 1) {
-            const double done = yi[point[spline_order - 1]];
-            fp += done * done;
-        }
+        data_step(f, q, y, count, s, r, z, fp);
+        ++s;
     }
 }
 
@@ -134,7 +176,9 @@ inline void jump_step(JumpRow& s, double* g, double* c, std::size_t j, std::size
         h[width] = 0.0;
 }
 
-inline bool decayed(double piv, double ww) { return ww > 0.0 && std::fabs(piv) <= ww * 0x1p-27; }
+inline bool decayed(double piv, double ww) {
+    return ww > 0.0 && std::fabs(piv) <= ww * 0x1p-27;
+}
 
 // Rotations of the full-width entries h[1..4] against row[1..4], shifted down by one.
 inline void rotate_entries(__m128d cs, __m128d sn, double* h, double* row) {
