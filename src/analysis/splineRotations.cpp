@@ -29,28 +29,61 @@ inline void data_pivot(double* h, double& yi, double* r, double* z, std::size_t 
 
 namespace {
 
-// The points in flight between two steps: point s-1 has had pivot 0, s-2 pivots 0-1 and s-3
-// pivots 0-2; by point modulo 4.
+// Pivot p of point i is taken on step i + 2p, so that a point's next pivot comes two steps
+// after the last one and the latency of a rotation hides behind the step in between.
+constexpr std::size_t skew = 2;
+constexpr std::size_t in_flight = 8; // points s .. s-6 of step s, by point modulo 8
+constexpr std::size_t last_lag = skew * (spline_order - 1);
+
 struct PointsInFlight {
-    double h[spline_order][spline_order];
-    double yi[spline_order];
+    double h[in_flight][spline_order];
+    double yi[in_flight];
 };
 
-// Step s of the skewed pass (see rotate_interval_points) on rows and points in memory; any
-// pivot may be zero or missing.
+// Step s of the skewed pass on rows and points in memory; any pivot may be zero or missing.
 inline void data_step(PointsInFlight& f, const double* q, const double* y, std::size_t count,
                       std::size_t s, double* r, double* z, double& fp) {
     if (s < count) {
-        std::copy(q + s * spline_order, q + (s + 1) * spline_order, f.h[s % spline_order]);
-        f.yi[s % spline_order] = y[s];
+        std::copy(q + s * spline_order, q + (s + 1) * spline_order, f.h[s % in_flight]);
+        f.yi[s % in_flight] = y[s];
     }
     for (std::size_t p = 0; p < spline_order; ++p)
-        if (s >= p && s - p < count)
-            data_pivot(f.h[(s - p) % spline_order], f.yi[(s - p) % spline_order], r, z, p);
-    if (s >= spline_order - 1) {
-        const double done = f.yi[(s - 3) % spline_order];
+        if (s >= skew * p && s - skew * p < count)
+            data_pivot(f.h[(s - skew * p) % in_flight], f.yi[(s - skew * p) % in_flight], r, z, p);
+    if (s >= last_lag) {
+        const double done = f.yi[(s - last_lag) % in_flight];
         fp += done * done;
     }
+}
+
+// What one step hands on: the pivot-0 point's entries 1-3 beside the pivot-1 point's 2-3,
+// the pivot-2 point's entry 3, and their rotated right-hand sides.
+struct Handover {
+    __m128d e1; // (pivot-0 point h[1], pivot-1 point h[2])
+    __m128d e2; // (pivot-0 point h[2], pivot-1 point h[3])
+    double e3;  // pivot-0 point h[3]
+    double c3;  // pivot-2 point h[3]
+    __m128d y;  // (pivot-0 point, pivot-1 point)
+    double yc;  // pivot-2 point
+};
+
+// The handover of step t read from memory (its points t, t-2, t-4), or written back.
+inline Handover load_handover(const PointsInFlight& f, std::size_t t) {
+    const std::size_t a = t % in_flight, b = (t - skew) % in_flight, c = (t - 2 * skew) % in_flight;
+    return {_mm_set_pd(f.h[b][2], f.h[a][1]),
+            _mm_set_pd(f.h[b][3], f.h[a][2]),
+            f.h[a][3],
+            f.h[c][3],
+            _mm_set_pd(f.yi[b], f.yi[a]),
+            f.yi[c]};
+}
+
+inline void store_handover(PointsInFlight& f, std::size_t t, const Handover& v) {
+    const std::size_t a = t % in_flight, b = (t - skew) % in_flight, c = (t - 2 * skew) % in_flight;
+    f.h[a][1] = low(v.e1), f.h[a][2] = low(v.e2), f.h[a][3] = v.e3;
+    f.h[b][2] = high(v.e1), f.h[b][3] = high(v.e2);
+    f.h[c][3] = v.c3;
+    f.yi[a] = low(v.y), f.yi[b] = high(v.y), f.yi[c] = v.yc;
 }
 
 // Steps from s on while four nonzero pivots meet, with the four rows and the points in
@@ -59,73 +92,61 @@ inline void data_step(PointsInFlight& f, const double* q, const double* y, std::
 std::size_t data_steps_in_registers(PointsInFlight& f, const double* q, const double* y,
                                     std::size_t count, std::size_t s, double* r, double* z,
                                     double& fp) {
-    const std::size_t a = (s - 1) % spline_order, b = (s - 2) % spline_order,
-                      c = (s - 3) % spline_order;
     // Rows: diagonals, the entries the pivots reach (row 1 stops at entry 2, row 2 at 1).
     __m128d w01 = _mm_set_pd(r[4], r[0]), w23 = _mm_set_pd(r[12], r[8]);
     __m128d e1 = _mm_set_pd(r[5], r[1]), e2 = _mm_set_pd(r[6], r[2]);
     double r03 = r[3], r21 = r[9];
     __m128d z01 = _mm_loadu_pd(z), z23 = _mm_loadu_pd(z + 2);
-    // Lane pairs of the points in flight, as the next step reads them.
-    __m128d a1b2 = _mm_set_pd(f.h[b][2], f.h[a][1]); // becomes (pivot 1 of a, pivot 2 of b)
-    __m128d a2b3 = _mm_set_pd(f.h[b][3], f.h[a][2]);
-    double a3 = f.h[a][3], c3 = f.h[c][3];
-    __m128d yab = _mm_set_pd(f.yi[b], f.yi[a]);
-    double yc = f.yi[c];
+    Handover older = load_handover(f, s - 2); // what this step takes
+    Handover newer = load_handover(f, s - 1);
     const __m128d zero = _mm_setzero_pd();
     for (; s < count; ++s) {
         const double* n = q + s * spline_order;
-        const __m128d p01 = _mm_unpacklo_pd(_mm_set_sd(n[0]), a1b2);
-        const __m128d p23 = _mm_set_pd(c3, high(a1b2));
+        const __m128d p01 = _mm_unpacklo_pd(_mm_set_sd(n[0]), older.e1);
+        const __m128d p23 = _mm_set_pd(older.c3, high(older.e1));
         if (_mm_movemask_pd(_mm_or_pd(_mm_cmpeq_pd(p01, zero), _mm_cmpeq_pd(p23, zero))))
             break;
-        __m128d x1 = _mm_unpacklo_pd(_mm_set_sd(n[1]), a2b3);
-        __m128d x2 = _mm_set_pd(a3, n[2]);
-        double x3 = n[3];
-        __m128d y01 = _mm_unpacklo_pd(_mm_set_sd(y[s]), yab);
-        __m128d y23 = _mm_set_pd(yc, high(yab));
-        double b3 = high(a2b3);
+        Handover out;
+        out.e1 = _mm_unpacklo_pd(_mm_set_sd(n[1]), older.e2);
+        out.e2 = _mm_set_pd(older.e3, n[2]);
+        out.e3 = n[3];
+        out.y = _mm_unpacklo_pd(_mm_set_sd(y[s]), older.y);
+        __m128d y23 = _mm_set_pd(older.yc, high(older.y));
+        out.c3 = high(older.e2);
         __m128d cs, sn;
         givens_2(p01, w01, cs, sn);
-        rotate_2(cs, sn, y01, z01);
-        rotate_2(cs, sn, x1, e1);
-        rotate_2(cs, sn, x2, e2);
-        rotate(low(cs), low(sn), x3, r03);
+        rotate_2(cs, sn, out.y, z01);
+        rotate_2(cs, sn, out.e1, e1);
+        rotate_2(cs, sn, out.e2, e2);
+        rotate(low(cs), low(sn), out.e3, r03);
         givens_2(p23, w23, cs, sn);
         rotate_2(cs, sn, y23, z23);
-        rotate(low(cs), low(sn), b3, r21);
+        rotate(low(cs), low(sn), out.c3, r21);
         const double done = high(y23);
         fp += done * done;
-        a1b2 = x1;
-        a2b3 = x2;
-        a3 = x3;
-        c3 = b3;
-        yab = y01;
-        yc = low(y23);
+        out.yc = low(y23);
+        older = newer;
+        newer = out;
     }
     r[0] = low(w01), r[4] = high(w01), r[8] = low(w23), r[12] = high(w23);
     r[1] = low(e1), r[5] = high(e1), r[2] = low(e2), r[6] = high(e2);
     r[3] = r03, r[9] = r21;
     _mm_storeu_pd(z, z01);
     _mm_storeu_pd(z + 2, z23);
-    const std::size_t na = (s - 1) % spline_order, nb = (s - 2) % spline_order,
-                      nc = (s - 3) % spline_order;
-    f.h[na][1] = low(a1b2), f.h[na][2] = low(a2b3), f.h[na][3] = a3;
-    f.h[nb][2] = high(a1b2), f.h[nb][3] = high(a2b3);
-    f.h[nc][3] = c3;
-    f.yi[na] = low(yab), f.yi[nb] = high(yab), f.yi[nc] = yc;
+    store_handover(f, s - 2, older);
+    store_handover(f, s - 1, newer);
     return s;
 }
 
 } // namespace
 
-// Point i takes pivot p on step i + p: on each step the four pivots belong to four points
+// Point i takes pivot p on step i + 2p: on each step the four pivots belong to four points
 // and four different rows, and each row still meets the points in order.
 void rotate_interval_points(const double* q, const double* y, std::size_t count, double* r,
                             double* z, double& fp) {
     PointsInFlight f;
-    for (std::size_t s = 0; s < count + spline_order - 1;) {
-        if (s >= spline_order - 1 && s < count) {
+    for (std::size_t s = 0; s < count + last_lag;) {
+        if (s >= last_lag && s < count) {
             s = data_steps_in_registers(f, q, y, count, s, r, z, fp);
             if (s == count)
                 continue;
