@@ -36,6 +36,7 @@ inline void bspline_values(const double* t, std::size_t l, double x, double h[sp
     }
 }
 
+// The first and the second lane of an SSE2 pair.
 inline double low(__m128d v) {
     return _mm_cvtsd_f64(v);
 }

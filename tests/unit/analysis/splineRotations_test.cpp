@@ -20,7 +20,9 @@ std::vector<std::uint64_t> bits(const std::vector<double>& v) {
     return out;
 }
 
-double uniform(synthetic::Rng& rng) { return double(rng.next_u64() >> 11) * 0x1p-53; }
+double uniform(synthetic::Rng& rng) {
+    return double(rng.next_u64() >> 11) * 0x1p-53;
+}
 
 struct PointsCase {
     const char* name;
