@@ -2,6 +2,7 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <emmintrin.h>
 #include <stdexcept>
 #include <string>
 
@@ -77,13 +78,31 @@ std::vector<double> savitzky_golay(const std::vector<double>& y, double window_s
     }
     std::copy(y.begin(), y.end(), ext.begin() + std::ptrdiff_t(half));
 
-    // Weight by weight over the whole output: contiguous, vectorisable inner loop.
-    std::vector<double> out(n, 0.0);
-    for (std::size_t j = 0; j < c.size(); ++j) {
-        const double cj = c[j];
-        const double* src = ext.data() + j;
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] += cj * src[i];
+    // Eight outputs at a time held in registers through all the weights; every output still
+    // sums its terms from the first weight to the last, starting at 0.
+    std::vector<double> out(n);
+    const double* src = ext.data();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        const double* row = src + i;
+        for (std::size_t j = 0; j < c.size(); ++j, ++row) {
+            const __m128d cj = _mm_set1_pd(c[j]);
+            a0 = _mm_add_pd(a0, _mm_mul_pd(cj, _mm_loadu_pd(row)));
+            a1 = _mm_add_pd(a1, _mm_mul_pd(cj, _mm_loadu_pd(row + 2)));
+            a2 = _mm_add_pd(a2, _mm_mul_pd(cj, _mm_loadu_pd(row + 4)));
+            a3 = _mm_add_pd(a3, _mm_mul_pd(cj, _mm_loadu_pd(row + 6)));
+        }
+        _mm_storeu_pd(&out[i], a0);
+        _mm_storeu_pd(&out[i + 2], a1);
+        _mm_storeu_pd(&out[i + 4], a2);
+        _mm_storeu_pd(&out[i + 6], a3);
+    }
+    for (; i < n; ++i) {
+        double sum = 0.0;
+        for (std::size_t j = 0; j < c.size(); ++j)
+            sum += c[j] * src[i + j];
+        out[i] = sum;
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include "analysis/analysisErrors.h"
 #include "analysis/bsplineKernels.h"
+#include "analysis/splineRotations.h"
 
 // Dierckx's curfit strategy (Curve and Surface Fitting with Splines, ch. 5):
 //  1. Start from the least-squares cubic polynomial. While the least-squares spline on the
@@ -63,6 +64,8 @@ private:
 
     std::vector<double> _t;           // knots
     std::vector<double> _q;           // the four B-spline values of every data point
+    std::vector<char> _fresh;         // knots set since the last fit, whose B-splines changed
+    std::vector<char> _stale;         // knot intervals whose B-spline values must be redone
     std::vector<std::size_t> _cell;   // the knot interval (left knot index) of every data point
     std::vector<double> _r;           // triangularised observation matrix, 4 per row
     std::vector<double> _z;           // rotated right-hand side
@@ -85,6 +88,7 @@ private:
 // Interior knots at data points x[2] .. x[m-3]: cubic interpolation with not-a-knot ends.
 void Curfit::set_interpolation_knots() {
     _t.assign(_m + spline_order, 0.0);
+    _fresh.assign(_t.size(), 1);
     for (std::size_t i = 0; i + 2 * spline_order < _t.size(); ++i)
         _t[spline_order + i] = _x[2 + i];
     set_boundary_knots();
@@ -135,15 +139,41 @@ double Curfit::least_squares(std::size_t restart_interval) {
         while (xi >= t[l + 1] && l != nk1 - 1)
             ++l;
         _cell[i] = l;
-        detail::bspline_values(t, l, xi, &_q[i * spline_order]);
     }
-    std::size_t recorded = begin_row; // next interval whose checkpoint is due
+    // A point's values depend on the knots t[l-2] .. t[l+3] around its interval l only: where
+    // none of them is new, the values of the previous fit still hold, to the bit.
+    _stale.assign(nk1, 0);
+    for (std::size_t k = 0; k < _fresh.size(); ++k)
+        if (_fresh[k])
+            for (std::size_t c = k > 3 ? k - 3 : 0; c <= std::min(k + 2, nk1 - 1); ++c)
+                _stale[c] = 1;
+    std::size_t waiting = _m; // a stale point without a partner yet
     for (std::size_t i = first_point; i < _m; ++i) {
-        double yi = _y[i];
-        const std::size_t first_row = _cell[i] - (spline_order - 1);
+        if (!_stale[_cell[i]])
+            continue;
+        if (waiting == _m) {
+            waiting = i;
+            continue;
+        }
+        detail::bspline_values_pair(t, _cell[waiting], _x[waiting], _cell[i], _x[i],
+                                    &_q[waiting * spline_order], &_q[i * spline_order]);
+        waiting = _m;
+    }
+    if (waiting != _m)
+        detail::bspline_values(t, _cell[waiting], _x[waiting], &_q[waiting * spline_order]);
+    std::fill(_fresh.begin(), _fresh.end(), 0);
+
+    // The points of one knot interval at a time; a checkpoint is due on entering it.
+    std::size_t recorded = begin_row; // next interval whose checkpoint is due
+    for (std::size_t begin = first_point; begin < _m;) {
+        const std::size_t cell = _cell[begin];
+        std::size_t end = begin + 1;
+        while (end < _m && _cell[end] == cell)
+            ++end;
+        const std::size_t first_row = cell - (spline_order - 1);
         while (recorded <= first_row) {
             Checkpoint& cp = _checkpoints[recorded];
-            cp.point = i;
+            cp.point = begin;
             cp.fp = fp;
             const std::size_t rows = std::min<std::size_t>(spline_order, nk1 - recorded);
             std::fill(cp.rows, cp.rows + spline_order * spline_order, 0.0);
@@ -152,20 +182,9 @@ double Curfit::least_squares(std::size_t restart_interval) {
             std::copy(&_z[recorded], &_z[recorded + rows], cp.z);
             ++recorded;
         }
-        double h[spline_order];
-        std::copy(&_q[i * spline_order], &_q[i * spline_order] + spline_order, h);
-        for (std::size_t p = 0; p < spline_order; ++p) {
-            const double piv = h[p];
-            if (piv == 0.0)
-                continue;
-            double* row = &_r[(first_row + p) * spline_order];
-            double cs, sn;
-            detail::givens(piv, row[0], cs, sn);
-            detail::rotate(cs, sn, yi, _z[first_row + p]);
-            for (std::size_t r = p + 1; r < spline_order; ++r)
-                detail::rotate(cs, sn, h[r], row[r - p]);
-        }
-        fp += yi * yi;
+        detail::rotate_interval_points(&_q[begin * spline_order], _y + begin, end - begin,
+                                       &_r[first_row * spline_order], &_z[first_row], fp);
+        begin = end;
     }
     _c.assign(n(), 0.0);
     detail::back_substitute(_r.data(), spline_order, _z.data(), nk1, spline_order, _c.data());
@@ -232,6 +251,7 @@ std::size_t Curfit::add_knot() {
     _fpint[chosen] = fpmax * double(_nrdata[chosen]) / am;
     _fpint[chosen + 1] = fpmax * double(_nrdata[chosen + 1]) / am;
     _t.insert(_t.begin() + std::ptrdiff_t(chosen + spline_order), knot);
+    _fresh.insert(_fresh.begin() + std::ptrdiff_t(chosen + spline_order), 1);
     return chosen;
 }
 
@@ -316,42 +336,7 @@ Spline Curfit::smoothing(double fp0, double fp_inf) {
             g[i * g_stride + spline_order] = 0.0;
             c[i] = _z[i];
         }
-        for (std::size_t it = 0; it < rows_b; ++it) {
-            double h[g_stride];
-            for (std::size_t i = 0; i < g_stride; ++i)
-                h[i] = b[it * g_stride + i] * pinv;
-            double yi = 0.0;
-            for (std::size_t j = it; j < nk1; ++j) {
-                double* row = &g[j * g_stride];
-                const std::size_t width =
-                    j == nk1 - 1 ? 0 : (j >= rows_b ? nk1 - 1 - j : spline_order);
-                if (row[0] > 0.0 && std::fabs(h[0]) <= row[0] * 0x1p-27) {
-                    // The row has decayed far below the diagonal: 1 + (piv/ww)^2 rounds to 1,
-                    // so the full rotation has cs = 1 and dd = ww exactly; skip its sqrt and
-                    // two divisions (this tail is most of the O(n^2) work).
-                    const double sn = h[0] / row[0];
-                    const double y0 = yi;
-                    yi = y0 - sn * c[j];
-                    c[j] = c[j] + sn * y0;
-                    for (std::size_t i = 1; i <= width; ++i) {
-                        const double a0 = h[i];
-                        h[i - 1] = a0 - sn * row[i];
-                        row[i] = row[i] + sn * a0;
-                    }
-                } else {
-                    double cs, sn;
-                    detail::givens(h[0], row[0], cs, sn);
-                    detail::rotate(cs, sn, yi, c[j]);
-                    for (std::size_t i = 1; i <= width; ++i) {
-                        detail::rotate(cs, sn, h[i], row[i]);
-                        h[i - 1] = h[i];
-                    }
-                }
-                if (j == nk1 - 1)
-                    break;
-                h[width] = 0.0;
-            }
-        }
+        detail::rotate_jump_rows(b.data(), rows_b, pinv, g.data(), c.data(), nk1);
         detail::back_substitute(g.data(), g_stride, c.data(), nk1, g_stride, c.data());
         fp = residual_sum(c);
         const double fpms = fp - _s;
@@ -418,6 +403,7 @@ Spline Curfit::run() {
     }
     const double acc = tolerance * _s;
     _t.assign(min_knots, 0.0);
+    _fresh.assign(min_knots, 1);
     _nrdata.assign(1, _m - 2);
     double fp0 = 0.0, fpold = 0.0, fp = 0.0, fpms = 0.0;
     int nplus = 0;
