@@ -117,6 +117,8 @@ void tick(benchmark::State& state, bool withReference, bool shifts = false) {
         shifts ? static_cast<QCustomPlot*>(scene.window->findChild<ShiftsView*>()->frequency_area())
                : scene.window->ui.pltB;
     state.counters["points_F_curve"] = frequencies->graph(0)->dataCount();
+    state.counters["window_h"] = scene.window->height();
+    state.counters["plot_h"] = frequencies->height();
 }
 
 void BM_PipelineOnly(benchmark::State& state) {

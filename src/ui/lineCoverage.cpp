@@ -10,6 +10,14 @@ double overlap(double a, double b, double c) {
     return std::max(0.0, std::min(b, c + 1) - std::max(a, c));
 }
 
+// Over what earlier segments inked, as the stroker's segments blend one over the other: a
+// noisy band's overlapping edges add up to solid colour.
+inline void blend(std::uint8_t* cell, double share) {
+    const int value = int(share * 255 + 0.5);
+    const int old = *cell;
+    *cell = std::uint8_t(old + value - (old * value + 127) / 255);
+}
+
 int floor_int(double v) {
     const int i = int(v);
     return v < i ? i - 1 : i;
@@ -31,6 +39,7 @@ void LineCoverage::sweep(bool steep, double from, double to, double half_across,
     const int first = std::max(0, floor_int(from));
     const int last = std::min(extent_major - 1, floor_int(to));
     int minor_low = extent_minor, minor_high = -1;
+    std::uint8_t* const base = _coverage.data();
     for (int major = first; major <= last; ++major) {
         // The share of this row (column) the segment spans along its length: whole but at
         // the ends.
@@ -41,31 +50,19 @@ void LineCoverage::sweep(bool steep, double from, double to, double half_across,
         const double low = centre - half_across, high = centre + half_across;
         const int low_pixel = floor_int(low), high_pixel = floor_int(high);
         const int begin = std::max(low_pixel, 0), end = std::min(high_pixel, extent_minor - 1);
-        std::uint8_t* cells = _coverage.data() + std::size_t(major) * stride_major;
-        // Over what earlier segments inked, as the stroker's segments blend one over the
-        // other: a noisy band's overlapping edges add up to solid colour.
-        const auto blend = [&](int minor, double share) {
-            const int value = int(share * 255 + 0.5);
-            std::uint8_t& cell = cells[std::size_t(minor) * stride_minor];
-            cell = std::uint8_t(cell + value - (cell * value + 127) / 255);
-        };
+        std::uint8_t* cells = base + std::size_t(major) * stride_major;
         if (along == 1.0 && low_pixel >= 0 && high_pixel < extent_minor &&
             high_pixel - low_pixel == 1) {
             // The common case of a curve's steep segments: a whole row, two pixels.
-            blend(low_pixel, low_pixel + 1 - low);
-            blend(high_pixel, high - high_pixel);
+            blend(cells + std::size_t(low_pixel) * stride_minor, low_pixel + 1 - low);
+            blend(cells + std::size_t(high_pixel) * stride_minor, high - high_pixel);
         } else {
-            const auto ink = [&](int minor, double share) {
-                if (minor >= begin && minor <= end)
-                    blend(minor, std::min(share, 1.0));
-            };
-            if (low_pixel == high_pixel) {
-                ink(low_pixel, along * (high - low));
-            } else {
-                ink(low_pixel, along * (low_pixel + 1 - low));
-                for (int minor = low_pixel + 1; minor < high_pixel; ++minor)
-                    ink(minor, along);
-                ink(high_pixel, along * (high - high_pixel));
+            for (int minor = begin; minor <= end; ++minor) {
+                const double across = low_pixel == high_pixel ? high - low
+                                      : minor == low_pixel    ? minor + 1 - low
+                                      : minor == high_pixel   ? high - minor
+                                                              : 1.0;
+                blend(cells + std::size_t(minor) * stride_minor, std::min(along * across, 1.0));
             }
         }
         minor_low = std::min(minor_low, begin);
@@ -86,14 +83,15 @@ void LineCoverage::add_segment(QPointF a, QPointF b) {
     a -= _area.topLeft();
     b -= _area.topLeft();
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double length = std::hypot(dx, dy);
+    const double length = std::sqrt(dx * dx + dy * dy); // pixel distances: no overflow
     const bool steep = std::abs(dy) >= std::abs(dx);
     // Along the major axis: the ends, moved out by the square caps' projection.
     const double a_major = steep ? a.y() : a.x(), b_major = steep ? b.y() : b.x();
     const double a_minor = steep ? a.x() : a.y();
     const double d_major = steep ? dy : dx, d_minor = steep ? dx : dy;
     if (length < 1e-9) {
-        sweep(true, a.y() - _half, a.y() + _half, _half, [&](double) { return a.x(); });
+        const double x = a.x();
+        sweep(true, a.y() - _half, a.y() + _half, _half, [x](double) { return x; });
         return;
     }
     const double cap = _half * std::abs(d_major) / length;
@@ -102,7 +100,8 @@ void LineCoverage::add_segment(QPointF a, QPointF b) {
     // Across the line, a width w spans w / cos(angle) of a row.
     const double half_across = _half * length / std::abs(d_major);
     const double lo_end = std::min(a_major, b_major), hi_end = std::max(a_major, b_major);
-    sweep(steep, low, high, half_across, [&](double major) {
+    // Captured by value: the mask's byte stores could otherwise alias them.
+    sweep(steep, low, high, half_across, [=](double major) {
         return a_minor + (std::clamp(major, lo_end, hi_end) - a_major) * slope;
     });
 }

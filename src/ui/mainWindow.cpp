@@ -168,7 +168,7 @@ void MainWindow::_configure_plot() {
     // One sweep curve per overtone for multiscan, in the overtone's colour, default width.
     for (int i = 0; i < 5; ++i) {
         _sweep_multi[std::size_t(i)] =
-            ui.plt->addGraph(_plt0->axis(QCPAxis::atBottom), _plt0->axis(QCPAxis::atLeft));
+            new LiveCurve(_plt0->axis(QCPAxis::atBottom), _plt0->axis(QCPAxis::atLeft));
         _sweep_multi[std::size_t(i)]->setPen(
             QPen(QColor(q(Constants::plot_color_multi[std::size_t(i)]))));
     }

@@ -32,17 +32,19 @@ Extremes extremes(const std::vector<double>& values) {
 void set_history(QCPGraph* curve, const std::vector<double>& times,
                  const std::vector<double>& values, double offset) {
     const std::size_t n = std::min(times.size(), values.size());
-    QVector<QCPGraphData> points;
-    points.reserve(int(n));
+    QVector<QCPGraphData> points(static_cast<int>(n));
+    QCPGraphData* out = points.data();
+    int count = 0;
     bool sorted = true;
     for (std::size_t j = n; j-- > 0;) {
         const double t = times[j];
         if (std::isnan(t))
             continue;
-        if (!points.isEmpty() && t < points.constLast().key)
+        if (count > 0 && t < out[count - 1].key)
             sorted = false;
-        points.append(QCPGraphData(t, values[j] - offset));
+        out[count++] = QCPGraphData(t, values[j] - offset);
     }
+    points.resize(count);
     store(curve, points, sorted);
 }
 

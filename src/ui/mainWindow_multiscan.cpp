@@ -66,19 +66,20 @@ void MainWindow::_draw_multiscan(const RunSnapshot& run, bool curves) {
                 _y_freq_max[k] = _y_freq_min[k] = _y_diss_max[k] = _y_diss_min[k] = 0;
             continue;
         }
-        std::vector<double> F = run.overtones[k].frequency;
-        std::vector<double> D = run.overtones[k].dissipation;
+        // The histories as the run holds them, drawn minus the reference (0 without one): no
+        // copy of five full histories each tick. Subtraction keeps the order of the values,
+        // so the extremes minus the reference are the extremes of the differences.
+        const std::vector<double>& F = run.overtones[k].frequency;
+        const std::vector<double>& D = run.overtones[k].dissipation;
+        const double f_ref = _reference_flag ? _reference_value_frequency_array[k] : 0.0;
+        const double d_ref = _reference_flag ? _reference_value_dissipation_array[k] : 0.0;
         if (_reference_flag) {
-            for (double& f : F)
-                f -= _reference_value_frequency_array[k];
-            for (double& d : D)
-                d -= _reference_value_dissipation_array[k];
             const curves::Extremes f = curves::extremes(F);
             const curves::Extremes d = curves::extremes(D);
-            _y_freq_max[k] = f.valid() ? f.max : std::nan("");
-            _y_freq_min[k] = f.valid() ? f.min : std::nan("");
-            _y_diss_max[k] = d.valid() ? d.max : std::nan("");
-            _y_diss_min[k] = d.valid() ? d.min : std::nan("");
+            _y_freq_max[k] = f.valid() ? f.max - f_ref : std::nan("");
+            _y_freq_min[k] = f.valid() ? f.min - f_ref : std::nan("");
+            _y_diss_max[k] = d.valid() ? d.max - d_ref : std::nan("");
+            _y_diss_min[k] = d.valid() ? d.min - d_ref : std::nan("");
             // An overtone without numbers makes the common range unknown: keep the last one.
             const auto low = [](const std::array<double, 5>& a) {
                 return std::any_of(a.begin(), a.end(), [](double v) { return std::isnan(v); })
@@ -95,11 +96,11 @@ void MainWindow::_draw_multiscan(const RunSnapshot& run, bool curves) {
         }
         const std::vector<double>& t = run.overtones[k].time;
         if (_curves_F[k])
-            curves::set_history(_curves_F[k], t, F);
+            curves::set_history(_curves_F[k], t, F, f_ref);
         if (_curves_D[k])
-            curves::set_history(_curves_D[k], t, D);
-        _update_indicator_F(i, F);
-        _update_indicator_D(i, D);
+            curves::set_history(_curves_D[k], t, D, d_ref);
+        _update_indicator_F(i, {newest(F) - f_ref});
+        _update_indicator_D(i, {newest(D) - d_ref});
     }
     _autorange(_plt2, _autorange_F);
     _autorange(_pltD, _autorange_D);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/constants.h"
+#include "ui/liveCurve.h"
 #include "ui/plotAxes.h"
 
 namespace {
@@ -133,7 +134,7 @@ PlotSet configure_plots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) 
     label_axis(temperatureX, QStringLiteral("Time (s)"), false);
     label_axis(plots.temperature->axis(QCPAxis::atLeft), QStringLiteral("Temperature (\u00b0C)"),
                true);
-    plots.temperatureCurve = plt->addGraph(temperatureX, plots.temperature->axis(QCPAxis::atLeft));
+    plots.temperatureCurve = new LiveCurve(temperatureX, plots.temperature->axis(QCPAxis::atLeft));
     plots.temperatureCurve->setPen(QPen(colour(Constants::plot_colors[4])));
 
     // Resonance frequency.
