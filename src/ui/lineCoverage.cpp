@@ -18,9 +18,15 @@ inline void blend(std::uint8_t* cell, double share) {
     *cell = std::uint8_t(old + value - (old * value + 127) / 255);
 }
 
+// The pixel of a coordinate, for coordinates first kept within a few pixels of the mask (a
+// zoomed plot hands over points far outside it, beyond what an int holds).
 int floor_int(double v) {
     const int i = int(v);
     return v < i ? i - 1 : i;
+}
+
+double near_mask(double v, int extent) {
+    return std::clamp(v, -2.0, double(extent) + 2.0);
 }
 
 } // namespace
@@ -36,8 +42,8 @@ void LineCoverage::sweep(bool steep, double from, double to, double half_across,
     const int extent_major = steep ? height : width, extent_minor = steep ? width : height;
     const std::size_t stride_major = steep ? std::size_t(width) : 1;
     const std::size_t stride_minor = steep ? 1 : std::size_t(width);
-    const int first = std::max(0, floor_int(from));
-    const int last = std::min(extent_major - 1, floor_int(to));
+    const int first = std::max(0, floor_int(near_mask(from, extent_major)));
+    const int last = std::min(extent_major - 1, floor_int(near_mask(to, extent_major)));
     int minor_low = extent_minor, minor_high = -1;
     std::uint8_t* const base = _coverage.data();
     for (int major = first; major <= last; ++major) {
@@ -47,7 +53,8 @@ void LineCoverage::sweep(bool steep, double from, double to, double half_across,
         if (along <= 0)
             continue;
         const double centre = centre_at(std::clamp(major + 0.5, from, to));
-        const double low = centre - half_across, high = centre + half_across;
+        const double low = near_mask(centre - half_across, extent_minor);
+        const double high = near_mask(centre + half_across, extent_minor);
         const int low_pixel = floor_int(low), high_pixel = floor_int(high);
         const int begin = std::max(low_pixel, 0), end = std::min(high_pixel, extent_minor - 1);
         std::uint8_t* cells = base + std::size_t(major) * stride_major;

@@ -69,6 +69,8 @@ TEST(LineCoverage, InksWhatTheStrokerInks) {
         {{{5.25, 30.2}, {5.75, 8.1}, {6.25, 25.3}, {6.75, 12.0}, {7.25, 28.9}, {7.75, 6.4}},
          "a noisy band, two extremes per pixel column"},
         {{{3.0, 3.0}, {20.0, 6.0}, {22.0, 30.0}, {36.0, 31.0}}, "corners"},
+        {{{20.3, -4e12}, {21.7, 5e11}}, "from far outside, as a zoomed plot hands over"},
+        {{{-3e12, 10.5}, {4e12, 10.5}}, "across, both ends far outside"},
     };
     for (const auto& c : cases) {
         // Thinner pens take the stroker's own fast path, not the mask.
