@@ -144,6 +144,7 @@ private:
     void _draw_calibration(const RunSnapshot& run);
     // `curves` false: the indicators only (the plots are behind the Shifts view).
     void _draw_multiscan(const RunSnapshot& run, bool curves = true);
+    void _show_multiscan_indicators(const RunSnapshot& run);
     void _draw_temperature(const RunSnapshot& run);
     void _draw_markers(const RunSnapshot& run);
     void _draw_sweep(const RunSnapshot& run, const std::vector<double>& frequencies, bool sorted);

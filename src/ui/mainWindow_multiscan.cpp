@@ -8,25 +8,30 @@
 
 // The multiscan stage of the update pipeline: the per-overtone drawing.
 
+// The newest frequency and dissipation of each overtone, minus the reference when one is set.
+void MainWindow::_show_multiscan_indicators(const RunSnapshot& run) {
+    for (int i = 0; i < _overtones_number_all; ++i) {
+        const auto k = std::size_t(i);
+        double f = 0, d = 0;
+        if (scan_selector[k]) {
+            f = newest(run.overtones[k].frequency);
+            d = newest(run.overtones[k].dissipation);
+            if (_reference_flag) {
+                f -= _reference_value_frequency_array[k];
+                d -= _reference_value_dissipation_array[k];
+            }
+        }
+        _update_indicator_F(i, {f});
+        _update_indicator_D(i, {d});
+    }
+}
+
 void MainWindow::_draw_multiscan(const RunSnapshot& run, bool curves) {
     const int N = _overtones_number_all;
+    _show_multiscan_indicators(run);
     if (!curves) {
         // Behind the Shifts view only the indicators follow the run; the view redraws the
         // curves when it makes way.
-        for (int i = 0; i < N; ++i) {
-            const auto k = std::size_t(i);
-            double f = 0, d = 0;
-            if (scan_selector[k]) {
-                f = newest(run.overtones[k].frequency);
-                d = newest(run.overtones[k].dissipation);
-                if (_reference_flag) {
-                    f -= _reference_value_frequency_array[k];
-                    d -= _reference_value_dissipation_array[k];
-                }
-            }
-            _update_indicator_F(i, {f});
-            _update_indicator_D(i, {d});
-        }
         set_if_changed(ui.indicator_temperature, indicator_text(newest(run.temperature), 2));
         return;
     }
@@ -60,8 +65,6 @@ void MainWindow::_draw_multiscan(const RunSnapshot& run, bool curves) {
             for (QCPGraph* curve : {_curves_F[k], _curves_D[k]})
                 if (curve)
                     curve->data()->clear();
-            _update_indicator_F(i, {0});
-            _update_indicator_D(i, {0});
             if (_reference_flag)
                 _y_freq_max[k] = _y_freq_min[k] = _y_diss_max[k] = _y_diss_min[k] = 0;
             continue;
@@ -99,8 +102,6 @@ void MainWindow::_draw_multiscan(const RunSnapshot& run, bool curves) {
             curves::set_history(_curves_F[k], t, F, f_ref);
         if (_curves_D[k])
             curves::set_history(_curves_D[k], t, D, d_ref);
-        _update_indicator_F(i, {newest(F) - f_ref});
-        _update_indicator_D(i, {newest(D) - d_ref});
     }
     _autorange(_plt2, _autorange_F);
     _autorange(_pltD, _autorange_D);

@@ -409,26 +409,38 @@ TEST_F(WindowWithSim, MultiscanAndEveryStartTicksOncePerPeriod) {
     EXPECT_EQ(updates, timeouts);
 }
 
-// "Archive raw sweeps" is off at first; ticked, it is remembered by the next window, is held
-// during a run, and the run's sweeps land in the archive its metadata names.
-TEST_F(WindowWithSim, ArchiveChoiceIsRememberedAndArchivesTheRun) {
-    QSettings("Velmora", "Velmora SW").remove(ArchiveOption::kKey);
-    const auto box_of = [](MainWindow& w) {
-        return w.findChild<ArchiveOption*>("checkBox_Archive");
-    };
+// A remembered check box of the window: off in a first window, ticked there, ticked in the
+// next window. Returns the box of `window`, ticked for its run; none when there is no box.
+template <class Box>
+Box* remembered_choice(MainWindow& window, const char* name, const char* text) {
+    QSettings("Velmora", "Velmora SW").remove(Box::kKey);
     {
         MainWindow first;
-        ASSERT_TRUE(box_of(first));
-        EXPECT_FALSE(box_of(first)->isChecked());
-        EXPECT_EQ(box_of(first)->text(), "Archive raw sweeps");
-        box_of(first)->click();
+        Box* box = first.findChild<Box*>(name);
+        EXPECT_TRUE(box) << name;
+        if (!box)
+            return nullptr;
+        EXPECT_FALSE(box->isChecked()) << name;
+        EXPECT_EQ(box->text(), text);
+        box->click();
     }
     {
         MainWindow next;
-        EXPECT_TRUE(box_of(next)->isChecked());
+        Box* box = next.findChild<Box*>(name);
+        EXPECT_TRUE(box && box->isChecked()) << name;
     }
-    ArchiveOption* box = box_of(*window);
-    box->setChecked(true);
+    Box* box = window.findChild<Box*>(name);
+    if (box)
+        box->setChecked(true);
+    return box;
+}
+
+// "Archive raw sweeps" is off at first; ticked, it is remembered by the next window, is held
+// during a run, and the run's sweeps land in the archive its metadata names.
+TEST_F(WindowWithSim, ArchiveChoiceIsRememberedAndArchivesTheRun) {
+    ArchiveOption* box =
+        remembered_choice<ArchiveOption>(*window, "checkBox_Archive", "Archive raw sweeps");
+    ASSERT_TRUE(box);
 
     calibrate();
     Ui_MainWindow& ui = window->ui;
@@ -455,23 +467,9 @@ TEST_F(WindowWithSim, ArchiveChoiceIsRememberedAndArchivesTheRun) {
 // "Continuous peak position" is off at first; ticked, it is remembered by the next window, is
 // held during a run, and the run's metadata records the method.
 TEST_F(WindowWithSim, ContinuousPeakChoiceIsRememberedAndRecordedInTheRun) {
-    QSettings("Velmora", "Velmora SW").remove(PeakPositionOption::kKey);
-    const auto box_of = [](MainWindow& w) {
-        return w.findChild<PeakPositionOption*>("checkBox_ContinuousPeak");
-    };
-    {
-        MainWindow first;
-        ASSERT_TRUE(box_of(first));
-        EXPECT_FALSE(box_of(first)->isChecked());
-        EXPECT_EQ(box_of(first)->text(), "Continuous peak position");
-        box_of(first)->click();
-    }
-    {
-        MainWindow next;
-        EXPECT_TRUE(box_of(next)->isChecked());
-    }
-    PeakPositionOption* box = box_of(*window);
-    box->setChecked(true);
+    PeakPositionOption* box = remembered_choice<PeakPositionOption>(
+        *window, "checkBox_ContinuousPeak", "Continuous peak position");
+    ASSERT_TRUE(box);
 
     calibrate();
     Ui_MainWindow& ui = window->ui;
