@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "base/constants.h"
 #include "common/fileStorage.h"
 #include "common/instrumentFiles.h"
-#include "core/constants.h"
 
 // Reading the 100001-row calibration file starts every measurement run.
 static void BM_ReadCalibrationFile(benchmark::State& state) {

@@ -10,14 +10,14 @@
 
 #include <unistd.h>
 
+#include "base/numberText.h"
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
 #include "common/instrumentStore.h"
 #include "common/logger.h"
-#include "common/numberText.h"
 #include "common/shutdownSignals.h"
 #include "control/runController.h"
-#include "processors/directCommands.h"
+#include "device/directCommands.h"
 #include "stdinLines.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <optional>
 
-#include "common/numberText.h"
-#include "data_view/shiftReport.h"
+#include "base/numberText.h"
+#include "data_stats/shiftReport.h"
 
 namespace cli {
 

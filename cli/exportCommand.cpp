@@ -9,11 +9,11 @@
 #include <string>
 
 #include "common/numberTable.h"
-#include "control/runEvents.h"
-#include "data_view/measurementExport.h"
-#include "data_view/measurementTable.h"
-#include "data_view/shiftReport.h"
+#include "data_stats/measurementExport.h"
+#include "data_stats/measurementTable.h"
+#include "data_stats/shiftReport.h"
 #include "decimalInterval.h"
+#include "run_files/runEvents.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "subcommands.h"
 
-#include "processors/acquisitionChild.h"
+#include "acquisition/acquisitionChild.h"
 
 #include <QCoreApplication>
 

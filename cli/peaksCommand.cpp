@@ -5,7 +5,7 @@
 
 #include "common/instrumentFiles.h"
 #include "common/instrumentStore.h"
-#include "core/worker.h"
+#include "control/worker.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 #include "subcommands.h"
 
-#include "processors/deviceLink.h"
+#include "device/deviceLink.h"
 
 #include <cstdio>
 

@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include "archive/archiveReader.h"
-#include "common/numberText.h"
-#include "control/runMetadata.h"
-#include "core/worker.h"
+#include "base/numberText.h"
+#include "control/worker.h"
 #include "refitRun.h"
+#include "run_files/runMetadata.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <ctime>
 #include <thread>
 
+#include "acquisition/channelResultSink.h"
 #include "analysis/measurementAnalysis.h"
 #include "archive/archiveReader.h"
-#include "core/worker.h"
-#include "processors/channelResultSink.h"
-#include "processors/replyDecoder.h"
+#include "control/worker.h"
+#include "device/replyDecoder.h"
 
 namespace {
 

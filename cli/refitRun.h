@@ -7,7 +7,7 @@
 
 #include "analysis/peakPosition.h"
 #include "archive/sweepArchive.h"
-#include "common/result.h"
+#include "base/result.h"
 
 namespace archive {
 class ArchiveReader;

@@ -4,10 +4,10 @@
 #include <iostream>
 #include <string>
 
-#include "data_view/fileReport.h"
-#include "data_view/intervalStats.h"
-#include "data_view/measurementTable.h"
-#include "data_view/multiscanCsv.h"
+#include "data_report/fileReport.h"
+#include "data_stats/intervalStats.h"
+#include "data_stats/measurementTable.h"
+#include "data_stats/multiscanCsv.h"
 #include "decimalInterval.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/result.h"
+#include "base/result.h"
 
 // Misbehaviour the simulated instrument shows on demand, so the host's failure paths can be
 // exercised without breaking real hardware.

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/constants.h"
+#include "base/constants.h"
 
 namespace sim {
 

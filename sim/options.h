@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/result.h"
+#include "base/result.h"
 
 #include "crystalModel.h"
 #include "faults.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "common/result.h"
+#include "base/result.h"
 
 // The instrument's end of a pseudo-terminal. The host opens the slave device like a USB
 // serial port; this side keeps the master open for the simulator's whole life.

@@ -7,13 +7,13 @@
 #include <random>
 #include <string>
 
+#include "acquisition/temperatureStep.h"
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
-#include "processors/channels/channelFrames.h"
-#include "processors/channels/runMessages.h"
-#include "processors/linkCommands.h"
-#include "processors/sweepReader.h"
-#include "processors/temperatureStep.h"
+#include "device/linkCommands.h"
+#include "device/sweepReader.h"
+#include "run/channelFrames.h"
+#include "run/runMessages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "analysis/savitzkyGolay.h"
 #include "analysis/smoothingSpline.h"
 #include "analysis/sweepAnalysis.h"
-#include "core/constants.h"
+#include "base/constants.h"
 #include "syntheticSweeps.h"
 
 // Inputs are the synthetic sweeps of the tests: a 5 MHz calibration (100001 points) and an

@@ -17,11 +17,11 @@
 
 #include "analysis/polyfit.h"
 #include "analysis/sweepAnalysis.h"
+#include "base/constants.h"
 #include "common/sweepPlan.h"
-#include "core/constants.h"
 #include "crystalModel.h"
+#include "device/replyDecoder.h"
 #include "options.h"
-#include "processors/replyDecoder.h"
 #include "protocol.h"
 
 namespace {

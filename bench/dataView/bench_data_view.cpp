@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "base/localClock.h"
 #include "common/csvRows.h"
-#include "common/localClock.h"
+#include "data_stats/multiscanCsv.h"
 #include "data_view/dataViewWindow.h"
-#include "data_view/multiscanCsv.h"
 
 // The viewer on a long multiscan file: a million every-sample rows (about 190 MB), as a
 // day-long run writes them. Rows come from the logging code's own row writer.

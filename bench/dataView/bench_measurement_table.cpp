@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bigRun.h"
-#include "data_view/decimation.h"
-#include "data_view/measurementTable.h"
+#include "data_stats/decimation.h"
+#include "data_stats/measurementTable.h"
 
 // Loading a day of every-sample multiscan rows: ten million rows of about 1.5 GB, written
 // once by the logging code's own row writer into a temporary folder that is removed at exit.

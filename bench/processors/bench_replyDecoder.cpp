@@ -1,5 +1,5 @@
-#include "core/constants.h"
-#include "processors/replyDecoder.h"
+#include "base/constants.h"
+#include "device/replyDecoder.h"
 
 #include <benchmark/benchmark.h>
 

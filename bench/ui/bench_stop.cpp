@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
+#include "acquisition/acquisitionChild.h"
+#include "base/constants.h"
 #include "common/fileManager.h"
-#include "core/constants.h"
-#include "processors/acquisitionChild.h"
 #include "simHarness.h"
 #include "ui/mainWindow.h"
 

@@ -12,8 +12,8 @@
 
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
-#include "core/worker.h"
-#include "processors/channels/runMessages.h"
+#include "control/worker.h"
+#include "run/runMessages.h"
 #include "ui/mainWindow.h"
 #include "ui/shiftsView.h"
 

@@ -5,9 +5,9 @@
 #include "analysis/analysisErrors.h"
 #include "analysis/polyfit.h"
 #include "analysis/sweepAnalysis.h"
-#include "common/console.h"
-#include "common/localClock.h"
-#include "core/constants.h"
+#include "base/console.h"
+#include "base/constants.h"
+#include "base/localClock.h"
 
 namespace analysis {
 

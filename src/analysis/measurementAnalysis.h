@@ -9,7 +9,7 @@
 
 #include "analysis/resultSink.h"
 #include "analysis/sweepAnalysis.h"
-#include "core/ringBuffer.h"
+#include "base/ringBuffer.h"
 
 namespace analysis {
 

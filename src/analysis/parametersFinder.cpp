@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "analysis/analysisErrors.h"
-#include "common/console.h"
+#include "base/console.h"
 
 namespace analysis {
 

@@ -8,8 +8,8 @@
 #include "analysis/polyfit.h"
 #include "analysis/savitzkyGolay.h"
 #include "analysis/smoothingSpline.h"
-#include "core/constants.h"
-#include "core/ringBuffer.h"
+#include "base/constants.h"
+#include "base/ringBuffer.h"
 
 namespace analysis {
 

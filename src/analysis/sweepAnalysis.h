@@ -5,7 +5,7 @@
 
 #include "analysis/parametersFinder.h"
 #include "analysis/peakPosition.h"
-#include "core/constants.h"
+#include "base/constants.h"
 
 class RingBuffer;
 

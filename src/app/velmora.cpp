@@ -6,13 +6,13 @@
 
 #include <iostream>
 
+#include "acquisition/acquisitionChild.h"
+#include "base/constants.h"
 #include "common/architecture.h"
 #include "common/dataFiles.h"
 #include "common/fileManager.h"
 #include "common/logger.h"
 #include "common/shutdownSignals.h"
-#include "core/constants.h"
-#include "processors/acquisitionChild.h"
 #include "ui/mainWindow.h"
 
 #ifdef Q_OS_WIN

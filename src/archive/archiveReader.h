@@ -5,7 +5,7 @@
 #include <string>
 
 #include "archive/sweepArchive.h"
-#include "common/result.h"
+#include "base/result.h"
 
 namespace archive {
 

@@ -3,7 +3,7 @@
 #include <hdf5.h>
 
 #include "archive/sweepArchive.h"
-#include "common/result.h"
+#include "base/result.h"
 
 // The run's settings as attributes: on the root, and on one group per overtone.
 namespace archive::settings {

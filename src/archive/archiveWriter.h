@@ -4,7 +4,7 @@
 #include <string>
 
 #include "archive/sweepArchive.h"
-#include "common/result.h"
+#include "base/result.h"
 
 namespace archive {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/osType.h"
+#include "base/osType.h"
 
 // Facts about the running system and runtime; no state.
 class Architecture {

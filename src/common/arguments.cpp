@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "core/constants.h"
+#include "base/constants.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/numberText.h"
+#include "base/numberText.h"
 
 namespace csv_rows {
 

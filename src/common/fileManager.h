@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/osType.h"
+#include "base/osType.h"
 
 // Path operations on folders and files relative to the working directory; no state.
 class FileManager {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <iostream>
 
+#include "base/constants.h"
+#include "base/localClock.h"
 #include "common/csvRows.h"
 #include "common/fileManager.h"
-#include "common/localClock.h"
 #include "common/logger.h"
 #include "common/numberTable.h"
-#include "core/constants.h"
 
 Status FileStorage::TXT_sweeps_save(const std::string& filename, const std::string& path,
                                     const std::vector<double>& data_save1,

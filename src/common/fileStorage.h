@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/result.h"
+#include "base/result.h"
 
 // Writers of the files that outlive a run; no state.
 class FileStorage {

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/numberText.h"
+#include "base/switcher.h"
 #include "common/fileManager.h"
 #include "common/numberTable.h"
-#include "common/numberText.h"
-#include "common/switcher.h"
 
 bool TemperatureSettings::operator==(const TemperatureSettings& o) const {
     return set_point == o.set_point && cycling_time == o.cycling_time && p_share == o.p_share &&

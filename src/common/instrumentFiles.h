@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "common/result.h"
-#include "core/constants.h"
+#include "base/constants.h"
+#include "base/result.h"
 
 // The seven lines of the control file "Velmora/config.txt".
 struct TemperatureSettings {

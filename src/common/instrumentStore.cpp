@@ -1,6 +1,6 @@
 #include "common/instrumentStore.h"
 
-#include "core/constants.h"
+#include "base/constants.h"
 
 InstrumentStore::InstrumentStore(std::string folder) : _folder(std::move(folder)) {
     if (_folder == ".")

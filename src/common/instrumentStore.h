@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+#include "base/switcher.h"
 #include "common/instrumentFiles.h"
-#include "common/result.h"
 #include "common/sweepPlan.h"
-#include "common/switcher.h"
 
 // Which peak list a sweep is planned from: the calibrated one, or the one the run keeps
 // moving to the latest analysed resonances.

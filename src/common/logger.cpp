@@ -16,10 +16,10 @@
 #include <unistd.h>
 #endif
 
+#include "base/constants.h"
+#include "base/localClock.h"
 #include "common/architecture.h"
 #include "common/fileManager.h"
-#include "common/localClock.h"
-#include "core/constants.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/console.h"
+#include "base/console.h"
 
 enum class LoggerLevel : int { CRITICAL = 50, ERROR = 40, WARNING = 30, INFO = 20, DEBUG = 10 };
 

@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "common/numberText.h"
+#include "base/numberText.h"
 
 std::vector<double> NumberTable::column(std::size_t c) const {
     std::vector<double> out;

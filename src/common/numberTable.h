@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/result.h"
+#include "base/result.h"
 
 // A table of numbers read from a text file: rows of equally many values.
 struct NumberTable {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numberText.h"
+#include "base/switcher.h"
 #include "common/instrumentFiles.h"
-#include "common/numberText.h"
-#include "common/switcher.h"
 
 namespace sweep_planning {
 

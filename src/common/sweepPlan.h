@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/result.h"
+#include "base/result.h"
 
 // Where and how to sweep one overtone.
 struct SweepPlan {

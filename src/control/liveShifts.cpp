@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "analysis/quantities.h"
-#include "core/constants.h"
+#include "base/constants.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "control/runReference.h"
 #include "control/runSnapshot.h"
+#include "run_files/runReference.h"
 
 // The shifts of a running measurement as researchers read them: per overtone, Δf_n/n and ΔD_n
 // over time against a reference, and the Sauerbrey mass, film thickness and overtone spread of

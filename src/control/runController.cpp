@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "common/console.h"
+#include "base/console.h"
 #include "common/fileManager.h"
 #include "common/logger.h"
 #include "control/temperatureLink.h"

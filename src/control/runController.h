@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "common/result.h"
-#include "control/runMetadata.h"
+#include "base/result.h"
 #include "control/runSnapshot.h"
 #include "control/runStatus.h"
 #include "control/timedSteps.h"
-#include "core/worker.h"
+#include "control/worker.h"
+#include "run_files/runMetadata.h"
 
 // One acquisition run as the window and the command line both see it: it owns the Worker and
 // the drain timer, starts and stops the run (Stop's ordered, timed steps spent in the event

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/constants.h"
 #include "control/runMarker.h"
-#include "control/runReference.h"
-#include "core/constants.h"
-#include "processors/channels/runMessages.h"
+#include "run/runMessages.h"
+#include "run_files/runReference.h"
 
 // The newest value of a history (newest first); NaN for an empty one.
 inline double newest(const std::vector<double>& history) {

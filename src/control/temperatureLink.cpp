@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "base/numberText.h"
 #include "common/logger.h"
-#include "common/numberText.h"
-#include "processors/directCommands.h"
+#include "device/directCommands.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "base/result.h"
 #include "common/instrumentFiles.h"
 #include "common/instrumentStore.h"
-#include "common/result.h"
-#include "processors/deviceLink.h"
+#include "device/deviceLink.h"
 
 // What the temperature and PID panel does to the instrument and the control file. Idle, a
 // command goes straight to the port; while an acquisition owns the port, the control file

@@ -14,14 +14,14 @@
 #include <cmath>
 #include <iostream>
 
-#include "common/console.h"
-#include "core/constants.h"
+#include "base/console.h"
+#include "base/constants.h"
+#include "data_stats/shiftReport.h"
+#include "data_stats/viewSeries.h"
 #include "data_view/intervalBands.h"
 #include "data_view/navigationToolbar.h"
 #include "data_view/panelPlot.h"
 #include "data_view/resultTabs.h"
-#include "data_view/shiftReport.h"
-#include "data_view/viewSeries.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "control/runMetadata.h"
+#include "data_stats/intervalStats.h"
+#include "data_stats/measurementTable.h"
+#include "data_stats/shiftColumn.h"
 #include "data_view/dataViewWindow_ui.h"
-#include "data_view/intervalStats.h"
-#include "data_view/measurementTable.h"
-#include "data_view/shiftColumn.h"
+#include "run_files/runMetadata.h"
 
 class IntervalBands;
 class NavigationToolbar;

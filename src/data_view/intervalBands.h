@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "data_view/shiftReport.h"
+#include "data_stats/shiftReport.h"
 
 class NavigationToolbar;
 class PlotCanvasWidget;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "data_view/decimation.h"
-#include "data_view/shiftColumn.h"
+#include "data_stats/decimation.h"
+#include "data_stats/shiftColumn.h"
 
 class PlotCanvasWidget;
 class QCPAbstractItem;

@@ -3,7 +3,7 @@
 #include <QGridLayout>
 #include <QTextEdit>
 
-#include "data_view/fileReport.h"
+#include "data_report/fileReport.h"
 #include "data_view/stabilityPanel.h"
 #include "data_view/statisticsPanel.h"
 

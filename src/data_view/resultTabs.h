@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "data_view/shiftReport.h"
+#include "data_stats/shiftReport.h"
 
 class QGridLayout;
 class QTextEdit;

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "core/constants.h"
+#include "base/constants.h"
 #include "data_view/plotCanvasWidget.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "data_view/stabilityFigures.h"
+#include "data_stats/stabilityFigures.h"
 
 class PlotCanvasWidget;
 class QComboBox;

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "common/result.h"
-#include "data_view/fileReport.h"
+#include "base/result.h"
+#include "data_report/fileReport.h"
 
 class QLabel;
 class QPushButton;

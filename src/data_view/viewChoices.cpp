@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QSettings>
 
-#include "core/constants.h"
+#include "base/constants.h"
 
 namespace {
 

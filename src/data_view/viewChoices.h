@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "data_view/viewSeries.h"
+#include "data_stats/viewSeries.h"
 
 class QCheckBox;
 class QComboBox;

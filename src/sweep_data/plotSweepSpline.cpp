@@ -7,8 +7,8 @@
 
 #include <qcustomplot.h>
 
-#include "common/console.h"
-#include "core/constants.h"
+#include "base/console.h"
+#include "base/constants.h"
 #include "data_view/navigationToolbar.h"
 
 namespace {

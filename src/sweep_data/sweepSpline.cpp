@@ -7,11 +7,11 @@
 #include "analysis/polyfit.h"
 #include "analysis/savitzkyGolay.h"
 #include "analysis/smoothingSpline.h"
+#include "base/constants.h"
+#include "base/numberText.h"
 #include "common/instrumentFiles.h"
 #include "common/instrumentStore.h"
 #include "common/numberTable.h"
-#include "common/numberText.h"
-#include "core/constants.h"
 
 namespace sweep_spline {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/result.h"
+#include "base/result.h"
 
 // The sweep tool's computation, without any widget: the last stored sweep of every
 // overtone, baseline-corrected, filtered and fitted with a smoothing spline against

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "common/osType.h"
-#include "common/result.h"
+#include "base/osType.h"
+#include "base/result.h"
 
 // The outside firmware uploader that the installation puts into "Velmora/firmware_update".
 namespace firmware_updater {

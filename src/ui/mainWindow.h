@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "base/constants.h"
 #include "control/runSnapshot.h"
 #include "control/runStatus.h"
 #include "control/temperatureLink.h"
 #include "control/timedSteps.h"
-#include "core/constants.h"
 #include "ui/mainWindow_new_ui.h"
 #include "ui/plotSetup.h"
 

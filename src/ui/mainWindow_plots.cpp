@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "base/numberText.h"
 #include "common/instrumentFiles.h"
 #include "common/instrumentStore.h"
 #include "common/logger.h"
-#include "common/numberText.h"
 #include "control/runController.h"
 #include "data_view/dataViewWindow.h"
 #include "sweep_data/plotSweepSpline.h"

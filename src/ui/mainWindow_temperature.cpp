@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "base/constants.h"
+#include "base/numberText.h"
 #include "common/logger.h"
-#include "common/numberText.h"
-#include "core/constants.h"
 #include "ui/popUp.h"
 
 // The temperature and PID panel's widgets; what it sends and writes goes through the

@@ -1,9 +1,9 @@
 #include "ui/mainWindow.h"
 
+#include "base/constants.h"
 #include "common/architecture.h"
 #include "common/logger.h"
-#include "core/constants.h"
-#include "processors/directCommands.h"
+#include "device/directCommands.h"
 #include "ui/firmwareUpdater.h"
 #include "ui/popUp.h"
 #include "ui/versionChecker.h"

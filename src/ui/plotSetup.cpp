@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/constants.h"
+#include "base/constants.h"
 #include "ui/liveCurve.h"
 #include "ui/plotAxes.h"
 

@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "core/constants.h"
+#include "base/constants.h"
 
 namespace {
 

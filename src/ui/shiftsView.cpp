@@ -12,8 +12,8 @@
 #include <cmath>
 #include <utility>
 
+#include "base/constants.h"
 #include "control/runController.h"
-#include "core/constants.h"
 #include "ui/liveCurve.h"
 #include "ui/plotArea.h"
 

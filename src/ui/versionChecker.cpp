@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/constants.h"
+#include "base/constants.h"
 
 VersionChecker::VersionChecker(QObject* parent)
     : QObject(parent), _manager(new QNetworkAccessManager(this)) {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "common/result.h"
+#include "base/result.h"
 
 // The maker's web endpoints used by the software check (see VersionChecker). Each has a built-in
 // default that an environment variable of the same role replaces (an installation or a test points

@@ -6,7 +6,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "common/result.h"
+#include "base/result.h"
 
 // Runs velmora-sim as a child process for end-to-end tests: a fresh temporary working
 // directory per instance, the simulator's console captured in a file there, the device

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "processors/channels/channelFrames.h"
+#include "run/channelFrames.h"
 
 namespace {
 

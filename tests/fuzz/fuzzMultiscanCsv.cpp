@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data_view/multiscanCsv.h"
+#include "data_stats/multiscanCsv.h"
 
 namespace {
 

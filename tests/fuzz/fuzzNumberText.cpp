@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/numberText.h"
+#include "base/numberText.h"
 
 namespace {
 

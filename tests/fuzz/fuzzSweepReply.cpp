@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "processors/replyDecoder.h"
+#include "device/replyDecoder.h"
 
 namespace {
 

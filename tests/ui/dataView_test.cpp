@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "core/constants.h"
+#include "base/constants.h"
 #include "dataView/csvFixtures.h"
 #include "dataView/handCsv.h"
 #include "dataView/sweepFixtures.h"

@@ -21,10 +21,10 @@
 #include <unistd.h>
 
 #include "archive/archiveReader.h"
+#include "base/constants.h"
 #include "boxDriver.h"
 #include "childProcesses.h"
 #include "common/fileManager.h"
-#include "core/constants.h"
 #include "data_view/dataViewWindow.h"
 #include "simHarness.h"
 #include "ui/archiveOption.h"

@@ -4,7 +4,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "processors/acquisitionChild.h"
+#include "acquisition/acquisitionChild.h"
 
 // Widget tests need a full QApplication; the window never needs a screen. The window's
 // Worker re-launches this very program as its acquisition child, so the child's work is

@@ -18,8 +18,8 @@
 #include <functional>
 #include <random>
 
+#include "base/constants.h"
 #include "common/fileStorage.h"
-#include "core/constants.h"
 #include "data_view/dataViewWindow.h"
 #include "data_view/intervalBands.h"
 #include "data_view/navigationToolbar.h"

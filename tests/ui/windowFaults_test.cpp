@@ -18,10 +18,10 @@
 #include <unistd.h>
 
 #include "../e2e/measurementCsv.h"
+#include "base/constants.h"
 #include "boxDriver.h"
 #include "childProcesses.h"
 #include "common/fileManager.h"
-#include "core/constants.h"
 #include "ui/mainWindow.h"
 
 // The real window offscreen, with the real acquisition child, while the instrument

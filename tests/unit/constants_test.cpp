@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/constants.h"
+#include "base/constants.h"
 
 TEST(Constants, DerivedCountsAndCalibrationAxis) {
     EXPECT_EQ(Constants::argument_default_samples, 18001);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/localClock.h"
+#include "base/localClock.h"
 #include "scopedTimeZone.h"
 
 using namespace local_clock;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "common/numberText.h"
+#include "base/numberText.h"
 
 TEST(NumberText, ShortestFollowsTheSystemRules) {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "core/ringBuffer.h"
+#include "base/ringBuffer.h"
 
 namespace {
 // NaN-aware comparison of a buffer's content with the expected values (NaN written as nan).

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/switcher.h"
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
 #include "common/sweepPlan.h"
-#include "common/switcher.h"
 #include "tempDir.h"
 
 TEST(Switcher, CrystalTypeBoundsAreExclusive) {

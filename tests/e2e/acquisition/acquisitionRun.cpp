@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "acquisition/processFactory.h"
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
-#include "processors/processFactory.h"
 
 AcquisitionRun::AcquisitionRun(const std::vector<std::string>& sim_args) {
     sim_started = sim.start(sim_args, sim_harness::with_link());

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "processors/acquisitionLauncher.h"
-#include "processors/acquisitionProcess.h"
-#include "processors/channels/channelServer.h"
+#include "acquisition/acquisitionProcess.h"
+#include "channels/acquisitionLauncher.h"
+#include "channels/channelServer.h"
 #include "simHarness.h"
 
 // One acquisition run as the Worker makes it: the channel server and the process object

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "acquisitionRun.h"
+#include "base/numberText.h"
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
 #include "common/numberTable.h"
-#include "common/numberText.h"
-#include "processors/channels/runMessages.h"
+#include "run/runMessages.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "acquisitionRun.h"
+#include "base/numberText.h"
 #include "common/instrumentFiles.h"
-#include "common/numberText.h"
 
 namespace {
 

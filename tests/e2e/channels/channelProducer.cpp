@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "processors/acquisitionLauncher.h"
-#include "processors/channels/parserProcess.h"
+#include "channels/acquisitionLauncher.h"
+#include "channels/parserProcess.h"
 
 // channel_producer SERVER burst|loop
 // or, started by AcquisitionLauncher (marker set), the launcher's arguments: then it acts

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "processors/acquisitionLauncher.h"
-#include "processors/channels/channelServer.h"
+#include "channels/acquisitionLauncher.h"
+#include "channels/channelServer.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "base/constants.h"
 #include "cliRun.h"
 #include "common/fileStorage.h"
-#include "core/constants.h"
 #include "dataView/csvFixtures.h"
 
 // velmora-cli stats on files written by the logging code: its arguments, its exit status

@@ -1,8 +1,8 @@
-#include "processors/deviceLink.h"
-#include "processors/directCommands.h"
-#include "processors/linkCommands.h"
-#include "processors/serialPortTransport.h"
-#include "processors/sweepReader.h"
+#include "device/deviceLink.h"
+#include "device/directCommands.h"
+#include "device/linkCommands.h"
+#include "device/serialPortTransport.h"
+#include "device/sweepReader.h"
 
 #include "simHarness.h"
 

@@ -8,13 +8,13 @@
 
 #include "../processors/linkFakes.h"
 #include "../tempDir.h"
+#include "acquisition/acquisitionParts.h"
+#include "acquisition/multiscanProcess.h"
+#include "acquisition/serialProcess.h"
+#include "base/numberText.h"
 #include "common/instrumentStore.h"
-#include "common/numberText.h"
-#include "processors/acquisitionParts.h"
-#include "processors/channels/runMessages.h"
-#include "processors/linkCommands.h"
-#include "processors/multiscanProcess.h"
-#include "processors/serialProcess.h"
+#include "device/linkCommands.h"
+#include "run/runMessages.h"
 
 namespace {
 

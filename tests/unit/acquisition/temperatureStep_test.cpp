@@ -7,8 +7,8 @@
 
 #include "../processors/linkFakes.h"
 #include "../tempDir.h"
+#include "acquisition/temperatureStep.h"
 #include "common/fileManager.h"
-#include "processors/temperatureStep.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "analysis/analysisErrors.h"
 #include "analysis/findPeak.h"
-#include "core/constants.h"
+#include "base/constants.h"
 #include "syntheticSweeps.h"
 
 using namespace analysis;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "processors/channels/runMessages.h"
+#include "run/runMessages.h"
 
 namespace {
 

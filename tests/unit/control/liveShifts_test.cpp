@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "base/constants.h"
 #include "control/liveShifts.h"
-#include "core/constants.h"
 
 // The live shifts of a run: hand-computed Δf_n/n, ΔD_n, Sauerbrey mass, thickness and spread,
 // and which reference they are taken against.

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "../tempDir.h"
-#include "control/runEvents.h"
+#include "run_files/runEvents.h"
 
 // The run's markers as the metadata file keeps them and as an export writes them beside it.
 

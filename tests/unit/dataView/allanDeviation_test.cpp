@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "data_view/allanDeviation.h"
+#include "data_stats/allanDeviation.h"
 
 // The overlapping Allan deviation against the textbook results: white frequency noise falls as
 // sigma * sqrt(tau0 / tau), a linear drift a*t gives a * tau / sqrt(2) exactly.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "data_view/clockColumn.h"
+#include "data_stats/clockColumn.h"
 
 TEST(ClockColumn, ReadingsConvertBackToTheirTextAndOtherFieldsKeepIt) {
     const struct {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/constants.h"
 #include "common/fileStorage.h"
-#include "core/constants.h"
 
 // Measurement files as the logging code writes them, into logged_data of the working
 // directory; each returns the file's path.

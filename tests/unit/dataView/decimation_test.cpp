@@ -4,7 +4,7 @@
 #include <functional>
 #include <random>
 
-#include "data_view/decimation.h"
+#include "data_stats/decimation.h"
 
 namespace {
 

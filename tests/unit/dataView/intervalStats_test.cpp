@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "dataView/csvFixtures.h"
-#include "data_view/intervalStats.h"
+#include "data_stats/intervalStats.h"
 #include "tempDir.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "data_view/intervalSummary.h"
+#include "data_stats/intervalSummary.h"
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

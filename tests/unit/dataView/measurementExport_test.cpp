@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "dataView/handCsv.h"
-#include "data_view/measurementExport.h"
-#include "data_view/shiftReport.h"
+#include "data_stats/measurementExport.h"
+#include "data_stats/shiftReport.h"
 #include "tempDir.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "dataView/handCsv.h"
-#include "data_view/measurementExport.h"
-#include "data_view/measurementTable.h"
+#include "data_stats/measurementExport.h"
+#include "data_stats/measurementTable.h"
 #include "tempDir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/fileStorage.h"
 #include "dataView/csvFixtures.h"
-#include "data_view/multiscanCsv.h"
+#include "data_stats/multiscanCsv.h"
 #include "tempDir.h"
 
 namespace {

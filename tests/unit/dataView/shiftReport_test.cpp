@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "dataView/handCsv.h"
-#include "data_view/shiftReport.h"
+#include "data_stats/shiftReport.h"
 #include "tempDir.h"
 
 namespace {

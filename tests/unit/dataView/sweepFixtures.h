@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/constants.h"
 #include "common/fileStorage.h"
 #include "common/instrumentFiles.h"
 #include "common/numberTable.h"
-#include "core/constants.h"
 
 // The files the sweep tool reads, written by the instrument-file writers into "Velmora" of
 // the working directory.

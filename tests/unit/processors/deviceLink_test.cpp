@@ -1,4 +1,4 @@
-#include "processors/deviceLink.h"
+#include "device/deviceLink.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "processors/linkCommands.h"
+#include "device/linkCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/serialTransport.h"
+#include "device/serialTransport.h"
 
 #include <algorithm>
 #include <cmath>

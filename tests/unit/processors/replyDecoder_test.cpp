@@ -1,4 +1,4 @@
-#include "processors/replyDecoder.h"
+#include "device/replyDecoder.h"
 
 #include "linkFakes.h"
 

@@ -1,6 +1,6 @@
-#include "processors/directCommands.h"
-#include "processors/serialPortTransport.h"
-#include "processors/sweepReader.h"
+#include "device/directCommands.h"
+#include "device/serialPortTransport.h"
+#include "device/sweepReader.h"
 
 #include "linkFakes.h"
 

@@ -1,4 +1,4 @@
-#include "processors/sweepReader.h"
+#include "device/sweepReader.h"
 
 #include "linkFakes.h"
 

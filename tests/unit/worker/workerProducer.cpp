@@ -2,9 +2,9 @@
 #include <QFile>
 #include <QThread>
 
-#include "processors/acquisitionLauncher.h"
-#include "processors/channels/parserProcess.h"
-#include "processors/channels/runMessages.h"
+#include "channels/acquisitionLauncher.h"
+#include "channels/parserProcess.h"
+#include "run/runMessages.h"
 
 // A stand-in acquisition child for the Worker's run tests, started by the Worker through
 // AcquisitionLauncher. It puts a fixed script of results for its source, touching a file in

@@ -9,7 +9,7 @@
 
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
-#include "core/worker.h"
+#include "control/worker.h"
 #include "producerFolder.h"
 
 // The Worker with its real channels and a real child (worker_producer) that puts a fixed

@@ -10,10 +10,10 @@
 
 #include "../scopedTimeZone.h"
 #include "../tempDir.h"
+#include "base/localClock.h"
 #include "common/fileManager.h"
-#include "common/localClock.h"
-#include "core/worker.h"
-#include "processors/channels/runMessages.h"
+#include "control/worker.h"
+#include "run/runMessages.h"
 
 namespace {
 

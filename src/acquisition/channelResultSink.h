@@ -1,0 +1,36 @@
+#pragma once
+
+#include "analysis/resultSink.h"
+#include "run/runMessages.h"
+
+// Turns the analysis results into the run's records.
+class ChannelResultSink : public analysis::ResultSink {
+public:
+    explicit ChannelResultSink(run::Sink& sink) : _sink(sink) {}
+
+    void add1(const std::vector<double>& v) override { _sink.send(run::SweepMagnitude{v}); }
+    void add2(const std::vector<double>& v) override { _sink.send(run::SweepPhase{v}); }
+    void add3(const analysis::StampedValue& v) override {
+        _sink.send(run::StampedValue{run::Quantity::frequency, v[0], v[1]});
+    }
+    void add4(const analysis::StampedValue& v) override {
+        _sink.send(run::StampedValue{run::Quantity::dissipation, v[0], v[1]});
+    }
+    void add5(const analysis::StampedValue& v) override {
+        _sink.send(run::StampedValue{run::Quantity::temperature, v[0], v[1]});
+    }
+    void add_F_multi(const analysis::MultiValues& v) override {
+        _sink.send(run::OvertoneValues{run::Quantity::frequency, v.stamps, v.values});
+    }
+    void add_D_multi(const analysis::MultiValues& v) override {
+        _sink.send(run::OvertoneValues{run::Quantity::dissipation, v.stamps, v.values});
+    }
+    void add_A_multi(const analysis::MultiCurves& v) override {
+        _sink.send(run::OvertoneCurves{false, v.axes, v.curves});
+    }
+    // Nobody reads the phase curves of the multiscan, so they are not sent at all.
+    void add_P_multi(const analysis::MultiCurves&) override {}
+
+private:
+    run::Sink& _sink;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "analysis/peakPosition.h"
+#include "archive/sweepArchive.h"
+#include "base/constants.h"
+#include "base/result.h"
+#include "common/instrumentStore.h"
+
+namespace archive {
+class ArchiveWriter;
+}
+class LinkClock;
+struct OvertoneSweep;
+struct SweepReadResult;
+
+// What a run's archive is made from besides the instrument files.
+struct ArchiveRequest {
+    std::string path; // "<folder>/<run name>.h5"
+    SourceType source = SourceType::multiscan;
+    std::string speed; // the single measurement's selection
+    std::string port;
+    std::optional<int> sampling_time;
+    std::string firmware_version;
+    analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
+};
+
+// The run's settings as the archive keeps them: the crystal, the calibration's baseline and
+// every swept overtone's plan and analysis settings, from the store's calibrated files.
+Result<archive::RunSettings> archive_settings(const ArchiveRequest& request,
+                                              const InstrumentStore& store);
+
+// The acquisition child's side of the raw-sweep archive: every sweep that arrived whole goes
+// into the file as it comes. A failure is a console line and a log record, once until the
+// archive works again; the run itself never stops for it.
+class SweepArchiving {
+public:
+    // Creates the archive file; nothing, after a warning, when it cannot be made.
+    static std::unique_ptr<SweepArchiving> start(const ArchiveRequest& request,
+                                                 const InstrumentStore& store, LinkClock& clock);
+    ~SweepArchiving();
+
+    // `stamp`: the local-epoch microseconds the analysis gave the sweep's results, or the time
+    // now when the run did not analyse it; `resumed`: the first sweep since the instrument came
+    // back.
+    void keep(const OvertoneSweep& sweep, const SweepReadResult& result, double stamp,
+              bool analysed, bool resumed);
+
+private:
+    SweepArchiving(std::unique_ptr<archive::ArchiveWriter> writer, LinkClock& clock);
+    void report(const Status& status);
+
+    std::unique_ptr<archive::ArchiveWriter> _writer;
+    LinkClock& _clock;
+    double _start;
+    bool _failing = false;
+};
+
+// The converter counts the readings were made from, as the instrument sent them; nothing when
+// a reading is not one of the 12-bit converter's values (`convert` maps counts to readings).
+std::optional<std::vector<std::uint16_t>> reading_counts(const std::vector<double>& readings,
+                                                         double (*convert)(double));

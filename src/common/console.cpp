@@ -1,7 +1,0 @@
-#include "common/console.h"
-
-#include <iostream>
-
-void console(const std::string& text, const std::string& tag) {
-    std::cout << tag << " " << text << std::endl;
-}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+
+#include "data_stats/allanDeviation.h"
+#include "data_stats/measurementTable.h"
+#include "data_stats/shiftReport.h"
+
+// How steady one overtone is over an interval, in the normalised view Δf_n/n: its noise,
+// what that noise means in Sauerbrey mass, its drift and its Allan deviation. No Qt.
+namespace stability_figures {
+
+struct Figures {
+    int n = 1;
+    allan_deviation::Curve allan;      // of Δf_n/n, Hz
+    double sd_hz = 0;                  // population standard deviation of Δf_n/n
+    double mass_resolution_ng_cm2 = 0; // sd_hz × C(f0)
+    double drift_hz_per_h = 0;         // least-squares slope of Δf_n/n against time
+    std::size_t rows = 0;              // rows in the interval holding a frequency
+};
+
+// A reference shifts Δf_n by a constant, which none of these figures sees, so they come from
+// f_n itself. NaN where the interval holds too few rows (see interval_summary).
+Figures of_overtone(const measurement_table::Table& table,
+                    const measurement_table::Overtone& overtone,
+                    const shift_report::Interval& interval, double f0);
+
+} // namespace stability_figures

@@ -1,0 +1,37 @@
+#include "run_files/runEvents.h"
+
+#include <cmath>
+
+#include "base/numberText.h"
+
+namespace run_metadata {
+namespace {
+
+std::string field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+} // namespace
+
+std::string events_csv(const std::vector<Event>& events) {
+    std::string text = "time_s,clock_time,label\n";
+    for (const Event& e : events)
+        text += (std::isfinite(e.time_s) ? number_text::shortest(e.time_s) : std::string()) + "," +
+                field(e.clock_time) + "," + field(e.label) + "\n";
+    return text;
+}
+
+std::string events_path_for(const std::string& export_path) {
+    const auto slash = export_path.find_last_of('/');
+    const auto dot = export_path.find_last_of('.');
+    const bool has_extension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (has_extension ? export_path.substr(0, dot) : export_path) + "_events.csv";
+}
+
+} // namespace run_metadata

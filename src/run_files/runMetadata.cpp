@@ -1,0 +1,171 @@
+#include "run_files/runMetadata.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cmath>
+
+#include "analysis/quantities.h"
+
+namespace run_metadata {
+namespace {
+
+QJsonValue text_or_null(const std::string& text) {
+    return text.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(text));
+}
+
+QJsonValue number_or_null(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
+
+QJsonObject sweep_object(const SweepPlan& plan) {
+    return {{"n", quantities::overtone_number(plan.overtone)},
+            {"name", QString::fromStdString(plan.name)},
+            {"peak_hz", plan.peak},
+            {"start_hz", plan.start},
+            {"stop_hz", plan.stop},
+            {"step_hz", plan.step},
+            {"points", int(plan.grid.size())},
+            {"savitzky_golay_window", plan.sg_window},
+            {"spline_factor", plan.spline_factor}};
+}
+
+QJsonValue reference_value(const Record& r) {
+    if (!r.reference)
+        return QJsonValue();
+    QJsonArray overtones;
+    for (std::size_t i = 0; i < r.reference->frequency.size(); ++i) {
+        const double f = r.reference->frequency[i];
+        if (std::isnan(f))
+            continue;
+        const double legacy = r.reference->legacy_dissipation[i];
+        overtones.append(
+            QJsonObject{{"n", quantities::overtone_number(int(i))},
+                        {"frequency_hz", f},
+                        {"dissipation", number_or_null(legacy)},
+                        {"d_ppm", number_or_null(quantities::dissipation_ppm(legacy, f))}});
+    }
+    return QJsonObject{{"kind", "set by the user"},
+                       {"set_at", text_or_null(r.reference_set_at)},
+                       {"overtones", overtones}};
+}
+
+QJsonArray events_array(const std::vector<Event>& events) {
+    QJsonArray out;
+    for (const Event& e : events)
+        out.append(QJsonObject{{"time_s", number_or_null(e.time_s)},
+                               {"clock_time", text_or_null(e.clock_time)},
+                               {"label", QString::fromStdString(e.label)}});
+    return out;
+}
+
+} // namespace
+
+std::string now_iso8601() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
+}
+
+std::string to_json(const Record& r) {
+    QJsonArray peaks, overtones, sweeps;
+    for (double p : r.calibrated_peaks)
+        peaks.append(p);
+    for (const SweepPlan& plan : r.sweeps) {
+        overtones.append(quantities::overtone_number(plan.overtone));
+        sweeps.append(sweep_object(plan));
+    }
+    const bool multiscan = r.source == SourceType::multiscan;
+    const QJsonObject sampling{
+        {"mode", multiscan ? "multiscan" : "single"},
+        {"interval_s", r.sampling_time_s ? QJsonValue(*r.sampling_time_s) : QJsonValue()},
+        {"rows", !multiscan          ? "one per result"
+                 : r.sampling_time_s ? "the mean of each overtone's results over the interval"
+                                     : "one per fundamental result"}};
+    const char* peak_position = analysis::peak_method_name(r.peak_method);
+    const QJsonObject analysis{{"peak_threshold_db", r.threshold_db},
+                               {"peak_position", peak_position},
+                               {"savitzky_golay_order", Constants::SG_order},
+                               {"warm_up_results", Constants::environment},
+                               {"sweeps", sweeps}};
+    QJsonObject doc{
+        {"program", QJsonObject{{"name", QString::fromStdString(Constants::app_title)},
+                                {"version", QString::fromStdString(Constants::app_version)}}},
+        {"firmware_version", text_or_null(r.firmware_version)},
+        {"source", QString::fromStdString(Constants::app_sources[std::size_t(r.source)])},
+        {"port", QString::fromStdString(r.port)},
+        {"data_file", QString::fromStdString(r.data_file)},
+        {"columns",
+         QJsonObject{{"Frequency", "resonance frequency, Hz"},
+                     {"Dissipation", "half-power bandwidth / 10^6; true D = Dissipation * 10^6 "
+                                     "/ Frequency"},
+                     {"Relative_time", "seconds since the first temperature"},
+                     {"Temperature", "degrees Celsius"}}},
+        {"crystal", QJsonObject{{"nominal_frequency_hz", r.nominal_frequency_hz > 0
+                                                             ? QJsonValue(r.nominal_frequency_hz)
+                                                             : QJsonValue()},
+                                {"calibrated_peaks_hz", peaks}}},
+        {"overtones", overtones},
+        {"sampling", sampling},
+        {"analysis", analysis},
+        {"start_time", text_or_null(r.start_time)},
+        {"stop_time", text_or_null(r.stop_time)},
+        {"results_received", double(r.results_received)},
+        {"rows_written", double(r.rows_written)},
+        {"reference", reference_value(r)},
+        {"events", events_array(r.events)},
+    };
+    if (!r.archive_file.empty())
+        doc.insert("archive_file", QString::fromStdString(r.archive_file));
+    return QJsonDocument(doc).toJson(QJsonDocument::Indented).toStdString();
+}
+
+Status write(const std::string& path, const Record& record) {
+    const QString file_path = QString::fromStdString(path);
+    QDir().mkpath(QFileInfo(file_path).absolutePath());
+    QSaveFile file(file_path);
+    const std::string text = to_json(record);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) < 0 ||
+        !file.commit())
+        return Status::failure("Cannot write " + path + ": " + file.errorString().toStdString());
+    return Status::success();
+}
+
+std::string path_for(const std::string& csv_path) {
+    const std::string csv = ".csv";
+    if (csv_path.size() >= csv.size() &&
+        csv_path.compare(csv_path.size() - csv.size(), csv.size(), csv) == 0)
+        return csv_path.substr(0, csv_path.size() - csv.size()) + ".json";
+    return csv_path + ".json";
+}
+
+Notes read_notes(const std::string& csv_path) {
+    Notes notes;
+    QFile file(QString::fromStdString(path_for(csv_path)));
+    if (!file.open(QIODevice::ReadOnly))
+        return notes;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonValue f0 = root.value("crystal").toObject().value("nominal_frequency_hz");
+    if (f0.isDouble() && f0.toDouble() > 0)
+        notes.nominal_frequency_hz = f0.toDouble();
+    for (const QJsonValue& item : root.value("events").toArray()) {
+        const QJsonObject event = item.toObject();
+        const QJsonValue time = event.value("time_s");
+        if (time.isDouble())
+            notes.events.push_back({time.toDouble(),
+                                    event.value("clock_time").toString().toStdString(),
+                                    event.value("label").toString().toStdString()});
+    }
+    return notes;
+}
+
+std::optional<double> nominal_frequency_hz(const std::string& csv_path) {
+    return read_notes(csv_path).nominal_frequency_hz;
+}
+
+} // namespace run_metadata
