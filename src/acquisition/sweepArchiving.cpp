@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "acquisition/acquisitionProcess.h"
-#include "acquisition/sweepStep.h"
+#include "acquisition/overtoneSweep.h"
 #include "analysis/polyfit.h"
 #include "archive/archiveWriter.h"
 #include "base/localClock.h"
