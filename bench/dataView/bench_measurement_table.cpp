@@ -49,7 +49,7 @@ measurement_table::Table& big_table() {
 // the run on 1500 pixel columns, one hundredth of the run further on than the last.
 void Decimate10MPan(benchmark::State& state) {
     const measurement_table::Table& table = big_table();
-    std::vector<decimation::Series> series;
+    std::vector<decimation::DecimatedSeries> series;
     for (const auto& o : table.overtones) {
         series.emplace_back(&table.time_s, &o.frequency);
         series.emplace_back(&table.time_s, &o.legacy_dissipation);

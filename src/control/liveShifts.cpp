@@ -100,14 +100,14 @@ RunReference LiveShifts::reference(const RunSnapshot& s) const {
     return s.reference ? *s.reference : _automatic;
 }
 
-std::vector<LiveShifts::Series> LiveShifts::series(const RunSnapshot& s) const {
+std::vector<LiveShifts::OvertoneShifts> LiveShifts::series(const RunSnapshot& s) const {
     const RunReference ref = reference(s);
-    std::vector<Series> out;
+    std::vector<OvertoneShifts> out;
     for (int k = 0; k < kSlots; ++k) {
         const OvertoneHistory* h = history_of(s, k);
         if (!h || std::isnan(ref.frequency[std::size_t(k)]))
             continue;
-        Series series;
+        OvertoneShifts series;
         series.n = quantities::overtone_number(k);
         const quantities::OvertoneValues base = reference_values(ref, k);
         for (std::size_t i = h->frequency.size(); i-- > 0;) {

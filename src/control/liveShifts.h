@@ -20,7 +20,7 @@ public:
     static constexpr int kFit = 0;
 
     // One overtone's shifts, oldest first.
-    struct Series {
+    struct OvertoneShifts {
         int n = 1;                          // overtone number
         std::vector<double> time;           // local-epoch microseconds
         std::vector<double> delta_f_over_n; // Hz
@@ -53,7 +53,7 @@ public:
     // The reference in use for this snapshot (the user's, else the automatic one).
     RunReference reference(const RunSnapshot& snapshot) const;
     // Every overtone present with a reference, in overtone order.
-    std::vector<Series> series(const RunSnapshot& snapshot) const;
+    std::vector<OvertoneShifts> series(const RunSnapshot& snapshot) const;
     Readout readout(const RunSnapshot& snapshot) const;
 
     // The overtone index (0..4) of a single measurement's overtone name ("fundamental",

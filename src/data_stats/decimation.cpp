@@ -12,7 +12,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-Series::Series(const std::vector<double>* x, const std::vector<double>* y) : _x(x), _y(y) {
+DecimatedSeries::DecimatedSeries(const std::vector<double>* x, const std::vector<double>* y)
+    : _x(x), _y(y) {
     extend();
 }
 
@@ -36,7 +37,7 @@ template <class Summary> void merge(Summary& into, const Summary& next) {
 
 } // namespace
 
-void Series::extend() {
+void DecimatedSeries::extend() {
     const std::size_t rows = std::min(_x->size(), _y->size());
     if (rows <= _rows_taken)
         return;
@@ -70,7 +71,7 @@ void Series::extend() {
     _rows_taken = rows;
 }
 
-void Series::pieces(std::size_t from, std::size_t to, std::vector<Piece>& out) const {
+void DecimatedSeries::pieces(std::size_t from, std::size_t to, std::vector<Piece>& out) const {
     out.clear();
     std::size_t row = from;
     while (row < to) {
@@ -87,7 +88,7 @@ void Series::pieces(std::size_t from, std::size_t to, std::vector<Piece>& out) c
     }
 }
 
-Series::Block Series::summary(const Piece& piece) const {
+DecimatedSeries::Block DecimatedSeries::summary(const Piece& piece) const {
     if (piece.level >= 0)
         return _levels[std::size_t(piece.level)][piece.index];
     Block block;
@@ -99,7 +100,7 @@ Series::Block Series::summary(const Piece& piece) const {
     return block;
 }
 
-Series::Block Series::summary(std::size_t from, std::size_t to) const {
+DecimatedSeries::Block DecimatedSeries::summary(std::size_t from, std::size_t to) const {
     // The rows at the ends one by one, whole blocks of the highest level that fits between.
     const double* y = _y->data();
     Block block;
@@ -133,8 +134,8 @@ Series::Block Series::summary(std::size_t from, std::size_t to) const {
     return block;
 }
 
-std::size_t Series::first_value(std::size_t from, std::size_t to,
-                                std::vector<Piece>& scratch) const {
+std::size_t DecimatedSeries::first_value(std::size_t from, std::size_t to,
+                                         std::vector<Piece>& scratch) const {
     pieces(from, to, scratch);
     for (Piece piece : scratch) {
         if (!summary(piece).values)
@@ -152,8 +153,8 @@ std::size_t Series::first_value(std::size_t from, std::size_t to,
     return to;
 }
 
-std::size_t Series::last_value(std::size_t from, std::size_t to,
-                               std::vector<Piece>& scratch) const {
+std::size_t DecimatedSeries::last_value(std::size_t from, std::size_t to,
+                                        std::vector<Piece>& scratch) const {
     pieces(from, to, scratch);
     for (auto it = scratch.rbegin(); it != scratch.rend(); ++it) {
         Piece piece = *it;
@@ -172,7 +173,7 @@ std::size_t Series::last_value(std::size_t from, std::size_t to,
     return to;
 }
 
-Points Series::visible(double x_low, double x_high, int columns) const {
+Points DecimatedSeries::visible(double x_low, double x_high, int columns) const {
     Points points;
     const std::size_t n = _rows_taken;
     if (n == 0 || columns <= 0 || !(x_high >= x_low))

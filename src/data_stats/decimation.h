@@ -15,9 +15,9 @@ struct Points {
 
 // One series over rising x (relative or clock time). It keeps pointers to the caller's
 // vectors, which must outlive it; after rows were appended to them, `extend` takes them in.
-class Series {
+class DecimatedSeries {
 public:
-    Series(const std::vector<double>* x, const std::vector<double>* y);
+    DecimatedSeries(const std::vector<double>* x, const std::vector<double>* y);
 
     // Takes in the rows appended since the last call (or construction).
     void extend();

@@ -117,7 +117,7 @@ double hadamard(const ShiftColumn& f, std::size_t a, std::size_t b) {
     return std::sqrt(sum / (6.0 * terms));
 }
 
-Result<Report> process(const multiscan_csv::Series& s, const Times& times) {
+Result<Report> process(const multiscan_csv::FileShifts& s, const Times& times) {
     ShiftSeries columns;
     columns.time_relative = &s.time_relative;
     for (std::size_t n = 0; n < 5; ++n) {

@@ -71,7 +71,7 @@ struct ShiftSeries {
 // The whole comparison. Fails, naming the interval and its rows, when an interval holds
 // no rows (its stop index not after its start index).
 Result<Report> process(const ShiftSeries& series, const Times& times);
-Result<Report> process(const multiscan_csv::Series& series, const Times& times);
+Result<Report> process(const multiscan_csv::FileShifts& series, const Times& times);
 
 // The console report: its opening block, printed before any index is computed...
 std::vector<std::string> console_opening(const Times& times);

@@ -318,8 +318,8 @@ Result<Columns> parse_columns(std::string_view text, const std::vector<std::stri
     return parse_columns(text, layout, name);
 }
 
-Series shifts(Columns columns) {
-    Series s;
+FileShifts shifts(Columns columns) {
+    FileShifts s;
     s.time_relative = column_of(columns, "Relative_time");
     for (int n = 0; n < 5; ++n) {
         s.f[n] = shifted(column_of(columns, "Frequency_" + std::to_string(n)), 1.0);
@@ -344,19 +344,19 @@ const Layout& wanted() {
     return w;
 }
 
-Result<Series> series_of(Result<Columns> columns, const std::string& name) {
+Result<FileShifts> series_of(Result<Columns> columns, const std::string& name) {
     if (!columns)
-        return Result<Series>::failure(columns.error());
+        return Result<FileShifts>::failure(columns.error());
     if (columns->rows == 0)
-        return Result<Series>::failure("The file " + name + " holds no complete data row yet.");
+        return Result<FileShifts>::failure("The file " + name + " holds no complete data row yet.");
     return shifts(std::move(columns.value()));
 }
 
 } // namespace
 
-Result<Series> from_text(std::string_view text, const std::string& name) {
+Result<FileShifts> from_text(std::string_view text, const std::string& name) {
     if (text.empty())
-        return Result<Series>::failure("The file " + name + " is empty.");
+        return Result<FileShifts>::failure("The file " + name + " is empty.");
     return series_of(parse_columns(text, wanted(), name), name);
 }
 
@@ -442,7 +442,7 @@ Result<Columns> load_columns(const std::string& path, const LayoutChoice& choose
     return read_new_columns(path, choose, whole);
 }
 
-Result<Series> load(const std::string& path) {
+Result<FileShifts> load(const std::string& path) {
     return series_of(load_columns(path, always(wanted())), path);
 }
 

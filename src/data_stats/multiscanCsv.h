@@ -67,7 +67,7 @@ Result<Columns> read_new_columns(const std::string& path, const LayoutChoice& ch
                                  ReadMark& mark);
 
 // What the viewer keeps of a file: relative time and the shifts of the five overtones.
-struct Series {
+struct FileShifts {
     std::vector<double> time_relative;    // seconds
     std::array<std::vector<double>, 5> f; // frequency shift, Hz
     std::array<std::vector<double>, 5> d; // dissipation shift, ppm
@@ -78,12 +78,12 @@ struct Series {
 // reference, times 1 000 000. The reference is the column's first value that is a number:
 // averaged files start with nan until an overtone's average has filled, and a nan
 // reference would blank the whole series.
-Series shifts(Columns columns);
+FileShifts shifts(Columns columns);
 
 // The whole file read at once; a missing, unreadable or empty file, a header without one of
 // the required names (a single-measurement file) or a file without data rows is an error
 // in words a user can act on.
-Result<Series> load(const std::string& path);
-Result<Series> from_text(std::string_view text, const std::string& name);
+Result<FileShifts> load(const std::string& path);
+Result<FileShifts> from_text(std::string_view text, const std::string& name);
 
 } // namespace multiscan_csv

@@ -56,7 +56,8 @@ private:
     PlotCanvasWidget* _target;
     std::shared_ptr<const std::vector<double>> _x;
     std::vector<Curve> _curves;
-    std::vector<decimation::Series> _series; // one per curve, over _x and its stored column
+    std::vector<decimation::DecimatedSeries>
+        _series; // one per curve, over _x and its stored column
     std::vector<QCPGraph*> _graphs;
     std::vector<QCPAbstractItem*> _markers;
     int _columns = 0; // the plot's width in pixels at the last drawing

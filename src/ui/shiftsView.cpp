@@ -157,7 +157,7 @@ void ShiftsView::update(const RunSnapshot& snapshot) {
 void ShiftsView::draw(const RunSnapshot& snapshot) {
     const ViewFollow::Quiet quiet(*_plots.follow);
     std::array<bool, 5> present{};
-    for (const LiveShifts::Series& s : _model.series(snapshot)) {
+    for (const LiveShifts::OvertoneShifts& s : _model.series(snapshot)) {
         const auto k = std::size_t((s.n - 1) / 2);
         present[k] = true;
         const int size = int(s.time.size());

@@ -150,7 +150,7 @@ TEST(Decimation, DrawsWhatEveryRowWouldShow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const decimation::Series series(&c.series.x, &c.series.y);
+        const decimation::DecimatedSeries series(&c.series.x, &c.series.y);
         const auto points = series.visible(c.x_low, c.x_high, c.columns);
         c.check(points);
         expect_same(points, brute_force(c.series, c.x_low, c.x_high, c.columns), c.what);
@@ -178,7 +178,7 @@ TEST(Decimation, EqualsTheMinimumAndMaximumOfEveryRow) {
         s.x.push_back(x);
         s.y.push_back(u < 0.0007 ? y + 100 * (unit(random) - 0.5) : y);
     }
-    const decimation::Series series(&s.x, &s.y);
+    const decimation::DecimatedSeries series(&s.x, &s.y);
     for (int trial = 0; trial < 40; ++trial) {
         double a = unit(random) * x, b = unit(random) * x;
         if (trial == 0)
@@ -194,7 +194,7 @@ TEST(Decimation, EqualsTheMinimumAndMaximumOfEveryRow) {
 TEST(Decimation, ExtendAfterAppendEqualsBuildingAnew) {
     Rows s =
         rows(10000, [](std::size_t i) { return i % 3000 < 10 ? missing : std::cos(i * 0.01); });
-    decimation::Series growing(&s.x, &s.y);
+    decimation::DecimatedSeries growing(&s.x, &s.y);
     // Appends that end inside a block, fill it, and add whole levels.
     for (std::size_t more : {1u, 63u, 200u, 5000u, 300000u}) {
         for (std::size_t k = 0; k < more; ++k) {
@@ -202,7 +202,7 @@ TEST(Decimation, ExtendAfterAppendEqualsBuildingAnew) {
             s.y.push_back(k == more / 2 ? 50.0 : std::sin(s.x.back() * 0.003));
         }
         growing.extend();
-        const decimation::Series anew(&s.x, &s.y);
+        const decimation::DecimatedSeries anew(&s.x, &s.y);
         ASSERT_EQ(growing.rows(), s.x.size());
         for (const auto& [low, high] : {std::pair{0.0, s.x.back()}, std::pair{5000.0, 9000.0}})
             expect_same(growing.visible(low, high, 1500), anew.visible(low, high, 1500),

@@ -16,10 +16,10 @@ class IntervalStatsTest : public ::testing::Test {
 protected:
     void SetUp() override { QDir().mkpath(QString::fromStdString(Constants::csv_export_path)); }
 
-    multiscan_csv::Series load(const std::string& path) {
+    multiscan_csv::FileShifts load(const std::string& path) {
         auto s = multiscan_csv::load(path);
         EXPECT_TRUE(s) << s.error();
-        return s ? *s : multiscan_csv::Series{};
+        return s ? *s : multiscan_csv::FileShifts{};
     }
     TempWorkingDir dir;
 };
