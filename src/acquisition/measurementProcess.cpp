@@ -44,7 +44,7 @@ void MeasurementProcess::give_up(const std::string& why) {
 }
 
 bool MeasurementProcess::resume(Reconnection& reconnection, SweepStep& step,
-                                SweepAnalysis& analysis) {
+                                LoopAnalysis& analysis) {
     switch (reconnection.after_port_failure()) {
     case Reconnection::Outcome::still_there:
         return true;

@@ -3,7 +3,7 @@
 #include "acquisition/acquisitionProcess.h"
 
 class Reconnection;
-class SweepAnalysis;
+class LoopAnalysis;
 class SweepStep;
 
 // What the single-measurement and multiscan processes share: the peak selection made by
@@ -34,7 +34,7 @@ protected:
     // result is averaged, sent and logged only over a full window of sweeps made since,
     // the rule of a start. The sweep windows stay on the last tracked resonances, the best
     // guess after the gap, and the counter goes on, so the window's histories are kept.
-    static bool resume(Reconnection& reconnection, SweepStep& step, SweepAnalysis& analysis);
+    static bool resume(Reconnection& reconnection, SweepStep& step, LoopAnalysis& analysis);
 
     OvertoneSelection _selection;
 };

@@ -11,7 +11,7 @@
 namespace {
 
 // Every overtone's analysis, and each good sweep stored as the overtone's sweep file.
-class MultiscanSweeps : public SweepAnalysis {
+class MultiscanSweeps : public LoopAnalysis {
 public:
     MultiscanSweeps(run::Sink& sink, const std::vector<double>& coeffs, std::string sweep_folder,
                     analysis::StampClock stamps, analysis::PeakMethod peak_method)

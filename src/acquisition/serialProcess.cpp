@@ -14,7 +14,7 @@ void SerialProcess::configure(const std::string& port, const std::string& speed)
 namespace {
 
 // The tracked overtone's analysis: the filtered curve, the resonance and its bandwidth.
-class SingleSweeps : public SweepAnalysis {
+class SingleSweeps : public LoopAnalysis {
 public:
     SingleSweeps(run::Sink& sink, const std::vector<double>& coeffs, analysis::StampClock stamps,
                  analysis::PeakMethod peak_method)

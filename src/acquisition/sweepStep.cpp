@@ -25,7 +25,7 @@ void SweepStep::instrument_back() {
     _port_failed = false;
 }
 
-bool SweepStep::sweep(const OvertoneSweep& s, SweepAnalysis& analysis) {
+bool SweepStep::sweep(const OvertoneSweep& s, LoopAnalysis& analysis) {
     const SweepPlan& plan = s.plan;
     const auto command = link_commands::sweep_measurement(plan.start, plan.stop, plan.step);
     SweepReadResult result;
@@ -55,7 +55,7 @@ bool SweepStep::sweep(const OvertoneSweep& s, SweepAnalysis& analysis) {
         Logger::i("", _variant.control_failed);
         read_error = true;
     }
-    SweepAnalysis::Flags flags;
+    LoopAnalysis::Flags flags;
     _stamp.reset();
     if (!read_error) {
         if (const auto tracked = analysis.tracked(s))

@@ -9,14 +9,14 @@
 #include "analysis/measurementAnalysis.h"
 
 // What a measurement loop does with the sweeps that arrive whole.
-class SweepAnalysis {
+class LoopAnalysis {
 public:
     struct Flags {
         bool left = false;  // no lower cut-off frequency found
         bool right = false; // no upper cut-off frequency found
     };
 
-    virtual ~SweepAnalysis() = default;
+    virtual ~LoopAnalysis() = default;
     // A good sweep, before the temperature step; the multiscan stores it.
     virtual void keep(const OvertoneSweep&, const SweepReadResult&) {}
     // The resonance the analysis found in the overtone's previous sweep, if any.
@@ -54,7 +54,7 @@ public:
     SweepStep(AcquisitionParts& parts, Variant variant);
 
     // False when a time-out ends the cycle.
-    bool sweep(const OvertoneSweep& sweep, SweepAnalysis& analysis);
+    bool sweep(const OvertoneSweep& sweep, LoopAnalysis& analysis);
     // The clock the analysis stamps its results with; the step remembers the stamp of the
     // sweep it analyses for the sweep's archive record.
     analysis::StampClock stamp_clock();
