@@ -10,13 +10,13 @@ public:
 
     void add1(const std::vector<double>& v) override { _sink.send(run::SweepMagnitude{v}); }
     void add2(const std::vector<double>& v) override { _sink.send(run::SweepPhase{v}); }
-    void add3(const analysis::StampedValue& v) override {
+    void add3(const analysis::StampValuePair& v) override {
         _sink.send(run::StampedValue{run::Quantity::frequency, v[0], v[1]});
     }
-    void add4(const analysis::StampedValue& v) override {
+    void add4(const analysis::StampValuePair& v) override {
         _sink.send(run::StampedValue{run::Quantity::dissipation, v[0], v[1]});
     }
-    void add5(const analysis::StampedValue& v) override {
+    void add5(const analysis::StampValuePair& v) override {
         _sink.send(run::StampedValue{run::Quantity::temperature, v[0], v[1]});
     }
     void add_F_multi(const analysis::MultiValues& v) override {

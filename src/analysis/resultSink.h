@@ -8,7 +8,7 @@ namespace analysis {
 constexpr std::size_t overtone_slots = 5; // overtone indexes 0..4
 
 // [stamp, value]: a local-epoch microsecond stamp carried in a double, and a value.
-using StampedValue = std::array<double, 2>;
+using StampValuePair = std::array<double, 2>;
 
 // [five stamps, five values], one slot per overtone index.
 struct MultiValues {
@@ -30,9 +30,9 @@ public:
     virtual ~ResultSink() = default;
     virtual void add1(const std::vector<double>& filtered_amplitude) = 0;
     virtual void add2(const std::vector<double>& phase) = 0;
-    virtual void add3(const StampedValue& frequency) = 0;
-    virtual void add4(const StampedValue& dissipation) = 0;
-    virtual void add5(const StampedValue& temperature) = 0;
+    virtual void add3(const StampValuePair& frequency) = 0;
+    virtual void add4(const StampValuePair& dissipation) = 0;
+    virtual void add5(const StampValuePair& temperature) = 0;
     virtual void add_F_multi(const MultiValues& frequencies) = 0;
     virtual void add_D_multi(const MultiValues& dissipations) = 0;
     virtual void add_A_multi(const MultiCurves& amplitudes) = 0;

@@ -16,7 +16,7 @@ constexpr int small_sweep = 2001; // the chain at a tenth of the size keeps thes
 
 struct RecordingSink : ResultSink {
     std::vector<std::string> calls;
-    std::vector<StampedValue> v3, v4, v5;
+    std::vector<StampValuePair> v3, v4, v5;
     std::vector<MultiValues> f_multi, d_multi;
     std::vector<MultiCurves> a_multi;
     void add1(const std::vector<double>& v) override {
@@ -25,15 +25,15 @@ struct RecordingSink : ResultSink {
     void add2(const std::vector<double>& v) override {
         calls.push_back("add2:" + std::to_string(v.size()));
     }
-    void add3(const StampedValue& v) override {
+    void add3(const StampValuePair& v) override {
         calls.push_back("add3");
         v3.push_back(v);
     }
-    void add4(const StampedValue& v) override {
+    void add4(const StampValuePair& v) override {
         calls.push_back("add4");
         v4.push_back(v);
     }
-    void add5(const StampedValue& v) override {
+    void add5(const StampValuePair& v) override {
         calls.push_back("add5");
         v5.push_back(v);
     }
@@ -244,7 +244,7 @@ TEST(MultiscanRun, AnOvertoneWithAShortWindowKeepsItsZeroUntilItFills) {
     EXPECT_GT(cycle11.values[1], 4.99e6);
     EXPECT_EQ(cycle11.stamps[1], 11002.0);
     EXPECT_EQ(sink.d_multi[4].stamps[1], 11002.0);
-    for (const StampedValue& t : sink.v5)
+    for (const StampValuePair& t : sink.v5)
         EXPECT_DOUBLE_EQ(t[1], 25.0);
 }
 

@@ -108,9 +108,9 @@ TEST(ContinuousPeak, OnANoisySweepOnlyTheResonanceMoves) {
     struct NoSink : ResultSink {
         void add1(const std::vector<double>&) override {}
         void add2(const std::vector<double>&) override {}
-        void add3(const StampedValue&) override {}
-        void add4(const StampedValue&) override {}
-        void add5(const StampedValue&) override {}
+        void add3(const StampValuePair&) override {}
+        void add4(const StampValuePair&) override {}
+        void add5(const StampValuePair&) override {}
         void add_F_multi(const MultiValues&) override {}
         void add_D_multi(const MultiValues&) override {}
         void add_A_multi(const MultiCurves&) override {}
