@@ -63,7 +63,7 @@ private:
 
 Status save(const QString& out, measurement_export::Format format,
             const measurement_table::Table& table,
-            const std::vector<quantities::OvertoneValues>& reference) {
+            const std::vector<quantities::ResonanceValues>& reference) {
     QSaveFile file(out);
     const auto failure = [&] {
         return Status::failure("cannot write " + out.toStdString() + ": " +

@@ -33,7 +33,7 @@ double dissipation_ppm(double legacy_dissipation, double frequency) {
     return bandwidth(legacy_dissipation) / frequency * 1e6;
 }
 
-Shifts shifts(int n, const OvertoneValues& reference, const OvertoneValues& now) {
+Shifts shifts(int n, const ResonanceValues& reference, const ResonanceValues& now) {
     Shifts s;
     s.n = n;
     s.delta_f = now.frequency - reference.frequency;

@@ -25,7 +25,7 @@ double half_bandwidth(double legacy_dissipation);
 double dissipation_ppm(double legacy_dissipation, double frequency);
 
 // One overtone's values in a row: resonance frequency and legacy Dissipation.
-struct OvertoneValues {
+struct ResonanceValues {
     double frequency = 0;
     double legacy_dissipation = 0;
 };
@@ -38,7 +38,7 @@ struct Shifts {
     double delta_gamma = 0;    // ΔΓ_n, Γ_n = w_n / 2 (Hz)
     double delta_d_ppm = 0;    // ΔD_n (10^-6), not divided by n
 };
-Shifts shifts(int n, const OvertoneValues& reference, const OvertoneValues& now);
+Shifts shifts(int n, const ResonanceValues& reference, const ResonanceValues& now);
 
 // The nominal crystal (5 or 10 MHz, in Hz) nearest a measured fundamental frequency: the f0 of
 // the formulas below when the run does not state it.

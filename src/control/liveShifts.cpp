@@ -38,7 +38,7 @@ const OvertoneHistory* history_of(const RunSnapshot& s, int k) {
     return nullptr;
 }
 
-quantities::OvertoneValues reference_values(const RunReference& r, int k) {
+quantities::ResonanceValues reference_values(const RunReference& r, int k) {
     return {r.frequency[std::size_t(k)], r.legacy_dissipation[std::size_t(k)]};
 }
 
@@ -109,7 +109,7 @@ std::vector<LiveShifts::OvertoneShifts> LiveShifts::series(const RunSnapshot& s)
             continue;
         OvertoneShifts series;
         series.n = quantities::overtone_number(k);
-        const quantities::OvertoneValues base = reference_values(ref, k);
+        const quantities::ResonanceValues base = reference_values(ref, k);
         for (std::size_t i = h->frequency.size(); i-- > 0;) {
             // A multiscan appends every overtone's latest result whenever one of them has a
             // new one: a stamp seen just before is the same result again.

@@ -36,12 +36,13 @@ std::string ppm(double value) {
     return number(value, kPpmDecimals);
 }
 
-quantities::OvertoneValues values_at(const measurement_table::Overtone& overtone, std::size_t row) {
+quantities::ResonanceValues values_at(const measurement_table::Overtone& overtone,
+                                      std::size_t row) {
     return {overtone.frequency[row], overtone.legacy_dissipation[row]};
 }
 
 void rheoqcm(std::ostream& out, const measurement_table::Table& table,
-             const std::vector<quantities::OvertoneValues>& reference) {
+             const std::vector<quantities::ResonanceValues>& reference) {
     out << "t(s),temp(c)";
     for (const auto& overtone : table.overtones)
         out << ",delf" << overtone.n << ",delg" << overtone.n;
@@ -75,7 +76,7 @@ void qsense(std::ostream& out, const measurement_table::Table& table) {
 }
 
 void tidy(std::ostream& out, const measurement_table::Table& table,
-          const std::vector<quantities::OvertoneValues>& reference) {
+          const std::vector<quantities::ResonanceValues>& reference) {
     out << "time_s,clock_time,overtone,f_hz,delta_f_hz,delta_f_over_n_hz,gamma_hz,d_ppm,"
            "delta_d_ppm,temperature_c\n";
     for (std::size_t r = 0; r < table.rows(); ++r) {
@@ -121,7 +122,7 @@ std::string file_suffix(Format format) {
 }
 
 void write(std::ostream& out, Format format, const measurement_table::Table& table,
-           const std::vector<quantities::OvertoneValues>& reference) {
+           const std::vector<quantities::ResonanceValues>& reference) {
     switch (format) {
     case Format::rheoqcm:
         return rheoqcm(out, table, reference);

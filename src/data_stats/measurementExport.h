@@ -24,6 +24,6 @@ std::string file_suffix(Format format);
 // Writes the table; `reference` holds the reference values of table.overtones, in their
 // order (shift_report::reference_means gives them).
 void write(std::ostream& out, Format format, const measurement_table::Table& table,
-           const std::vector<quantities::OvertoneValues>& reference);
+           const std::vector<quantities::ResonanceValues>& reference);
 
 } // namespace measurement_export

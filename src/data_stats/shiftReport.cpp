@@ -44,10 +44,10 @@ IntervalMeans interval_means(const std::vector<double>& time_s,
     return m;
 }
 
-Result<std::vector<quantities::OvertoneValues>>
+Result<std::vector<quantities::ResonanceValues>>
 reference_means(const measurement_table::Table& table, const Interval& interval,
                 const std::string& what) {
-    using Means = std::vector<quantities::OvertoneValues>;
+    using Means = std::vector<quantities::ResonanceValues>;
     if (Status rows = rows_in(table.time_s, interval, what); !rows)
         return Result<Means>::failure(rows.error());
     Means means;

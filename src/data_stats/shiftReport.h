@@ -23,14 +23,14 @@ struct Interval {
 // frequency's statistics.
 struct IntervalMeans {
     interval_summary::Summary frequency;
-    quantities::OvertoneValues mean; // NaN where the interval holds no value
+    quantities::ResonanceValues mean; // NaN where the interval holds no value
 };
 IntervalMeans interval_means(const std::vector<double>& time_s,
                              const measurement_table::Overtone& overtone, const Interval& interval);
 
 // Each overtone's means over an interval, in the order of table.overtones; an interval that
 // holds no row of the table, or no value of one of its overtones, is an error that names it.
-Result<std::vector<quantities::OvertoneValues>>
+Result<std::vector<quantities::ResonanceValues>>
 reference_means(const measurement_table::Table& table, const Interval& interval,
                 const std::string& what);
 

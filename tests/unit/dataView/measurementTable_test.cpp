@@ -109,7 +109,7 @@ void append_text(const std::string& path, const std::string& text) {
 
 // Everything a table holds that the exports write, clock text included.
 std::string tidy_text(const measurement_table::Table& t) {
-    std::vector<quantities::OvertoneValues> reference;
+    std::vector<quantities::ResonanceValues> reference;
     for (const auto& o : t.overtones)
         reference.push_back({o.frequency[0], o.legacy_dissipation[0]});
     std::ostringstream out;
