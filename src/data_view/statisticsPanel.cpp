@@ -17,38 +17,42 @@
 
 namespace {
 
-using Overtone = shift_report::OvertoneReport;
+using shift_report::OvertoneReport;
 
 // One line of the table (a column of the CSV): its heading, its CSV name, its value.
-struct Quantity {
+struct StatisticLine {
     const char* heading;
     const char* column;
-    std::function<double(const Overtone&)> value;
+    std::function<double(const OvertoneReport&)> value;
     int decimals;
 };
 
-const std::vector<Quantity>& quantities_shown() {
-    static const std::vector<Quantity> all = {
+const std::vector<StatisticLine>& quantities_shown() {
+    static const std::vector<StatisticLine> all = {
         {"Initial mean f (Hz)", "initial_mean_f_hz",
-         [](const Overtone& o) { return o.initial.mean; }, 3},
-        {"Initial SD (Hz)", "initial_sd_f_hz", [](const Overtone& o) { return o.initial.sd; }, 3},
+         [](const OvertoneReport& o) { return o.initial.mean; }, 3},
+        {"Initial SD (Hz)", "initial_sd_f_hz", [](const OvertoneReport& o) { return o.initial.sd; },
+         3},
         {"Initial drift (Hz/h)", "initial_drift_hz_per_h",
-         [](const Overtone& o) { return o.initial.drift_per_hour; }, 3},
-        {"Initial rows", "initial_rows", [](const Overtone& o) { return double(o.initial.rows); },
-         0},
-        {"Final mean f (Hz)", "final_mean_f_hz", [](const Overtone& o) { return o.final.mean; }, 3},
-        {"Final SD (Hz)", "final_sd_f_hz", [](const Overtone& o) { return o.final.sd; }, 3},
+         [](const OvertoneReport& o) { return o.initial.drift_per_hour; }, 3},
+        {"Initial rows", "initial_rows",
+         [](const OvertoneReport& o) { return double(o.initial.rows); }, 0},
+        {"Final mean f (Hz)", "final_mean_f_hz",
+         [](const OvertoneReport& o) { return o.final.mean; }, 3},
+        {"Final SD (Hz)", "final_sd_f_hz", [](const OvertoneReport& o) { return o.final.sd; }, 3},
         {"Final drift (Hz/h)", "final_drift_hz_per_h",
-         [](const Overtone& o) { return o.final.drift_per_hour; }, 3},
-        {"Final rows", "final_rows", [](const Overtone& o) { return double(o.final.rows); }, 0},
-        {"\u0394f (Hz)", "delta_f_hz", [](const Overtone& o) { return o.shifts.delta_f; }, 3},
+         [](const OvertoneReport& o) { return o.final.drift_per_hour; }, 3},
+        {"Final rows", "final_rows", [](const OvertoneReport& o) { return double(o.final.rows); },
+         0},
+        {"\u0394f (Hz)", "delta_f_hz", [](const OvertoneReport& o) { return o.shifts.delta_f; }, 3},
         {"\u0394f/n (Hz)", "delta_f_over_n_hz",
-         [](const Overtone& o) { return o.shifts.delta_f_over_n; }, 3},
+         [](const OvertoneReport& o) { return o.shifts.delta_f_over_n; }, 3},
         {"\u0394\u0393 (Hz)", "delta_gamma_hz",
-         [](const Overtone& o) { return o.shifts.delta_gamma; }, 3},
-        {"\u0394D (ppm)", "delta_d_ppm", [](const Overtone& o) { return o.shifts.delta_d_ppm; }, 4},
+         [](const OvertoneReport& o) { return o.shifts.delta_gamma; }, 3},
+        {"\u0394D (ppm)", "delta_d_ppm",
+         [](const OvertoneReport& o) { return o.shifts.delta_d_ppm; }, 4},
         {"Sauerbrey (ng/cm\u00b2)", "sauerbrey_ng_cm2",
-         [](const Overtone& o) { return o.sauerbrey_ng_cm2; }, 1},
+         [](const OvertoneReport& o) { return o.sauerbrey_ng_cm2; }, 1},
     };
     return all;
 }
@@ -103,7 +107,7 @@ void StatisticsPanel::show_report(const file_report::FileReport& file) {
     QStringList columns, headings;
     for (const auto& o : r.overtones)
         columns << QStringLiteral("n = %1").arg(o.n);
-    for (const Quantity& q : rows)
+    for (const StatisticLine& q : rows)
         headings << tr(q.heading);
     table->setHorizontalHeaderLabels(columns);
     table->setVerticalHeaderLabels(headings);
@@ -140,12 +144,12 @@ QString StatisticsPanel::csv_text() const {
     if (!_report)
         return {};
     QStringList header{QStringLiteral("n")};
-    for (const Quantity& q : quantities_shown())
+    for (const StatisticLine& q : quantities_shown())
         header << QString::fromLatin1(q.column);
     QString text = header.join(',') + '\n';
     for (const auto& o : _report->report.overtones) {
         QStringList fields{QString::number(o.n)};
-        for (const Quantity& q : quantities_shown())
+        for (const StatisticLine& q : quantities_shown())
             fields << full(q.value(o));
         text += fields.join(',') + '\n';
     }
