@@ -46,13 +46,13 @@ void MeasurementProcess::give_up(const std::string& why) {
 bool MeasurementProcess::resume(Reconnection& reconnection, SweepStep& step,
                                 LoopAnalysis& analysis) {
     switch (reconnection.after_port_failure()) {
-    case Reconnection::Outcome::still_there:
+    case Reconnection::ReconnectOutcome::still_there:
         return true;
-    case Reconnection::Outcome::back:
+    case Reconnection::ReconnectOutcome::back:
         step.instrument_back();
         analysis.restart_averaging();
         return true;
-    case Reconnection::Outcome::stopped:
+    case Reconnection::ReconnectOutcome::stopped:
         break;
     }
     return false;

@@ -14,19 +14,19 @@ void Reconnection::report(const std::string& text) {
     _parts.report.log(text);
 }
 
-Reconnection::Outcome Reconnection::after_port_failure() {
+Reconnection::ReconnectOutcome Reconnection::after_port_failure() {
     _parts.port.close();
     if (_parts.port_listed() && _parts.port.open())
-        return Outcome::still_there;
+        return ReconnectOutcome::still_there;
     _parts.sink.send(run::LinkState{false});
     report("Info: the instrument at " + _port + " has gone; waiting for it to come back");
     while (!_parts.exit.is_set()) {
         if (listed() && _parts.port.open()) {
             _parts.sink.send(run::LinkState{true});
             report("Info: the instrument is back; the run goes on");
-            return Outcome::back;
+            return ReconnectOutcome::back;
         }
         _parts.clock.sleep(kRetrySeconds);
     }
-    return Outcome::stopped;
+    return ReconnectOutcome::stopped;
 }

@@ -12,13 +12,13 @@ class Reconnection {
 public:
     // Between two tries to open the port while the instrument is away.
     static constexpr double kRetrySeconds = 0.5;
-    enum class Outcome { still_there, back, stopped };
+    enum class ReconnectOutcome { still_there, back, stopped };
 
     Reconnection(AcquisitionParts& parts, std::string port);
 
     // After a sweep whose port failed: the port is closed and opened again, now or once the
     // instrument is back.
-    Outcome after_port_failure();
+    ReconnectOutcome after_port_failure();
 
 private:
     bool listed();
