@@ -98,14 +98,14 @@ void MainWindow::_show_software_check(const SoftwareCheck& check) {
     const VersionEndpoints& endpoints = check.endpoints;
     const QString link = link_to(endpoints.info_page, "Velmora Software webpage");
     switch (check.outcome) {
-    case SoftwareCheck::Outcome::offline:
+    case SoftwareCheck::CheckOutcome::offline:
         console("Checking your internet connection OFFLINE ");
         return;
-    case SoftwareCheck::Outcome::unreadable:
+    case SoftwareCheck::CheckOutcome::unreadable:
         console("Warning: unable to read the published software version from " +
                 endpoints.version_page.toString().toStdString() + ": " + check.error);
         return;
-    case SoftwareCheck::Outcome::update:
+    case SoftwareCheck::CheckOutcome::update:
         console("SOFTWARE UPDATE");
         // The published text comes from the web, so it is shown as text, never as markup.
         PopUp::info_not_blocking_rtf(
@@ -115,7 +115,7 @@ void MainWindow::_show_software_check(const SoftwareCheck& check) {
                 "software." +
                 "<br><br>" + link);
         return;
-    case SoftwareCheck::Outcome::current:
+    case SoftwareCheck::CheckOutcome::current:
         console(Constants::app_title + " version " + Constants::app_version +
                 " is the most recent software");
         if (!check.auto_mode)

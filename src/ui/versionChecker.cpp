@@ -76,14 +76,14 @@ void VersionChecker::_read_version_page(const SoftwareCheck& check) {
              const auto versions = page ? version_page::read_versions(*page)
                                         : Result<PublishedVersions>::failure(page.error());
              if (!versions) {
-                 outcome.outcome = SoftwareCheck::Outcome::unreadable;
+                 outcome.outcome = SoftwareCheck::CheckOutcome::unreadable;
                  outcome.error = versions.error();
              } else {
                  outcome.published = versions->software;
                  outcome.outcome =
                      outcome.published == QString::fromStdString(Constants::app_version)
-                         ? SoftwareCheck::Outcome::current
-                         : SoftwareCheck::Outcome::update;
+                         ? SoftwareCheck::CheckOutcome::current
+                         : SoftwareCheck::CheckOutcome::update;
              }
              emit software_checked(outcome);
          });

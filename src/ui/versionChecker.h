@@ -13,13 +13,13 @@ class QNetworkAccessManager;
 
 // How one software check ended.
 struct SoftwareCheck {
-    enum class Outcome {
+    enum class CheckOutcome {
         offline,    // the site did not answer
         unreadable, // the version page could not be fetched or read
         update,     // the published version differs from this program's
         current,    // this program is the published version
     };
-    Outcome outcome = Outcome::offline;
+    CheckOutcome outcome = CheckOutcome::offline;
     bool auto_mode = true;      // the start-up check, as opposed to the menu's
     VersionEndpoints endpoints; // the addresses the check used
     QString published;          // update, current: the published software version

@@ -197,7 +197,7 @@ TEST(VersionCheckStartTest, WindowIsBuiltWithoutWaitingForTheSite) {
     const bool ended = done.wait(CHECK_WAIT_MS);
     const std::string later = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ended);
-    EXPECT_EQ(done[0][0].value<SoftwareCheck>().outcome, SoftwareCheck::Outcome::offline);
+    EXPECT_EQ(done[0][0].value<SoftwareCheck>().outcome, SoftwareCheck::CheckOutcome::offline);
     const std::string line = "Checking your internet connection OFFLINE ";
     const auto offline = later.find(line);
     ASSERT_NE(offline, std::string::npos) << later;
