@@ -36,7 +36,7 @@ std::string ppm(double value) {
     return number(value, kPpmDecimals);
 }
 
-quantities::ResonanceValues values_at(const measurement_table::Overtone& overtone,
+quantities::ResonanceValues values_at(const measurement_table::OvertoneColumns& overtone,
                                       std::size_t row) {
     return {overtone.frequency[row], overtone.legacy_dissipation[row]};
 }

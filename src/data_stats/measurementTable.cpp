@@ -48,8 +48,8 @@ bool has_number(const std::vector<double>& values) {
 
 } // namespace
 
-const Overtone* Table::overtone(int n) const {
-    for (const Overtone& o : overtones)
+const OvertoneColumns* Table::overtone(int n) const {
+    for (const OvertoneColumns& o : overtones)
         if (o.n == n)
             return &o;
     return nullptr;
@@ -118,11 +118,11 @@ void take_rows(Table& t, Read&& read) {
         auto& frequency = c.values[2 + 2 * pair];
         auto& dissipation = c.values[3 + 2 * pair];
         auto at = std::find_if(t.overtones.begin(), t.overtones.end(),
-                               [n](const Overtone& o) { return o.n >= n; });
+                               [n](const OvertoneColumns& o) { return o.n >= n; });
         if (at == t.overtones.end() || at->n != n) {
             if (!has_number(frequency))
                 continue;
-            Overtone o;
+            OvertoneColumns o;
             o.n = n;
             o.frequency.assign(before, std::nan(""));
             o.legacy_dissipation.assign(before, std::nan(""));

@@ -32,7 +32,7 @@ Status rows_in(const std::vector<double>& time_s, const Interval& interval,
 } // namespace
 
 IntervalMeans interval_means(const std::vector<double>& time_s,
-                             const measurement_table::Overtone& overtone,
+                             const measurement_table::OvertoneColumns& overtone,
                              const Interval& interval) {
     IntervalMeans m;
     m.frequency =

@@ -26,7 +26,8 @@ struct IntervalMeans {
     quantities::ResonanceValues mean; // NaN where the interval holds no value
 };
 IntervalMeans interval_means(const std::vector<double>& time_s,
-                             const measurement_table::Overtone& overtone, const Interval& interval);
+                             const measurement_table::OvertoneColumns& overtone,
+                             const Interval& interval);
 
 // Each overtone's means over an interval, in the order of table.overtones; an interval that
 // holds no row of the table, or no value of one of its overtones, is an error that names it.

@@ -6,7 +6,7 @@
 namespace stability_figures {
 
 Figures of_overtone(const measurement_table::Table& table,
-                    const measurement_table::Overtone& overtone,
+                    const measurement_table::OvertoneColumns& overtone,
                     const shift_report::Interval& interval, double f0) {
     const double n = overtone.n;
     const auto summary =

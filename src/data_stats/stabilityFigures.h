@@ -22,7 +22,7 @@ struct Figures {
 // A reference shifts Δf_n by a constant, which none of these figures sees, so they come from
 // f_n itself. NaN where the interval holds too few rows (see interval_summary).
 Figures of_overtone(const measurement_table::Table& table,
-                    const measurement_table::Overtone& overtone,
+                    const measurement_table::OvertoneColumns& overtone,
                     const shift_report::Interval& interval, double f0);
 
 } // namespace stability_figures

@@ -24,8 +24,9 @@ struct Column {
 };
 
 // Δf_n (Hz), Δf_n / n (Hz) or the Sauerbrey areal mass (ng/cm²) for the fundamental f0 (Hz).
-Column frequency(const measurement_table::Overtone& overtone, FrequencyQuantity what, double f0);
+Column frequency(const measurement_table::OvertoneColumns& overtone, FrequencyQuantity what,
+                 double f0);
 // The stored Dissipation's shift times 10^6, ΔD_n (10^-6) or ΔΓ_n (Hz).
-Column dissipation(const measurement_table::Overtone& overtone, DissipationQuantity what);
+Column dissipation(const measurement_table::OvertoneColumns& overtone, DissipationQuantity what);
 
 } // namespace view_series

@@ -264,7 +264,7 @@ void DataViewWindow::take_columns() {
         *f[i] = ShiftColumn::missing(_table->rows());
         *d[i] = ShiftColumn::missing(_table->rows());
     }
-    for (const measurement_table::Overtone& o : _table->overtones) {
+    for (const measurement_table::OvertoneColumns& o : _table->overtones) {
         const int i = (o.n - 1) / 2;
         *f[i] = view_series::frequency(o, view_series::FrequencyQuantity::shift, 0).values;
         *d[i] = view_series::dissipation(o, view_series::DissipationQuantity::legacy_shift).values;
@@ -277,7 +277,7 @@ void DataViewWindow::draw(bool home) {
     const std::shared_ptr<const std::vector<double>> x = x_values(_table, clock);
     const double f0 = _notes.nominal_frequency_hz.value_or(shift_report::nominal_f0(*_table));
     std::vector<PanelPlot::Curve> frequency, dissipation;
-    for (const measurement_table::Overtone& o : _table->overtones) {
+    for (const measurement_table::OvertoneColumns& o : _table->overtones) {
         const int i = (o.n - 1) / 2;
         const QColor colour(QString::fromStdString(Constants::plot_color_multi[std::size_t(i)]));
         const auto curve = [&](const char* label, const view_series::Column& column) {

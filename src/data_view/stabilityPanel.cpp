@@ -100,7 +100,7 @@ void StabilityPanel::draw() {
     QCustomPlot* canvas = plot->canvas;
     canvas->clearGraphs();
     _figures.reset();
-    for (const measurement_table::Overtone& overtone : _table->overtones) {
+    for (const measurement_table::OvertoneColumns& overtone : _table->overtones) {
         const auto figures = stability_figures::of_overtone(*_table, overtone, interval, _f0);
         QCPGraph* curve = canvas->addGraph();
         curve->setProperty("overtone", overtone.n);
