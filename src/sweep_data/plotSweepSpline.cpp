@@ -20,7 +20,7 @@ QVector<double> q(const std::vector<double>& v) {
     return QVector<double>(v.begin(), v.end());
 }
 
-void draw_panel(QCustomPlot* canvas, QCPAxisRect* rect, const sweep_spline::Overtone& o,
+void draw_panel(QCustomPlot* canvas, QCPAxisRect* rect, const sweep_spline::OvertoneFit& o,
                 const QColor& colour) {
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);

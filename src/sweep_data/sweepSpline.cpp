@@ -31,7 +31,7 @@ const std::array<Setting, 5> kSettings = {{
     {Constants::SG_window_size5_9th_overtone, Constants::Spline_factor5_9th_overtone},
 }};
 
-std::string index_list(const Figure& fig, std::size_t Overtone::*field) {
+std::string index_list(const Figure& fig, std::size_t OvertoneFit::*field) {
     std::string text = "[";
     for (std::size_t n = 0; n < fig.count; ++n)
         text += (n ? ", " : "") + std::to_string(fig.overtones[n].*field);
@@ -41,7 +41,7 @@ std::string index_list(const Figure& fig, std::size_t Overtone::*field) {
 // Tracked resonances move by kHz; a sweep a megahertz away belongs to another crystal.
 constexpr double kPeakTolerance = 1e6;
 
-Status near_its_peak(const Overtone& o, double peak) {
+Status near_its_peak(const OvertoneFit& o, double peak) {
     if (o.F.empty() ||
         (peak >= o.F.front() - kPeakTolerance && peak <= o.F.back() + kPeakTolerance))
         return Status::success();
@@ -53,7 +53,7 @@ Status near_its_peak(const Overtone& o, double peak) {
                            "measurement first.");
 }
 
-Status load_sweep(Overtone& o) {
+Status load_sweep(OvertoneFit& o) {
     const auto table = number_table_text::read(o.file);
     if (!table)
         return Status::failure(table.error());
@@ -130,7 +130,7 @@ Result<Figure> compute() {
     for (std::size_t n = 0; n < fig.overtones.size(); ++n)
         fig.overtones[n].file = sweep_file(int(n));
     for (std::size_t n = 0; n < fig.count; ++n) {
-        Overtone& o = fig.overtones[n];
+        OvertoneFit& o = fig.overtones[n];
         o.shown = true;
         if (const Status loaded = load_sweep(o); !loaded)
             return Result<Figure>::failure(loaded.error());
@@ -147,7 +147,7 @@ Result<Figure> compute() {
         const auto coeffs =
             analysis::baseline_coeffs(calibration->frequency, calibration->magnitude);
         for (std::size_t n = 0; n < fig.count; ++n) {
-            Overtone& o = fig.overtones[n];
+            OvertoneFit& o = fig.overtones[n];
             const std::size_t size = o.F.size();
             if (size < std::size_t(kSettings[n].window) || o.F.back() - o.F.front() < 1)
                 return Result<Figure>::failure("The sweep file " + o.file + " holds " +
@@ -172,17 +172,17 @@ Result<Figure> compute() {
     }
 
     for (std::size_t n = 0; n < fig.count; ++n) {
-        Overtone& o = fig.overtones[n];
+        OvertoneFit& o = fig.overtones[n];
         o.left = get_left_index(o.P, o.P[o.p], o.p, fig.console);
     }
-    fig.console.push_back(index_list(fig, &Overtone::left));
+    fig.console.push_back(index_list(fig, &OvertoneFit::left));
     for (std::size_t n = 0; n < fig.count; ++n) {
-        Overtone& o = fig.overtones[n];
+        OvertoneFit& o = fig.overtones[n];
         o.right = get_right_index(o.P, o.P[o.p], o.p, fig.console);
     }
-    fig.console.push_back(index_list(fig, &Overtone::right));
+    fig.console.push_back(index_list(fig, &OvertoneFit::right));
     for (std::size_t n = 0; n < fig.count; ++n) {
-        const Overtone& o = fig.overtones[n];
+        const OvertoneFit& o = fig.overtones[n];
         fig.console.push_back(number_text::shortest(o.G[o.left]) + " " +
                               number_text::shortest(o.P[o.left]));
     }

@@ -12,7 +12,7 @@
 // frequency on a 1 Hz grid, with its peak and its two threshold points.
 namespace sweep_spline {
 
-struct Overtone {
+struct OvertoneFit {
     std::string file;
     // False for an overtone the calibration did not find: its file is neither read nor shown.
     bool shown = false;
@@ -24,7 +24,7 @@ struct Overtone {
 };
 
 struct Figure {
-    std::array<Overtone, 5> overtones;
+    std::array<OvertoneFit, 5> overtones;
     // The calibrated overtones, fundamental up: the first `count` entries are shown.
     std::size_t count = 0;
     std::string calibration_file;
