@@ -10,14 +10,14 @@ CrystalModel::CrystalModel(const CrystalConfig& config) : _config(config) {
     _f0 = config.fundamental > 0.0 ? config.fundamental : config.nominal_mhz * 1e6 * (1.0 - 1e-4);
 }
 
-std::vector<Overtone> CrystalModel::overtones(double shift1, double width_shift1,
-                                              double temperature) const {
-    std::vector<Overtone> result;
+std::vector<OvertoneResonance> CrystalModel::overtones(double shift1, double width_shift1,
+                                                       double temperature) const {
+    std::vector<OvertoneResonance> result;
     const double width1 = _f0 / _config.quality;
     const double thermal = _config.tempco_hz_per_k * (temperature - 25.0);
     for (int n = 1; n * _f0 <= _config.highest_frequency; n += 2) {
         const double root = std::sqrt(double(n));
-        Overtone o;
+        OvertoneResonance o;
         o.number = n;
         o.frequency = n * _f0 * (1.0 + _config.anharmonic * (n - 1) / 2.0) + n * (shift1 + thermal);
         const double unloaded_width = root * width1;
@@ -42,7 +42,7 @@ double CrystalModel::baseline_deg(double frequency) {
     return 35.0 - 0.8 * x + 0.004 * x * x;
 }
 
-Response CrystalModel::response(double frequency, const std::vector<Overtone>& overtones) {
+Response CrystalModel::response(double frequency, const std::vector<OvertoneResonance>& overtones) {
     std::complex<double> z(1.0, 0.0);
     for (const auto& o : overtones) {
         const double detuning = 2.0 * (frequency - o.frequency) / o.width;

@@ -16,7 +16,7 @@ struct CrystalConfig {
     double highest_frequency = 55e6;
 };
 
-struct Overtone {
+struct OvertoneResonance {
     int number;       // 1, 3, 5, ...
     double frequency; // Hz, where the magnitude peaks
     double width;     // full width at half power, Hz
@@ -37,12 +37,13 @@ public:
     // The overtones for a given mass-loading shift and bandwidth change of the fundamental
     // and a sensor temperature. Sauerbrey: the shift grows with the overtone number;
     // viscous damping: the bandwidth grows with its square root.
-    std::vector<Overtone> overtones(double shift1, double width_shift1, double temperature) const;
+    std::vector<OvertoneResonance> overtones(double shift1, double width_shift1,
+                                             double temperature) const;
 
     // The feed-through path (a smooth, slowly falling baseline) with every resonant branch
     // added as a complex Lorentzian (the motional arm of the Butterworth-Van Dyke circuit
     // near its series resonance).
-    static Response response(double frequency, const std::vector<Overtone>& overtones);
+    static Response response(double frequency, const std::vector<OvertoneResonance>& overtones);
 
     static double baseline_db(double frequency);
     static double baseline_deg(double frequency);

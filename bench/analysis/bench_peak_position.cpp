@@ -32,7 +32,7 @@ using analysis::PeakMethod;
 // simulator's noise, through the converter's counts.
 class SweepSource {
 public:
-    SweepSource(std::vector<sim::Overtone> overtones, std::uint64_t seed)
+    SweepSource(std::vector<sim::OvertoneResonance> overtones, std::uint64_t seed)
         : _overtones(std::move(overtones)), _rng(seed) {}
 
     std::vector<double> magnitude(const std::vector<double>& grid) {
@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    std::vector<sim::Overtone> _overtones;
+    std::vector<sim::OvertoneResonance> _overtones;
     std::mt19937_64 _rng;
     std::normal_distribution<double> _gauss{0.0, 1.0};
     double _noise_db = sim::Options{}.noise_db;
@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
     sim::CrystalConfig config;
     config.nominal_mhz = 5;
     const sim::CrystalModel crystal(config);
-    const std::vector<sim::Overtone> overtones = crystal.overtones(0.0, 0.0, 25.0);
+    const std::vector<sim::OvertoneResonance> overtones = crystal.overtones(0.0, 0.0, 25.0);
     std::vector<double> peaks;
-    for (const sim::Overtone& o : overtones)
+    for (const sim::OvertoneResonance& o : overtones)
         peaks.push_back(o.frequency);
 
     // The baseline of a calibration sweep over the whole range, as a run starts from.
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     std::printf("%-9s %-11s %12s %12s %12s %12s %10s\n", "overtone", "method", "SD/sweep Hz",
                 "bias Hz", "SD/avg10 Hz", "bias avg10", "ms/sweep");
     for (const int index : {1, 4}) {
-        const sim::Overtone& o = overtones[std::size_t(index)];
+        const sim::OvertoneResonance& o = overtones[std::size_t(index)];
         // The window sits on the whole-hertz resonance, as tracking places it.
         std::vector<double> placed = peaks;
         for (double& p : placed)
