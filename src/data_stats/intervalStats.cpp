@@ -38,7 +38,7 @@ std::string duration_text(double seconds) {
     return number_text::shortest(std::strtod(text, nullptr));
 }
 
-void variation_block(std::vector<std::string>& out, const Report& r) {
+void variation_block(std::vector<std::string>& out, const IntervalStats& r) {
     out.push_back("Frequency variation (Hz):");
     for (int n = 0; n < 5; ++n)
         out.push_back(items({kOvertoneLabels[n], two_decimals(r.df[n])}));
@@ -117,7 +117,7 @@ double hadamard(const ShiftColumn& f, std::size_t a, std::size_t b) {
     return std::sqrt(sum / (6.0 * terms));
 }
 
-Result<Report> process(const multiscan_csv::FileShifts& s, const Times& times) {
+Result<IntervalStats> process(const multiscan_csv::FileShifts& s, const Times& times) {
     ShiftSeries columns;
     columns.time_relative = &s.time_relative;
     for (std::size_t n = 0; n < 5; ++n) {
@@ -127,13 +127,13 @@ Result<Report> process(const multiscan_csv::FileShifts& s, const Times& times) {
     return process(columns, times);
 }
 
-Result<Report> process(const ShiftSeries& s, const Times& times) {
-    Report r;
+Result<IntervalStats> process(const ShiftSeries& s, const Times& times) {
+    IntervalStats r;
     r.times = times;
     r.idx = indices(*s.time_relative, times);
     const auto empty = [&](const char* state, std::size_t a, std::size_t b, double start,
                            double stop) {
-        return Result<Report>::failure(
+        return Result<IntervalStats>::failure(
             std::string("The ") + state + " state holds no rows: its start " + seconds_text(start) +
             " s selects row " + std::to_string(a) + " and its stop " + seconds_text(stop) +
             " s row " + std::to_string(b) +
@@ -174,7 +174,7 @@ std::vector<std::string> console_indices(const Indices& idx) {
             std::to_string(idx.l)};
 }
 
-std::vector<std::string> console_body(const Report& r) {
+std::vector<std::string> console_body(const IntervalStats& r) {
     std::vector<std::string> out;
     out.push_back(items({"INITIAL TIME INTERVAL = ", duration_text(r.initial_duration)}));
     out.push_back(items({"FINAL TIME INTERVAL = ", duration_text(r.final_duration)}));
@@ -203,7 +203,7 @@ std::vector<std::string> console_body(const Report& r) {
     return out;
 }
 
-std::vector<std::string> output_lines(const Report& r) {
+std::vector<std::string> output_lines(const IntervalStats& r) {
     static const std::array<double, 5> divisor = {1, 3, 5, 7, 9};
     std::vector<std::string> out;
     out.push_back("Frequency Hadamard variance initial state  ");

@@ -52,7 +52,7 @@ inline double hadamard(const std::vector<double>& f, std::size_t a, std::size_t 
     return hadamard(ShiftColumn(&f), a, b);
 }
 
-struct Report {
+struct IntervalStats {
     Times times;
     Indices idx;
     double initial_duration = 0, final_duration = 0; // seconds
@@ -70,18 +70,18 @@ struct ShiftSeries {
 
 // The whole comparison. Fails, naming the interval and its rows, when an interval holds
 // no rows (its stop index not after its start index).
-Result<Report> process(const ShiftSeries& series, const Times& times);
-Result<Report> process(const multiscan_csv::FileShifts& series, const Times& times);
+Result<IntervalStats> process(const ShiftSeries& series, const Times& times);
+Result<IntervalStats> process(const multiscan_csv::FileShifts& series, const Times& times);
 
 // The console report: its opening block, printed before any index is computed...
 std::vector<std::string> console_opening(const Times& times);
 // ...the four indices, printed before an empty interval is reported...
 std::vector<std::string> console_indices(const Indices& idx);
 // ...and the rest of the report after the indices.
-std::vector<std::string> console_body(const Report& report);
+std::vector<std::string> console_body(const IntervalStats& report);
 
 // The lines of the viewer's output box.
-std::vector<std::string> output_lines(const Report& report);
+std::vector<std::string> output_lines(const IntervalStats& report);
 
 // Two decimals, "nan" for any NaN.
 std::string two_decimals(double value);
