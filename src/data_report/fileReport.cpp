@@ -52,7 +52,7 @@ Result<FileReport> of_table(const measurement_table::Table& table, const std::st
 }
 
 std::string json_text(const FileReport& file) {
-    const shift_report::Report& r = file.report;
+    const shift_report::ShiftReport& r = file.report;
     QJsonArray overtones;
     for (std::size_t i = 0; i < r.overtones.size(); ++i) {
         const auto& o = r.overtones[i];

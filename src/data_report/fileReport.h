@@ -20,7 +20,7 @@ struct Request {
 };
 
 struct FileReport {
-    shift_report::Report report;
+    shift_report::ShiftReport report;
     bool f0_from_metadata = false;
     std::vector<allan_deviation::Curve> allan; // in the order of report.overtones, when asked
 };

@@ -73,21 +73,21 @@ double nominal_f0(const measurement_table::Table& table) {
     return quantities::nominal_fundamental(all.mean / lowest.n);
 }
 
-Result<Report> report(const measurement_table::Table& table, const Interval& initial,
-                      const Interval& final, double f0, MassFrom mass) {
+Result<ShiftReport> report(const measurement_table::Table& table, const Interval& initial,
+                           const Interval& final, double f0, MassFrom mass) {
     for (const auto& [interval, what] : {std::pair{initial, "initial"}, std::pair{final, "final"}})
         if (Status rows = rows_in(table.time_s, interval, what); !rows)
-            return Result<Report>::failure(rows.error());
-    Report r;
+            return Result<ShiftReport>::failure(rows.error());
+    ShiftReport r;
     r.f0 = f0;
     r.sauerbrey_overtone = mass.overtone;
     if (mass.overtone == MassFrom::kDefault)
         r.sauerbrey_overtone =
             table.overtone(3) || table.overtones.size() != 1 ? 3 : table.overtones.front().n;
     if (r.sauerbrey_overtone != MassFrom::kFit && !table.overtone(r.sauerbrey_overtone))
-        return Result<Report>::failure("The file has no values of overtone " +
-                                       std::to_string(r.sauerbrey_overtone) +
-                                       " to compute the mass from.");
+        return Result<ShiftReport>::failure("The file has no values of overtone " +
+                                            std::to_string(r.sauerbrey_overtone) +
+                                            " to compute the mass from.");
 
     std::vector<quantities::Shifts> shifts;
     for (const auto& overtone : table.overtones) {

@@ -49,7 +49,7 @@ struct OvertoneReport {
     double sauerbrey_ng_cm2 = 0;
 };
 
-struct Report {
+struct ShiftReport {
     double f0 = 0; // the nominal fundamental the masses are computed with, Hz
     std::vector<OvertoneReport> overtones;
     double sauerbrey_ng_cm2 = 0;
@@ -62,7 +62,7 @@ double nominal_f0(const measurement_table::Table& table);
 
 // An interval without any row of the table, and a chosen overtone the table does not have,
 // are errors.
-Result<Report> report(const measurement_table::Table& table, const Interval& initial,
-                      const Interval& final, double f0, MassFrom mass = {});
+Result<ShiftReport> report(const measurement_table::Table& table, const Interval& initial,
+                           const Interval& final, double f0, MassFrom mass = {});
 
 } // namespace shift_report

@@ -99,7 +99,7 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QWidget(parent) {
 
 void StatisticsPanel::show_report(const file_report::FileReport& file) {
     _report = file;
-    const shift_report::Report& r = file.report;
+    const shift_report::ShiftReport& r = file.report;
     const auto& rows = quantities_shown();
     table->clear();
     table->setRowCount(int(rows.size()));
