@@ -92,12 +92,12 @@ std::string text_of(double seconds) {
     return buf;
 }
 
-void Column::reserve(std::size_t rows) {
+void ClockColumn::reserve(std::size_t rows) {
     _seconds.reserve(rows);
     prefer_huge_pages(_seconds);
 }
 
-void Column::push(std::string_view date, std::string_view time) {
+void ClockColumn::push(std::string_view date, std::string_view time) {
     const double s = seconds_of(date, time);
     if (std::isnan(s)) {
         std::string text(date);
@@ -108,14 +108,14 @@ void Column::push(std::string_view date, std::string_view time) {
     _seconds.push_back(s);
 }
 
-void Column::append(const Column& more) {
+void ClockColumn::append(const ClockColumn& more) {
     const std::size_t offset = _seconds.size();
     _seconds.insert(_seconds.end(), more._seconds.begin(), more._seconds.end());
     for (const auto& [row, text] : more._odd)
         _odd.emplace_back(offset + row, text);
 }
 
-std::string Column::text(std::size_t row) const {
+std::string ClockColumn::text(std::size_t row) const {
     if (!std::isnan(_seconds[row]))
         return text_of(_seconds[row]);
     const auto odd =

@@ -20,12 +20,12 @@ std::string text_of(double seconds);
 
 // One reading per row. Fields that are not a reading in the written form (empty in a short
 // row, edited by hand) keep their text, so text(row) is always "Date Time" as written.
-class Column {
+class ClockColumn {
 public:
     void reserve(std::size_t rows);
     void push(std::string_view date, std::string_view time);
     // The rows of `more` after this column's own.
-    void append(const Column& more);
+    void append(const ClockColumn& more);
 
     std::size_t size() const { return _seconds.size(); }
     const std::vector<double>& seconds() const { return _seconds; }

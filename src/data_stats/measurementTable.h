@@ -21,7 +21,7 @@ struct OvertoneColumns {
 
 struct Table {
     std::vector<double> time_s;      // Relative_time
-    clock_column::Column clock;      // Date and Time, as seconds of the wall clock
+    clock_column::ClockColumn clock; // Date and Time, as seconds of the wall clock
     std::vector<double> temperature; // °C
     // The overtones with at least one frequency, by rising n: a 10 MHz multiscan run has no
     // 7th and 9th, a single measurement's file has one.

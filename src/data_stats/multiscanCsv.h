@@ -23,7 +23,7 @@ const std::array<std::string, 14>& required_columns();
 struct Columns {
     std::vector<std::string> names;          // as asked for
     std::vector<std::vector<double>> values; // values[c] is the column names[c]
-    clock_column::Column clock;              // empty unless the layout names a clock
+    clock_column::ClockColumn clock;         // empty unless the layout names a clock
     std::size_t rows = 0;
 };
 

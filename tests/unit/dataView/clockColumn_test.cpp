@@ -21,7 +21,7 @@ TEST(ClockColumn, ReadingsConvertBackToTheirTextAndOtherFieldsKeepIt) {
         {"", "", false},
         {"15.12.2026", "10:00:00", false},
     };
-    clock_column::Column column;
+    clock_column::ClockColumn column;
     for (const auto& c : cases)
         column.push(c.date, c.time);
     ASSERT_EQ(column.size(), std::size(cases));
@@ -48,7 +48,7 @@ TEST(ClockColumn, ReadingsConvertBackToTheirTextAndOtherFieldsKeepIt) {
     EXPECT_EQ(clock_column::seconds_of("1970-01-01", "00:00:00"), 0.0);
 
     // Rows appended from another column keep their texts at their new rows.
-    clock_column::Column more;
+    clock_column::ClockColumn more;
     more.push("", "");
     more.push("2026-12-16", "00:00:00");
     column.append(more);
