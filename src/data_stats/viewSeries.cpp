@@ -17,7 +17,8 @@ double first_number(const std::vector<double>& column) {
 
 } // namespace
 
-Column frequency(const measurement_table::OvertoneColumns& o, FrequencyQuantity what, double f0) {
+QuantityColumn frequency(const measurement_table::OvertoneColumns& o, FrequencyQuantity what,
+                         double f0) {
     const double reference = first_number(o.frequency);
     switch (what) {
     case FrequencyQuantity::shift_over_n:
@@ -31,7 +32,7 @@ Column frequency(const measurement_table::OvertoneColumns& o, FrequencyQuantity 
     return {ShiftColumn(&o.frequency, reference), nullptr};
 }
 
-Column dissipation(const measurement_table::OvertoneColumns& o, DissipationQuantity what) {
+QuantityColumn dissipation(const measurement_table::OvertoneColumns& o, DissipationQuantity what) {
     const double reference = first_number(o.legacy_dissipation);
     switch (what) {
     case DissipationQuantity::true_shift: {

@@ -18,15 +18,16 @@ enum class DissipationQuantity { legacy_shift, true_shift, half_bandwidth_shift 
 
 // A quantity's values: a view of the overtone's column, or of `owned` where the quantity is
 // computed row by row. It reads the table (or `owned`) and must not outlive it.
-struct Column {
+struct QuantityColumn {
     ShiftColumn values;
     std::shared_ptr<const std::vector<double>> owned;
 };
 
 // Δf_n (Hz), Δf_n / n (Hz) or the Sauerbrey areal mass (ng/cm²) for the fundamental f0 (Hz).
-Column frequency(const measurement_table::OvertoneColumns& overtone, FrequencyQuantity what,
-                 double f0);
+QuantityColumn frequency(const measurement_table::OvertoneColumns& overtone, FrequencyQuantity what,
+                         double f0);
 // The stored Dissipation's shift times 10^6, ΔD_n (10^-6) or ΔΓ_n (Hz).
-Column dissipation(const measurement_table::OvertoneColumns& overtone, DissipationQuantity what);
+QuantityColumn dissipation(const measurement_table::OvertoneColumns& overtone,
+                           DissipationQuantity what);
 
 } // namespace view_series

@@ -280,7 +280,7 @@ void DataViewWindow::draw(bool home) {
     for (const measurement_table::OvertoneColumns& o : _table->overtones) {
         const int i = (o.n - 1) / 2;
         const QColor colour(QString::fromStdString(Constants::plot_color_multi[std::size_t(i)]));
-        const auto curve = [&](const char* label, const view_series::Column& column) {
+        const auto curve = [&](const char* label, const view_series::QuantityColumn& column) {
             return PanelPlot::Curve{QString::fromLatin1(label), colour, o.n, column.values,
                                     column.owned ? column.owned : owner(_table)};
         };
