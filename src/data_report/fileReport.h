@@ -22,7 +22,7 @@ struct Request {
 struct FileReport {
     shift_report::ShiftReport report;
     bool f0_from_metadata = false;
-    std::vector<allan_deviation::Curve> allan; // in the order of report.overtones, when asked
+    std::vector<allan_deviation::AllanCurve> allan; // in the order of report.overtones, when asked
 };
 
 // `table` is the file at `csv_path`, already loaded; the metadata file is read beside it.

@@ -12,8 +12,8 @@ std::vector<std::size_t> window_lengths(std::size_t samples) {
     return m;
 }
 
-Curve of_evenly_spaced(const std::vector<double>& values, double tau0) {
-    Curve curve;
+AllanCurve of_evenly_spaced(const std::vector<double>& values, double tau0) {
+    AllanCurve curve;
     curve.tau0 = tau0;
     curve.samples = values.size();
     const std::size_t n = values.size();
@@ -38,8 +38,8 @@ Curve of_evenly_spaced(const std::vector<double>& values, double tau0) {
     return curve;
 }
 
-Curve of_interval(const std::vector<double>& time_s, const std::vector<double>& values,
-                  double start, double end) {
+AllanCurve of_interval(const std::vector<double>& time_s, const std::vector<double>& values,
+                       double start, double end) {
     std::vector<double> t, y;
     const std::size_t rows = std::min(time_s.size(), values.size());
     for (std::size_t i = 0; i < rows; ++i)

@@ -9,7 +9,7 @@
 // No Qt.
 namespace allan_deviation {
 
-struct Curve {
+struct AllanCurve {
     double tau0 = 0;          // spacing of the samples used, seconds
     std::size_t samples = 0;  // samples after resampling
     std::vector<double> tau;  // seconds, rising
@@ -20,13 +20,13 @@ struct Curve {
 std::vector<std::size_t> window_lengths(std::size_t samples);
 
 // Samples spaced tau0 apart; NaN values are not allowed here (see `of_interval`).
-Curve of_evenly_spaced(const std::vector<double>& values, double tau0);
+AllanCurve of_evenly_spaced(const std::vector<double>& values, double tau0);
 
 // The values whose time (seconds) lies in [start, end]. Rows are not exactly evenly spaced, so
 // they are put on a grid at the median row spacing: each grid point takes the nearest value
 // within half a spacing, or the straight line between its neighbours where a row is missing.
 // Values that are not numbers are skipped. Fewer than three usable values give an empty curve.
-Curve of_interval(const std::vector<double>& time_s, const std::vector<double>& values,
-                  double start, double end);
+AllanCurve of_interval(const std::vector<double>& time_s, const std::vector<double>& values,
+                       double start, double end);
 
 } // namespace allan_deviation

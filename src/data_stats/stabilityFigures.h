@@ -12,7 +12,7 @@ namespace stability_figures {
 
 struct Figures {
     int n = 1;
-    allan_deviation::Curve allan;      // of Δf_n/n, Hz
+    allan_deviation::AllanCurve allan; // of Δf_n/n, Hz
     double sd_hz = 0;                  // population standard deviation of Δf_n/n
     double mass_resolution_ng_cm2 = 0; // sd_hz × C(f0)
     double drift_hz_per_h = 0;         // least-squares slope of Δf_n/n against time

@@ -20,7 +20,7 @@ TEST(AllanDeviation, WhiteNoiseFallsAsTheRootOfTheAveragingTime) {
         std::vector<double> values(rows);
         for (double& v : values)
             v = 45e6 + noise(random);
-        const allan_deviation::Curve curve = allan_deviation::of_evenly_spaced(values, tau0);
+        const allan_deviation::AllanCurve curve = allan_deviation::of_evenly_spaced(values, tau0);
         tau = curve.tau;
         variance.resize(curve.adev.size());
         for (std::size_t i = 0; i < curve.adev.size(); ++i)
@@ -49,7 +49,8 @@ TEST(AllanDeviation, UnevenRowsGoOnAGridAtTheMedianSpacing) {
         time.push_back(t);
         values.push_back(i == 300 ? NAN : 0.01 * t);
     }
-    const allan_deviation::Curve curve = allan_deviation::of_interval(time, values, 100.0, 1899.5);
+    const allan_deviation::AllanCurve curve =
+        allan_deviation::of_interval(time, values, 100.0, 1899.5);
     EXPECT_NEAR(curve.tau0, 1.0, 0.05);
     EXPECT_NEAR(double(curve.samples), 1800, 2);
     ASSERT_GE(curve.tau.size(), 8u);
