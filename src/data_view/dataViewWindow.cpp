@@ -306,7 +306,7 @@ void DataViewWindow::draw(bool home) {
         {ui.PlotCanvasWidget_T, toolbar_T, &temperature, QStringLiteral("Temperature (°C)"),
          QStringLiteral("Temperature")},
     };
-    std::vector<PanelPlot::Marker> markers;
+    std::vector<plot_markers::Marker> markers;
     for (const run_metadata::Event& e : _notes.events)
         markers.push_back({x_of(e.time_s, _table->time_s, *x), QString::fromStdString(e.label)});
     // The interval bands are in relative time; on a clock axis they move by the rows' clock.

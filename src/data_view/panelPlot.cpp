@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "data_view/plotCanvasWidget.h"
-#include "data_view/plotMarkers.h"
 
 namespace {
 
@@ -91,11 +90,8 @@ void PanelPlot::draw_visible() {
         set_points(_graphs[c], _series[c].visible(range.lower, range.upper, columns), _curves[c].y);
 }
 
-void PanelPlot::set_markers(const std::vector<Marker>& markers) {
-    std::vector<plot_markers::Marker> drawn;
-    for (const Marker& m : markers)
-        drawn.push_back({m.x, m.label});
-    _markers = plot_markers::redraw(_target->axes, std::move(_markers), drawn);
+void PanelPlot::set_markers(const std::vector<plot_markers::Marker>& markers) {
+    _markers = plot_markers::redraw(_target->axes, std::move(_markers), markers);
     _target->canvas->replot();
 }
 

@@ -9,6 +9,7 @@
 
 #include "data_stats/decimation.h"
 #include "data_stats/shiftColumn.h"
+#include "data_view/plotMarkers.h"
 
 class PlotCanvasWidget;
 class QCPAbstractItem;
@@ -27,10 +28,6 @@ public:
         ShiftColumn y;                     // one value per x
         std::shared_ptr<const void> owner; // keeps what `y` reads alive
     };
-    struct Marker {
-        double x = 0;
-        QString label;
-    };
 
     explicit PanelPlot(PlotCanvasWidget* target);
 
@@ -41,7 +38,7 @@ public:
     // Lets go of the data the curves read before it changes; the drawn points stay until
     // the next set_curves.
     void release();
-    void set_markers(const std::vector<Marker>& markers);
+    void set_markers(const std::vector<plot_markers::Marker>& markers);
     // Clock time shows the x values (seconds since the epoch) as times of day.
     void set_clock_axis(bool clock);
     // A hidden overtone keeps its legend entry, greyed, so a click brings it back.
