@@ -5,7 +5,7 @@
 
 namespace sim {
 
-double Step::value_at(double t) const {
+double SettlingStep::value_at(double t) const {
     if (t < at)
         return 0.0;
     if (tau <= 0.0)
@@ -13,7 +13,7 @@ double Step::value_at(double t) const {
     return delta * (1.0 - std::exp(-(t - at) / tau));
 }
 
-std::optional<Step> parse_step(const std::string& text) {
+std::optional<SettlingStep> parse_step(const std::string& text) {
     const auto at_pos = text.find('@');
     if (at_pos == std::string::npos)
         return std::nullopt;
@@ -24,7 +24,7 @@ std::optional<Step> parse_step(const std::string& text) {
         out = std::strtod(s.c_str(), &end);
         return end && *end == '\0' && std::isfinite(out);
     };
-    Step step;
+    SettlingStep step;
     const std::string rest = text.substr(at_pos + 1);
     const auto colon = rest.find(':');
     if (!number(text.substr(0, at_pos), step.delta) || !number(rest.substr(0, colon), step.at))

@@ -9,7 +9,7 @@ namespace sim {
 
 // A change of size delta that begins at time at and settles exponentially with time
 // constant tau (tau = 0: at once), the way adsorption on a sensor surface usually looks.
-struct Step {
+struct SettlingStep {
     double delta = 0.0;
     double at = 0.0;
     double tau = 0.0;
@@ -18,13 +18,13 @@ struct Step {
 };
 
 // Parses "DELTA@T" or "DELTA@T:TAU".
-std::optional<Step> parse_step(const std::string& text);
+std::optional<SettlingStep> parse_step(const std::string& text);
 
 struct Scenario {
-    std::vector<Step> mass_steps;        // fundamental frequency shift, Hz
-    std::vector<Step> dissipation_steps; // fundamental bandwidth change, Hz
-    double ambient = 23.0;               // room temperature at t = 0, degrees Celsius
-    double drift_per_minute = 0.0;       // room temperature drift, K per minute
+    std::vector<SettlingStep> mass_steps;        // fundamental frequency shift, Hz
+    std::vector<SettlingStep> dissipation_steps; // fundamental bandwidth change, Hz
+    double ambient = 23.0;                       // room temperature at t = 0, degrees Celsius
+    double drift_per_minute = 0.0;               // room temperature drift, K per minute
 
     double frequency_shift(double t) const;
     double width_shift(double t) const;
