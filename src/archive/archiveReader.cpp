@@ -9,7 +9,7 @@
 
 namespace archive {
 
-struct ArchiveReader::Files {
+struct ArchiveReader::ReadHandles {
     hdf5::Object file;
     std::vector<hdf5::Object> columns; // in for_each_column's order
     hdf5::Object magnitude;
@@ -27,7 +27,7 @@ struct ArchiveReader::Files {
 Result<std::unique_ptr<ArchiveReader>> ArchiveReader::open(const std::string& path) {
     using Opened = Result<std::unique_ptr<ArchiveReader>>;
     hdf5::quiet_errors();
-    auto files = std::make_unique<Files>();
+    auto files = std::make_unique<ReadHandles>();
     files->file = hdf5::Object(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT));
     if (!files->file.valid())
         return Opened::failure("Cannot open " + path + " as an HDF5 file");
@@ -54,7 +54,8 @@ Result<std::unique_ptr<ArchiveReader>> ArchiveReader::open(const std::string& pa
         new ArchiveReader(path, std::move(files), std::move(settings.value())));
 }
 
-ArchiveReader::ArchiveReader(std::string path, std::unique_ptr<Files> files, RunSettings settings)
+ArchiveReader::ArchiveReader(std::string path, std::unique_ptr<ReadHandles> files,
+                             RunSettings settings)
     : _path(std::move(path)), _files(std::move(files)), _settings(std::move(settings)) {
     // Complete records: as many rows as the shortest dataset holds, less the unfinished rows
     // at the end of the record numbers (only the last append can have been cut short).

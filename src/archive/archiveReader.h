@@ -29,12 +29,12 @@ public:
     const std::optional<std::string>& damage() const { return _damage; }
 
 private:
-    struct Files;
-    ArchiveReader(std::string path, std::unique_ptr<Files> files, RunSettings settings);
+    struct ReadHandles;
+    ArchiveReader(std::string path, std::unique_ptr<ReadHandles> files, RunSettings settings);
     void skip_from(std::size_t row, const std::string& why);
 
     std::string _path;
-    std::unique_ptr<Files> _files;
+    std::unique_ptr<ReadHandles> _files;
     RunSettings _settings;
     std::size_t _records = 0;
     std::size_t _rows = 0; // rows in the largest dataset, finished or not

@@ -8,7 +8,7 @@
 
 namespace archive {
 
-struct ArchiveWriter::Files {
+struct ArchiveWriter::WriteHandles {
     hdf5::Object file;
     hdf5::Object sweeps;
     std::vector<hdf5::Object> columns; // in for_each_column's order
@@ -23,7 +23,7 @@ Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const std::string& 
     hdf5::quiet_errors();
     if (settings.points <= 0)
         return Created::failure("Cannot create " + path + ": a sweep must have readings");
-    auto files = std::make_unique<Files>();
+    auto files = std::make_unique<WriteHandles>();
     files->file = hdf5::Object(H5Fcreate(path.c_str(), H5F_ACC_EXCL, H5P_DEFAULT, H5P_DEFAULT));
     if (!files->file.valid())
         return Created::failure("Cannot create " + path +
@@ -58,7 +58,8 @@ Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const std::string& 
         new ArchiveWriter(path, std::move(files), std::size_t(settings.points)));
 }
 
-ArchiveWriter::ArchiveWriter(std::string path, std::unique_ptr<Files> files, std::size_t points)
+ArchiveWriter::ArchiveWriter(std::string path, std::unique_ptr<WriteHandles> files,
+                             std::size_t points)
     : _path(std::move(path)), _files(std::move(files)), _points(points) {}
 
 ArchiveWriter::~ArchiveWriter() = default;

@@ -26,11 +26,11 @@ public:
     const std::string& path() const { return _path; }
 
 private:
-    struct Files;
-    ArchiveWriter(std::string path, std::unique_ptr<Files> files, std::size_t points);
+    struct WriteHandles;
+    ArchiveWriter(std::string path, std::unique_ptr<WriteHandles> files, std::size_t points);
 
     std::string _path;
-    std::unique_ptr<Files> _files;
+    std::unique_ptr<WriteHandles> _files;
     std::size_t _points;
     std::size_t _records = 0;
 };
