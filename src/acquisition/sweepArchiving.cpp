@@ -10,6 +10,7 @@
 #include "analysis/polyfit.h"
 #include "archive/archiveWriter.h"
 #include "base/localClock.h"
+#include "base/switcher.h"
 #include "common/logger.h"
 #include "device/replyDecoder.h"
 
@@ -60,10 +61,7 @@ Result<archive::RunSettings> archive_settings(const ArchiveRequest& request,
         now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
     s.sampling_time = request.sampling_time;
     s.crystal_overtones = int(std::min<std::size_t>(peaks->size(), 5));
-    const CrystalType crystal = crystal_type(*peaks);
-    s.nominal_frequency_hz = crystal == CrystalType::MHz5    ? 5e6
-                             : crystal == CrystalType::MHz10 ? 10e6
-                                                             : 0;
+    s.nominal_frequency_hz = nominal_frequency_hz(crystal_type(*peaks));
     s.calibrated_peaks_hz = *peaks;
     try {
         s.baseline_coefficients =

@@ -14,6 +14,18 @@ CrystalType crystal_type(const std::vector<double>& peak_frequencies) {
     return peak_frequencies.empty() ? CrystalType::none : crystal_type(peak_frequencies.front());
 }
 
+double nominal_frequency_hz(CrystalType type) {
+    switch (type) {
+    case CrystalType::MHz5:
+        return 5e6;
+    case CrystalType::MHz10:
+        return 10e6;
+    case CrystalType::none:
+        break;
+    }
+    return 0;
+}
+
 namespace {
 
 struct TableRow {

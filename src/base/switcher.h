@@ -10,6 +10,8 @@
 enum class CrystalType { none, MHz5, MHz10 };
 CrystalType crystal_type(double fundamental);
 CrystalType crystal_type(const std::vector<double>& peak_frequencies);
+// The crystal's nominal fundamental frequency (Hz): 5e6 or 10e6, and 0 for none.
+double nominal_frequency_hz(CrystalType type);
 
 // The overtones' names by overtone index, as the tables give them; a single measurement's
 // file is named after its overtone.

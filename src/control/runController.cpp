@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/console.h"
+#include "base/switcher.h"
 #include "common/fileManager.h"
 #include "common/logger.h"
 #include "control/temperatureLink.h"
@@ -55,10 +56,7 @@ void RunController::begin_metadata(const Settings& settings) {
     r.archive_file = _worker->archive_name().value_or("");
     if (const auto peaks = settings.store.load_peaks(PeakList::calibrated)) {
         r.calibrated_peaks = *peaks;
-        const CrystalType crystal = crystal_type(*peaks);
-        r.nominal_frequency_hz = crystal == CrystalType::MHz5    ? 5e6
-                                 : crystal == CrystalType::MHz10 ? 10e6
-                                                                 : 0;
+        r.nominal_frequency_hz = nominal_frequency_hz(crystal_type(*peaks));
     }
     if (auto plans =
             settings.store.plan_all(PeakList::calibrated, Constants::argument_default_samples)) {

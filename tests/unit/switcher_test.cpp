@@ -22,6 +22,12 @@ TEST(Switcher, CrystalTypeBoundsAreExclusive) {
     EXPECT_EQ(crystal_type(std::vector<double>{}), CrystalType::none);
 }
 
+TEST(Switcher, NominalFrequencyOfEachCrystalType) {
+    EXPECT_EQ(nominal_frequency_hz(CrystalType::MHz5), 5e6);
+    EXPECT_EQ(nominal_frequency_hz(CrystalType::MHz10), 10e6);
+    EXPECT_EQ(nominal_frequency_hz(CrystalType::none), 0.0); // the metadata then says null
+}
+
 TEST(Switcher, TablesNameTheirRows) {
     const Overtone_Switcher_5MHz five({5e6, 15e6, 25e6, 35e6, 45e6});
     const auto third = five.overtone5MHz_to_freq_range(1);
