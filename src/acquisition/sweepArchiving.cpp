@@ -141,18 +141,7 @@ void SweepArchiving::keep(const OvertoneSweep& s, const SweepReadResult& result,
 }
 
 void SweepArchiving::report(const Status& status) {
-    if (status) {
-        if (_failing)
-            console("Sweeps are archived again");
-        _failing = false;
-        return;
-    }
-    if (_failing)
-        return; // said once; every next sweep is still tried
-    _failing = true;
-    const std::string text = status.error() + "; the run goes on without it";
-    console("Warning: " + text);
-    Logger::w("", text);
+    _warning.report(status, "; the run goes on without it");
 }
 
 std::optional<std::vector<std::uint16_t>> reading_counts(const std::vector<double>& readings,

@@ -9,6 +9,8 @@
 #include "base/constants.h"
 #include "base/result.h"
 #include "common/instrumentStore.h"
+#include "common/logger.h"
+#include "common/warnOnce.h"
 
 namespace archive {
 class ArchiveWriter;
@@ -56,7 +58,7 @@ private:
     std::unique_ptr<archive::ArchiveWriter> _writer;
     LinkClock& _clock;
     double _start;
-    bool _failing = false;
+    WarnOnce _warning{"Sweeps are archived again", Logger::w}; // every next sweep is still tried
 };
 
 // The converter counts the readings were made from, as the instrument sent them; nothing when

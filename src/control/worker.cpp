@@ -480,20 +480,9 @@ std::optional<std::tm> Worker::row_time() const {
 }
 
 void Worker::report_csv(const Status& written) {
-    if (written) {
+    if (written)
         ++_rows_written;
-        if (_csv_failing)
-            console("Rows are written to the CSV file again");
-        _csv_failing = false;
-        return;
-    }
-    if (_csv_failing)
-        return; // said once; every next row is still tried
-    _csv_failing = true;
-    const std::string text =
-        written.error() + "; the measurement goes on and the next row is tried again";
-    console("Warning: " + text);
-    Logger::e("", text);
+    _csv_warning.report(written, "; the measurement goes on and the next row is tried again");
 }
 
 std::vector<double> Worker::get_F_values_buffer(int idx) const {

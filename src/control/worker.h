@@ -14,6 +14,8 @@
 #include "base/result.h"
 #include "base/ringBuffer.h"
 #include "common/instrumentStore.h"
+#include "common/logger.h"
+#include "common/warnOnce.h"
 #include "run/channelFrames.h"
 #include "run/runMessages.h"
 
@@ -240,7 +242,7 @@ private:
     std::size_t _crystal_overtones = kOvertones; // pairs every multiscan row carries
     double _row_fundamental_stamp = 0;           // the fundamental result of the last row
     Five _averaged_stamp{};                      // the results already in the averages
-    bool _csv_failing = false;
+    WarnOnce _csv_warning{"Rows are written to the CSV file again", Logger::e}; // each row tried
     long _results_received = 0;
     long _rows_written = 0;
 
