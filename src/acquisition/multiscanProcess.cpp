@@ -4,7 +4,6 @@
 #include "acquisition/reconnection.h"
 #include "acquisition/sweepStep.h"
 #include "analysis/measurementAnalysis.h"
-#include "base/switcher.h"
 #include "common/fileStorage.h"
 #include "common/logger.h"
 
@@ -78,33 +77,6 @@ std::optional<std::string> MultiscanProcess::readiness() const {
 
 Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies(int samples) const {
     return _store.plan_all(PeakList::calibrated, samples);
-}
-
-Result<std::vector<SweepPlan>> MultiscanProcess::get_frequencies_RT(int samples) const {
-    return _store.plan_all(PeakList::tracked, samples);
-}
-
-Result<std::vector<double>> MultiscanProcess::get_readFREQ(int samples, int overtone) const {
-    const auto plan = _store.plan_overtone(PeakList::calibrated, overtone, samples);
-    if (!plan)
-        return Result<std::vector<double>>::failure(plan.error());
-    return plan->grid;
-}
-
-std::optional<std::tuple<double, double, int, double>>
-MultiscanProcess::getMultiscanParameters_5Mhz(const std::vector<double>& peaks, int overtone) {
-    const auto row = Overtone_Switcher_5MHz(peaks).overtone5MHz_to_freq_range(overtone);
-    if (!row)
-        return std::nullopt;
-    return std::make_tuple(row->start, row->stop, row->sg_window, row->spline_factor);
-}
-
-std::optional<std::tuple<double, double, int, double>>
-MultiscanProcess::getMultiscanParameters_10Mhz(const std::vector<double>& peaks, int overtone) {
-    const auto row = Overtone_Switcher_10MHz(peaks).overtone10MHz_to_freq_range(overtone);
-    if (!row)
-        return std::nullopt;
-    return std::make_tuple(row->start, row->stop, row->sg_window, row->spline_factor);
 }
 
 void MultiscanProcess::run(AcquisitionParts& parts) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <tuple>
-
 #include "acquisition/measurementProcess.h"
 #include "base/result.h"
 #include "common/sweepPlan.h"
@@ -15,14 +13,6 @@ public:
     std::optional<std::string> readiness() const override;
     void run(AcquisitionParts& parts) override;
 
-    // Every row of the calibrated or the tracked peak list, planned in overtone order.
+    // Every row of the calibrated peak list, planned in overtone order.
     Result<std::vector<SweepPlan>> get_frequencies(int samples) const;
-    Result<std::vector<SweepPlan>> get_frequencies_RT(int samples) const;
-    Result<std::vector<double>> get_readFREQ(int samples, int overtone) const;
-
-    // (start, stop, SG window, spline factor) of one overtone's row.
-    static std::optional<std::tuple<double, double, int, double>>
-    getMultiscanParameters_5Mhz(const std::vector<double>& peaks, int overtone);
-    static std::optional<std::tuple<double, double, int, double>>
-    getMultiscanParameters_10Mhz(const std::vector<double>& peaks, int overtone);
 };

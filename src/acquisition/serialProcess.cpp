@@ -56,10 +56,6 @@ Result<SweepPlan> SerialProcess::get_frequencies(int samples) const {
     return _store.plan_overtone(PeakList::calibrated, _overtone_int, samples);
 }
 
-Result<SweepPlan> SerialProcess::get_frequencies_RT(int samples, int overtone) const {
-    return _store.plan_overtone(PeakList::tracked, overtone, samples);
-}
-
 void SerialProcess::run(AcquisitionParts& parts) {
     const auto baseline = baseline_coeffs(parts.store);
     if (!baseline)

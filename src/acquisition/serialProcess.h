@@ -13,9 +13,8 @@ public:
     std::optional<std::string> readiness() const override;
     void run(AcquisitionParts& parts) override;
 
-    // The selected overtone planned from the calibrated or the tracked peaks.
+    // The selected overtone planned from the calibrated peaks.
     Result<SweepPlan> get_frequencies(int samples) const;
-    Result<SweepPlan> get_frequencies_RT(int samples, int overtone) const;
 
     int overtone_index() const { return _overtone_int; }
 

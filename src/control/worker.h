@@ -150,7 +150,6 @@ public:
     SourceType source() const { return _source; }
     // The instrument files of the run; the working directory's unless set before start.
     void set_instrument_store(InstrumentStore store) { _store = std::move(store); }
-    const InstrumentStore& instrument_store() const { return _store; }
     // A measurement's raw sweeps go into "<csv name>.h5" beside the CSV, written by the
     // acquisition child; the firmware's version goes into the file's attributes. Off unless set
     // before start.
