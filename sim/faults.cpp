@@ -61,10 +61,6 @@ const char* fault_names() {
            "    wrong-firmware[=TEXT], silent-firmware, disconnect-after=N";
 }
 
-bool is_firmware_fault(FaultKind kind) {
-    return kind == FaultKind::wrong_firmware || kind == FaultKind::silent_firmware;
-}
-
 Result<FaultRule> parse_fault(const std::string& spec) {
     std::string body = spec;
     std::string when;

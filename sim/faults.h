@@ -43,8 +43,6 @@ Result<FaultRule> parse_fault(const std::string& spec);
 // The names accepted by parse_fault, for the usage text.
 const char* fault_names();
 
-bool is_firmware_fault(FaultKind kind);
-
 class FaultPlan {
 public:
     void add(const FaultRule& rule) { _rules.push_back(rule); }

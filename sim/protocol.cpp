@@ -80,14 +80,6 @@ int phase_count(double phase_deg) {
     return to_count((phase_deg * kVoltsPerDeg + kCentre) * kPhaseDivider);
 }
 
-double magnitude_db_of(double count) {
-    return (count * kVoltsPerCount / kMagnitudeDivider - kCentre) / kVoltsPerDb;
-}
-
-double phase_deg_of(double count) {
-    return (count * kVoltsPerCount / kPhaseDivider - kCentre) / kVoltsPerDeg;
-}
-
 void append_data_line(std::string& out, int magnitude, int phase, bool crlf, bool extra_field) {
     char buf[16];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, magnitude).ptr);

@@ -28,8 +28,6 @@ long sweep_points(double start, double stop, double step);
 // host's conversion and round to whole counts within 0..4095.
 int magnitude_count(double magnitude_db);
 int phase_count(double phase_deg);
-double magnitude_db_of(double count);
-double phase_deg_of(double count);
 
 constexpr int kMaxCount = 4095;
 // Longest sweep the simulator answers, a guard against a mistyped step.

@@ -21,7 +21,6 @@ public:
     void advance(double dt, double ambient);
 
     double temperature() const { return _temperature; }
-    double set_point_celsius() const { return _set_point; }
     bool control_on() const { return _on; }
     // 0 control off, 1 approaching the set point, 2 within the band around it.
     int status() const;

@@ -31,7 +31,6 @@ public:
 
     // "Drag sets: none / initial / final", for the window to place.
     QWidget* selector() const { return _selector; }
-    QComboBox* mode_box() const { return _mode; }
 
     // How relative time maps to the plots' x axis and back (clock time on the axis); the
     // intervals themselves are always in relative seconds. Without it, x is relative time.

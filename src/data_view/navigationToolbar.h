@@ -37,7 +37,6 @@ public:
     // Whether the figure shows its Home view, as no zoom or pan has changed it.
     bool at_home() const { return current_view() == _views.front(); }
     std::size_t view_count() const { return _views.size(); }
-    std::size_t view_position() const { return _position; }
 
     QAction* action_home = nullptr;
     QAction* action_back = nullptr;

@@ -13,7 +13,6 @@ public:
 
     // The port the instrument is at now; nothing while it is absent.
     std::optional<std::string> locate() const;
-    const std::string& serial_number() const { return _serial; }
 
 private:
     std::string _port;

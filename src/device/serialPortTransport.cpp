@@ -77,7 +77,3 @@ void SerialPortTransport::wait_for_bytes(int timeout_ms) {
 bool SerialPortTransport::discard_buffers() {
     return _port.isOpen() && _port.clear(QSerialPort::AllDirections);
 }
-
-std::string SerialPortTransport::error_text() const {
-    return _port.errorString().toStdString();
-}

@@ -25,9 +25,6 @@ public:
     void wait_for_bytes(int timeout_ms) override;
     bool discard_buffers() override;
 
-    // The port's last error text, for logs.
-    std::string error_text() const;
-
 private:
     bool port_failed() const;
 
