@@ -1,7 +1,7 @@
-#include "subcommands.h"
+#include "options.h"
+#include "peakOption.h"
 
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -13,68 +13,47 @@
 #include "common/instrumentStore.h"
 #include "common/numberTable.h"
 
-namespace {
+namespace cli {
 
-int usage(const std::string& why) {
-    std::fprintf(
-        stderr,
-        "usage: velmora-cli analyze SWEEP.txt [--calibration FILE] [--peak grid|continuous] "
-        "[--json]\n"
-        "velmora-cli analyze: error: %s\n",
-        why.c_str());
-    return 2;
-}
+namespace {
 
 std::string json_number(double v) {
     // JSON has no NaN: an undefined value is null.
     return std::isfinite(v) ? number_text::shortest(v) : "null";
 }
 
-} // namespace
-
-namespace cli {
-
 int analyze(const QStringList& args) {
     QString sweep_path, calibration_path;
     bool json = false;
-    auto peak_method = analysis::PeakMethod::grid;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == "--json") {
-            json = true;
-        } else if (args[i] == "--peak" && i + 1 < args.size()) {
-            const auto method = analysis::peak_method_from_text(args[++i].toStdString());
-            if (!method)
-                return usage("--peak must be grid or continuous");
-            peak_method = *method;
-        } else if (args[i] == "--calibration" && i + 1 < args.size()) {
-            calibration_path = args[++i];
-        } else if (!args[i].startsWith("--") && sweep_path.isEmpty()) {
-            sweep_path = args[i];
-        } else {
-            return usage("unexpected argument '" + args[i].toStdString() + "'");
-        }
-    }
-    if (sweep_path.isEmpty())
-        return usage("a sweep file is required");
+    std::optional<analysis::PeakMethod> peak_method;
+    Syntax syntax(kAnalyze);
+    syntax.positionals = {{"SWEEP.txt", "a stored sweep: frequency, magnitude and phase columns",
+                           &sweep_path, "a sweep file is required"}};
+    syntax.options = {
+        {"--calibration",
+         {"FILE"},
+         "the calibration sweep; default: the instrument's own",
+         keep(calibration_path)},
+        peak_option(peak_method),
+        {"--json", {}, "print the results as one JSON object", set(json)},
+    };
+    if (const auto exit = accept(syntax, args))
+        return *exit;
 
     const auto sweep = number_table_text::read(sweep_path.toStdString());
-    if (!sweep) {
-        std::fprintf(stderr, "velmora-cli analyze: %s\n", sweep.error().c_str());
-        return 1;
-    }
-    if (sweep->columns != 3 || sweep->rows() < 2) {
-        std::fprintf(stderr, "velmora-cli analyze: %s must hold frequency, magnitude and phase\n",
-                     qPrintable(sweep_path));
-        return 1;
-    }
+    if (!sweep)
+        return fail(kAnalyze, sweep.error(), 1);
+    if (sweep->columns != 3 || sweep->rows() < 2)
+        return fail(kAnalyze,
+                    sweep_path.toLocal8Bit().toStdString() +
+                        " must hold frequency, magnitude and phase",
+                    1);
     const auto calibration =
         calibration_path.isEmpty()
             ? InstrumentStore().load_calibration()
             : instrument_files::read_calibration_sweep(calibration_path.toStdString());
-    if (!calibration) {
-        std::fprintf(stderr, "velmora-cli analyze: %s\n", calibration.error().c_str());
-        return 1;
-    }
+    if (!calibration)
+        return fail(kAnalyze, calibration.error(), 1);
 
     const std::vector<double> grid = sweep->column(0);
     const std::vector<double> magnitude = sweep->column(1);
@@ -84,7 +63,8 @@ int analyze(const QStringList& args) {
         const int spline_points = int(std::trunc(grid.back() - grid.front())) + 1;
         const auto result = analysis::analyse_sweep(
             coeffs, grid, int(grid.size()), magnitude, Constants::SG_WINDOW_SIZE, spline_points,
-            Constants::SPLINE_FACTOR, 0, Constants::THRESHOLD_DB, peak_method);
+            Constants::SPLINE_FACTOR, 0, Constants::THRESHOLD_DB,
+            peak_method.value_or(analysis::PeakMethod::grid));
         const auto& p = result.parameters;
         const std::pair<const char*, std::string> fields[] = {
             {"resonance_frequency", json_number(p.resonance_frequency)},
@@ -109,10 +89,13 @@ int analyze(const QStringList& args) {
                 std::cout << name << ": " << value << "\n";
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "velmora-cli analyze: the analysis failed: %s\n", e.what());
-        return 1;
+        return fail(kAnalyze, std::string("the analysis failed: ") + e.what(), 1);
     }
     return 0;
 }
+
+} // namespace
+
+const Subcommand kAnalyze{"analyze", "analyse a stored sweep file", analyze};
 
 } // namespace cli

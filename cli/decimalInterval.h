@@ -10,13 +10,11 @@
 
 namespace cli {
 
-// START and STOP in decimal seconds at args[at] and args[at + 1]: finite, START not after
-// STOP; nothing otherwise.
-inline std::optional<shift_report::Interval> decimal_interval(const QStringList& args, int at) {
-    if (at + 1 >= args.size())
-        return std::nullopt;
-    const auto start = number_text::parse(args[at].toStdString());
-    const auto end = number_text::parse(args[at + 1].toStdString());
+// START and STOP in decimal seconds: finite, START not after STOP; nothing otherwise.
+inline std::optional<shift_report::Interval> decimal_interval(const QString& start_text,
+                                                              const QString& stop_text) {
+    const auto start = number_text::parse(start_text.toStdString());
+    const auto end = number_text::parse(stop_text.toStdString());
     if (!start || !end || !std::isfinite(*start) || !std::isfinite(*end) || *start > *end)
         return std::nullopt;
     return shift_report::Interval{*start, *end};

@@ -1,4 +1,4 @@
-#include "subcommands.h"
+#include "options.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,21 +15,9 @@
 #include "decimalInterval.h"
 #include "run_files/runEvents.h"
 
+namespace cli {
+
 namespace {
-
-constexpr const char* kUsage =
-    "usage: velmora-cli export FILE.csv --format rheoqcm|qsense|tidy [-o OUT] "
-    "[--reference START STOP]";
-
-int usage(const std::string& why) {
-    std::cerr << kUsage << "\nvelmora-cli export: error: " << why << std::endl;
-    return 2;
-}
-
-int fail(const std::string& why) {
-    std::cerr << "velmora-cli export: " << why << std::endl;
-    return 2;
-}
 
 // A stream into a QSaveFile, so a long export is written as it is made and appears whole or
 // not at all.
@@ -86,43 +74,46 @@ Status save(const QString& out, measurement_export::Format format,
     return Status::success();
 }
 
-} // namespace
-
-namespace cli {
-
 // A measurement file in a layout other analysis tools open, with shifts against the mean of
 // a reference interval (by default the first minute).
 int export_file(const QStringList& args) {
     QString path, out;
     std::optional<measurement_export::Format> format;
     shift_report::Interval reference{0, 60};
-    for (int a = 0; a < args.size(); ++a) {
-        const QString& arg = args[a];
-        if (arg == "--format") {
-            if (a + 1 >= args.size() ||
-                !(format = measurement_export::format_named(args[a + 1].toStdString())))
-                return usage("--format is rheoqcm, qsense or tidy");
-            ++a;
-        } else if (arg == "-o") {
-            if (a + 1 >= args.size())
-                return usage("-o needs the output file");
-            out = args[++a];
-        } else if (arg == "--reference") {
-            const auto interval = decimal_interval(args, a + 1);
-            if (!interval)
-                return usage("--reference needs START and STOP in seconds, START not after STOP");
-            reference = *interval;
-            a += 2;
-        } else if (!arg.startsWith("-") && path.isEmpty()) {
-            path = arg;
-        } else {
-            return usage("unexpected argument '" + arg.toStdString() + "'");
-        }
-    }
-    if (path.isEmpty())
-        return usage("a CSV file is required");
-    if (!format)
-        return usage("--format is required");
+    const std::string format_names = "--format is rheoqcm, qsense or tidy";
+    const std::string reference_needs =
+        "--reference needs START and STOP in seconds, START not after STOP";
+    Syntax syntax(kExport);
+    syntax.positionals = {{"FILE.csv", "a measurement file", &path, "a CSV file is required"}};
+    syntax.options = {
+        {"--format",
+         {"rheoqcm|qsense|tidy"},
+         "the layout: RheoQCM, QSense-style tools or tidy rows",
+         [&](const QStringList& values) {
+             format = measurement_export::format_named(values[0].toStdString());
+             return format ? Status::success() : Status::failure(format_names);
+         },
+         format_names,
+         "--format is required"},
+        {"-o",
+         {"OUT"},
+         "the output file; default: beside the measurement file",
+         keep(out),
+         "-o needs the output file"},
+        {"--reference",
+         {"START", "STOP"},
+         "the interval in seconds whose means the shifts are taken against; default: 0 to 60",
+         [&](const QStringList& values) {
+             const auto interval = decimal_interval(values[0], values[1]);
+             if (!interval)
+                 return Status::failure(reference_needs);
+             reference = *interval;
+             return Status::success();
+         },
+         reference_needs},
+    };
+    if (const auto exit = accept(syntax, args))
+        return *exit;
 
     const QFileInfo input(path);
     if (out.isEmpty())
@@ -131,16 +122,17 @@ int export_file(const QStringList& args) {
                                  QString::fromStdString(measurement_export::file_suffix(*format)));
     if (QFileInfo(out).absoluteFilePath() == input.absoluteFilePath() ||
         (input.exists() && QFileInfo(out).canonicalFilePath() == input.canonicalFilePath()))
-        return fail("the output would overwrite the measurement file " + path.toStdString());
+        return fail(kExport,
+                    "the output would overwrite the measurement file " + path.toStdString());
 
     const auto table = measurement_table::load(path.toStdString());
     if (!table)
-        return fail(table.error());
+        return fail(kExport, table.error());
     const auto means = shift_report::reference_means(*table, reference, "reference");
     if (!means)
-        return fail(means.error() + " Choose another with --reference START STOP.");
+        return fail(kExport, means.error() + " Choose another with --reference START STOP.");
     if (const Status saved = save(out, *format, *table, *means); !saved)
-        return fail(saved.error());
+        return fail(kExport, saved.error());
     std::cout << out.toStdString() << std::endl;
     // None of the formats has a place for the run's markers: they go to a file beside it.
     const auto events = run_metadata::read_notes(path.toStdString()).events;
@@ -150,9 +142,16 @@ int export_file(const QStringList& args) {
     if (const Status saved =
             number_table_text::write_atomically(events_out, run_metadata::events_csv(events));
         !saved)
-        return fail(saved.error());
+        return fail(kExport, saved.error());
     std::cout << events_out << std::endl;
     return 0;
 }
+
+} // namespace
+
+const Subcommand kExport{"export",
+                         "write a measurement CSV file for RheoQCM, QSense-style tools or as tidy "
+                         "rows",
+                         export_file};
 
 } // namespace cli

@@ -1,4 +1,4 @@
-#include "subcommands.h"
+#include "options.h"
 
 #include <cstdio>
 #include <iostream>
@@ -9,21 +9,27 @@
 
 namespace cli {
 
+namespace {
+
 int peaks(const QStringList& args) {
-    if (!args.isEmpty()) {
-        std::fprintf(stderr, "usage: velmora-cli peaks\n");
+    Syntax syntax(kPeaks);
+    syntax.refuse = [&syntax](const std::string&) {
+        std::fprintf(stderr, "%s\n", syntax.usage_line().c_str());
         return 2;
-    }
+    };
+    if (const auto exit = accept(syntax, args))
+        return *exit;
     const auto peaks = InstrumentStore().load_peaks();
-    if (!peaks) {
-        std::fprintf(stderr, "velmora-cli peaks: %s; no calibration yet: run a Calibration first\n",
-                     peaks.error().c_str());
-        return 1;
-    }
+    if (!peaks)
+        return fail(kPeaks, peaks.error() + "; no calibration yet: run a Calibration first", 1);
     const auto speeds = Worker::get_source_speeds(int(SourceType::serial));
     for (const auto& text : speeds.value_or(std::vector<std::string>{}))
         std::cout << text << "\n";
     return 0;
 }
+
+} // namespace
+
+const Subcommand kPeaks{"peaks", "list the calibrated peaks as the window offers them", peaks};
 
 } // namespace cli

@@ -1,4 +1,4 @@
-#include "subcommands.h"
+#include "options.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,23 +15,13 @@
 #include "archive/archiveReader.h"
 #include "base/numberText.h"
 #include "control/worker.h"
+#include "peakOption.h"
 #include "refitRun.h"
 #include "run_files/runMetadata.h"
 
+namespace cli {
+
 namespace {
-
-constexpr const char* kUsage = "usage: velmora-cli refit ARCHIVE [-o CSV] [--threshold DB] "
-                               "[--spline-factor S] [--peak grid|continuous] [--jobs N]";
-
-int usage(const std::string& why) {
-    std::cerr << kUsage << "\nvelmora-cli refit: error: " << why << std::endl;
-    return 2;
-}
-
-int fail(const std::string& why) {
-    std::cerr << "velmora-cli refit: " << why << std::endl;
-    return 2;
-}
 
 // A bar redrawn in place on a terminal; elsewhere a plain line every tenth of the way.
 class Progress {
@@ -112,53 +102,59 @@ run_metadata::Record metadata(const RefitRun& refit, const std::string& data_fil
     return r;
 }
 
-} // namespace
-
-namespace cli {
+// A number option's `take`: the value, or `why` when it is none or fails `usable`.
+std::function<Status(const QStringList&)>
+take_number(std::optional<double>& into, bool (*usable)(double), const std::string& why) {
+    return [&into, usable, why](const QStringList& values) {
+        into = number(values[0]);
+        return into && usable(*into) ? Status::success() : Status::failure(why);
+    };
+}
 
 int refit(const QStringList& args) {
     QString archive_path, out;
     RefitSettings settings;
     settings.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool has_value = i + 1 < args.size();
-        if (a == "-o" && has_value) {
-            out = args[++i];
-        } else if (a == "--threshold" && has_value) {
-            settings.threshold_db = number(args[++i]);
-            if (!settings.threshold_db || !(*settings.threshold_db > 0))
-                return usage("--threshold must be a positive number of dB");
-        } else if (a == "--spline-factor" && has_value) {
-            settings.spline_factor = number(args[++i]);
-            if (!settings.spline_factor || !(*settings.spline_factor >= 0))
-                return usage("--spline-factor must be a number of 0 or more");
-        } else if (a == "--peak" && has_value) {
-            settings.peak_method = analysis::peak_method_from_text(args[++i].toStdString());
-            if (!settings.peak_method)
-                return usage("--peak must be grid or continuous");
-        } else if (a == "--jobs" && has_value) {
-            bool ok = false;
-            settings.jobs = args[++i].toInt(&ok);
-            if (!ok || settings.jobs < 1)
-                return usage("--jobs must be a whole number of 1 or more");
-        } else if (!a.startsWith("-") && archive_path.isEmpty()) {
-            archive_path = a;
-        } else {
-            return usage("unexpected argument '" + a.toStdString() + "'");
-        }
-    }
-    if (archive_path.isEmpty())
-        return usage("the archive is required");
+    Syntax syntax(kRefit);
+    syntax.positionals = {
+        {"ARCHIVE", "a run's raw-sweep archive (.h5)", &archive_path, "the archive is required"}};
+    syntax.options = {
+        {"-o", {"CSV"}, "the rows' file; default: RUN.refit.csv beside the archive", keep(out)},
+        {"--threshold",
+         {"DB"},
+         "dB below the peak for the cut-off frequencies; default: the run's own",
+         take_number(
+             settings.threshold_db, [](double v) { return v > 0; },
+             "--threshold must be a positive number of dB")},
+        {"--spline-factor",
+         {"S"},
+         "one smoothing factor for every overtone; default: the run's own",
+         take_number(
+             settings.spline_factor, [](double v) { return v >= 0; },
+             "--spline-factor must be a number of 0 or more")},
+        peak_option(settings.peak_method),
+        {"--jobs",
+         {"N"},
+         "sweeps analysed at the same time; default: one per processor",
+         [&settings](const QStringList& values) {
+             bool ok = false;
+             settings.jobs = values[0].toInt(&ok);
+             return ok && settings.jobs >= 1
+                        ? Status::success()
+                        : Status::failure("--jobs must be a whole number of 1 or more");
+         }},
+    };
+    if (const auto exit = accept(syntax, args))
+        return *exit;
 
     auto opened = archive::ArchiveReader::open(archive_path.toStdString());
     if (!opened)
-        return fail(opened.error());
+        return fail(kRefit, opened.error());
     archive::ArchiveReader& reader = *opened.value();
     const archive::RunSettings& run = reader.settings();
     if (!settings.peak_method && !analysis::peak_method_from_text(run.peak_position))
-        return fail("the archive's peak position \"" + run.peak_position +
-                    "\" is no known method; choose one with --peak");
+        return fail(kRefit, "the archive's peak position \"" + run.peak_position +
+                                "\" is no known method; choose one with --peak");
 
     // Beside the archive unless told otherwise, and never over the live run's CSV.
     const QFileInfo archive_file(archive_path);
@@ -168,14 +164,16 @@ int refit(const QStringList& args) {
         out = folder.filePath(QString::fromStdString(run.run_name) + ".refit.csv");
     const QFileInfo out_file(out);
     if (out_file.absoluteFilePath() == QFileInfo(live).absoluteFilePath())
-        return fail(out.toStdString() + " is the live run's CSV file; choose another with -o");
+        return fail(kRefit,
+                    out.toStdString() + " is the live run's CSV file; choose another with -o");
 
     // The rows are made in a folder of their own beside the output and moved there at the end,
     // so the output appears whole or not at all.
     QDir().mkpath(out_file.absolutePath());
     QTemporaryDir work(out_file.absolutePath() + "/.refit-XXXXXX");
     if (!work.isValid())
-        return fail("cannot make a working folder in " + out_file.absolutePath().toStdString());
+        return fail(kRefit,
+                    "cannot make a working folder in " + out_file.absolutePath().toStdString());
     RefitRun refit(run, settings, work.path().toStdString(), "refit");
 
     Progress progress(reader.records());
@@ -187,7 +185,7 @@ int refit(const QStringList& args) {
         QDir(work.path()).filePath(QString::fromStdString(refit.worker().csv_name()) + ".csv");
     QFile::remove(out);
     if (refit.worker().rows_written() > 0 && !QFile::rename(made, out))
-        return fail("cannot move the rows to " + out.toStdString());
+        return fail(kRefit, "cannot move the rows to " + out.toStdString());
     // The run's stop as far as the archive knows it: its last sweep.
     std::string stop_time;
     if (const auto last = refit.last_sweep_unix_time()) {
@@ -200,7 +198,7 @@ int refit(const QStringList& args) {
             metadata_path, metadata(refit, out_file.fileName().toStdString(),
                                     archive_file.fileName().toStdString(), stop_time));
         !written)
-        return fail(written.error());
+        return fail(kRefit, written.error());
 
     std::printf("velmora-cli refit: %zu sweeps analysed in %.1f s (%.1f sweeps/s, --jobs %d), %ld "
                 "rows written to %s\n",
@@ -208,5 +206,11 @@ int refit(const QStringList& args) {
                 refit.worker().rows_written(), out.toStdString().c_str());
     return reader.damage() ? 1 : 0;
 }
+
+} // namespace
+
+const Subcommand kRefit{
+    "refit",
+    "analyse a run's raw-sweep archive again, with its own or changed settings, into a CSV", refit};
 
 } // namespace cli

@@ -1,6 +1,5 @@
-#include "subcommands.h"
+#include "options.h"
 
-#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -10,15 +9,12 @@
 #include "data_stats/multiscanCsv.h"
 #include "decimalInterval.h"
 
+namespace cli {
+
 namespace {
 
-int usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "usage: velmora-cli stats FILE.csv --initial START STOP --final START STOP\n"
-                 "velmora-cli stats: error: %s\n",
-                 why.c_str());
-    return 2;
-}
+const Positional kFile{"FILE.csv", "a measurement file", nullptr, "a CSV file is required"};
+constexpr const char* kBoth = "both --initial and --final are required";
 
 void print(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
@@ -35,116 +31,132 @@ bool seconds(const QString& text, int maximum, double& out) {
     return true;
 }
 
-int json_failure(const std::string& why) {
-    std::cerr << "velmora-cli stats: " << why << std::endl;
-    return 2;
+// --initial or --final as the viewer's spin boxes take them.
+Option whole_seconds(const QString& name, double& start, double& stop) {
+    return {name,
+            {"START", "STOP"},
+            "the " + name.mid(2).toStdString() + " interval in whole seconds",
+            [name, &start, &stop](const QStringList& values) {
+                if (!seconds(values[0], 1000000, start) || !seconds(values[1], 1000000000, stop))
+                    return Status::failure(
+                        name.toStdString() +
+                        ": START is 0 to 1000000 and STOP 0 to 1000000000 whole seconds");
+                return Status::success();
+            },
+            name.toStdString() + " needs START and STOP",
+            kBoth};
 }
 
-// The shifts between two intervals in decimal seconds as one JSON object, for either kind of
-// measurement file.
-int stats_json(const QStringList& args) {
-    QString path;
-    std::optional<shift_report::Interval> initial, final;
-    file_report::Request request;
-    for (int a = 0; a < args.size(); ++a) {
-        const QString& arg = args[a];
-        if (arg == "--json") {
-            continue;
-        } else if (arg == "--allan") {
-            request.allan = true;
-        } else if (arg == "--initial" || arg == "--final") {
-            const auto interval = cli::decimal_interval(args, a + 1);
-            if (!interval)
-                return json_failure(arg.toStdString() +
-                                    " needs START and STOP in seconds, START not after STOP");
-            (arg == "--initial" ? initial : final) = interval;
-            a += 2;
-        } else if (arg == "--sauerbrey-overtone") {
-            const QString choice = a + 1 < args.size() ? args[++a] : QString();
-            bool number = false;
-            const int n = choice.toInt(&number);
-            if (choice == "fit")
-                request.mass.overtone = shift_report::MassFrom::kFit;
-            else if (number && n >= 1 && n <= 9 && n % 2 == 1)
-                request.mass.overtone = n;
-            else
-                return json_failure("unknown overtone '" + choice.toStdString() +
-                                    "' for --sauerbrey-overtone: give 1, 3, 5, 7, 9 or fit");
-        } else if (!arg.startsWith("--") && path.isEmpty()) {
-            path = arg;
-        } else {
-            return json_failure("unexpected argument '" + arg.toStdString() + "'");
-        }
-    }
-    if (path.isEmpty())
-        return json_failure("a CSV file is required");
-    if (!initial || !final)
-        return json_failure("both --initial and --final are required");
-
-    const auto table = measurement_table::load(path.toStdString());
-    if (!table)
-        return json_failure(table.error());
-    request.initial = *initial;
-    request.final = *final;
-    const auto report = file_report::of_table(*table, path.toStdString(), request);
-    if (!report)
-        return json_failure(report.error());
-    std::cout << file_report::json_text(*report);
-    std::cout.flush();
-    return 0;
+// --initial or --final of the --json form.
+Option decimal_seconds(const QString& name, shift_report::Interval& into) {
+    const std::string why =
+        name.toStdString() + " needs START and STOP in seconds, START not after STOP";
+    return {name,
+            {"START", "STOP"},
+            "with --json: the " + name.mid(2).toStdString() + " interval in decimal seconds",
+            [why, &into](const QStringList& values) {
+                const auto interval = decimal_interval(values[0], values[1]);
+                if (!interval)
+                    return Status::failure(why);
+                into = *interval;
+                return Status::success();
+            },
+            why,
+            kBoth};
 }
 
-} // namespace
-
-namespace cli {
+Status take_mass_overtone(const QString& choice, shift_report::MassFrom& mass) {
+    bool number = false;
+    const int n = choice.toInt(&number);
+    if (choice == "fit")
+        mass.overtone = shift_report::MassFrom::kFit;
+    else if (number && n >= 1 && n <= 9 && n % 2 == 1)
+        mass.overtone = n;
+    else
+        return Status::failure("unknown overtone '" + choice.toStdString() +
+                               "' for --sauerbrey-overtone: give 1, 3, 5, 7, 9 or fit");
+    return Status::success();
+}
 
 // The viewer's PROCESS without the window: the console report, then the output box lines.
-int stats(const QStringList& args) {
-    if (args.contains("--json"))
-        return stats_json(args);
-    QString path;
-    interval_stats::Times times;
-    bool initial = false, final = false;
-    for (int a = 0; a < args.size(); ++a) {
-        const QString& arg = args[a];
-        if (arg == "--initial" || arg == "--final") {
-            if (a + 2 >= args.size())
-                return usage(arg.toStdString() + " needs START and STOP");
-            double& start = arg == "--initial" ? times.initial_start : times.final_start;
-            double& stop = arg == "--initial" ? times.initial_stop : times.final_stop;
-            if (!seconds(args[a + 1], 1000000, start) || !seconds(args[a + 2], 1000000000, stop))
-                return usage(arg.toStdString() +
-                             ": START is 0 to 1000000 and STOP 0 to 1000000000 whole seconds");
-            (arg == "--initial" ? initial : final) = true;
-            a += 2;
-        } else if (!arg.startsWith("--") && path.isEmpty()) {
-            path = arg;
-        } else {
-            return usage("unexpected argument '" + arg.toStdString() + "'");
-        }
-    }
-    if (path.isEmpty())
-        return usage("a CSV file is required");
-    if (!initial || !final)
-        return usage("both --initial and --final are required");
-
+int report(const QString& path, const interval_stats::Times& times) {
     const auto series = multiscan_csv::load(path.toStdString());
-    if (!series) {
-        std::cerr << "velmora-cli stats: " << series.error() << std::endl;
-        return 2;
-    }
+    if (!series)
+        return fail(kStats, series.error());
     print(interval_stats::console_opening(times));
     print(interval_stats::console_indices(interval_stats::indices(series->time_relative, times)));
     const auto report = interval_stats::process(*series, times);
     if (!report) {
         std::cout.flush();
-        std::cerr << "velmora-cli stats: " << report.error() << std::endl;
-        return 2;
+        return fail(kStats, report.error());
     }
     print(interval_stats::console_body(*report));
     print(interval_stats::output_lines(*report));
     std::cout.flush();
     return 0;
 }
+
+// The shifts between two intervals in decimal seconds as one JSON object, for either kind of
+// measurement file.
+int report_json(const QString& path, const file_report::Request& request) {
+    const auto table = measurement_table::load(path.toStdString());
+    if (!table)
+        return fail(kStats, table.error());
+    const auto report = file_report::of_table(*table, path.toStdString(), request);
+    if (!report)
+        return fail(kStats, report.error());
+    std::cout << file_report::json_text(*report);
+    std::cout.flush();
+    return 0;
+}
+
+int stats(const QStringList& args) {
+    QString path;
+    interval_stats::Times times;
+    Syntax plain(kStats);
+    plain.positionals = {kFile};
+    plain.positionals[0].into = &path;
+    plain.options = {whole_seconds("--initial", times.initial_start, times.initial_stop),
+                     whole_seconds("--final", times.final_start, times.final_stop)};
+
+    file_report::Request request;
+    Syntax json(kStats);
+    json.positionals = plain.positionals;
+    json.options = {
+        decimal_seconds("--initial", request.initial),
+        decimal_seconds("--final", request.final),
+        // This form is the one chosen by --json: there is nothing more to take.
+        {"--json",
+         {},
+         "the shifts and the mass as one JSON object",
+         [](const QStringList&) { return Status::success(); },
+         "",
+         "",
+         true},
+        {"--allan", {}, "also the Allan deviation over the initial interval", set(request.allan)},
+        {"--sauerbrey-overtone",
+         {"N|fit"},
+         "the overtone whose shift gives the mass, or the fit over all of them",
+         [&request](const QStringList& values) {
+             return take_mass_overtone(values[0], request.mass);
+         },
+         "unknown overtone '' for --sauerbrey-overtone: give 1, 3, 5, 7, 9 or fit"},
+    };
+    // A script reads one line of reason.
+    json.refuse = [](const std::string& why) { return fail(kStats, why); };
+    plain.forms = json.forms = {&plain, &json};
+
+    const bool as_json = args.contains("--json");
+    if (const auto exit = accept(as_json ? json : plain, args))
+        return *exit;
+    return as_json ? report_json(path, request) : report(path, times);
+}
+
+} // namespace
+
+const Subcommand kStats{"stats",
+                        "compare two time intervals of a measurement CSV file (--json: shifts and "
+                        "mass; with --allan also the Allan deviation)",
+                        stats};
 
 } // namespace cli

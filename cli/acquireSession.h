@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QElapsedTimer>
+
+#include <optional>
+#include <string>
+
+#include "analysis/peakPosition.h"
+#include "control/runController.h"
+
+// What `velmora-cli acquire` was asked to run.
+struct AcquireRequest {
+    SourceType source = SourceType::calibration;
+    std::string port;
+    std::string speed;
+    std::optional<int> sampling_time;
+    bool archive = false; // keep the raw sweeps in an archive beside the CSV
+    analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
+    std::optional<double> duration_s; // a measurement's length; unset: until Ctrl-C
+};
+
+// One acquisition without the window, from the instrument's folders to its closing line: it
+// starts the run, keeps one status line up to date, takes each line typed on standard input
+// as a marker, stops at the duration or on Ctrl-C (a calibration ends by itself) and prints
+// the run's summary.
+class AcquireSession {
+public:
+    explicit AcquireSession(AcquireRequest request);
+
+    // Runs in the event loop to the end; the exit status: 0 done, 1 a calibration that
+    // reported a failure, 2 a run that could not start.
+    int run();
+
+private:
+    bool calibration() const { return _request.source == SourceType::calibration; }
+    bool start();
+    void show(const RunSnapshot& snapshot, const RunStatusView& view);
+    void end_calibration(const RunSnapshot& snapshot);
+    void mark(const std::string& text);
+    // The run ends once: a calibration's child ends by itself after its result; any other
+    // run goes through Stop's steps.
+    void finish(int status);
+    void stopped();
+
+    AcquireRequest _request;
+    RunController _run;
+    const bool _tty;
+    int _exit_status = 0;
+    bool _finished = false;
+    QElapsedTimer _clock;
+    qint64 _last_print_ms = -1000;
+};
