@@ -38,6 +38,7 @@ struct Positional {
     std::string absent; // the reason when it is not given
 };
 
+// One way to call a subcommand: what it takes, and how it says no.
 struct Syntax {
     explicit Syntax(const Subcommand& command) : command(command) {}
 

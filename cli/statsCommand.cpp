@@ -13,7 +13,6 @@ namespace cli {
 
 namespace {
 
-const Positional kFile{"FILE.csv", "a measurement file", nullptr, "a CSV file is required"};
 constexpr const char* kBoth = "both --initial and --final are required";
 
 void print(const std::vector<std::string>& lines) {
@@ -114,8 +113,7 @@ int stats(const QStringList& args) {
     QString path;
     interval_stats::Times times;
     Syntax plain(kStats);
-    plain.positionals = {kFile};
-    plain.positionals[0].into = &path;
+    plain.positionals = {{"FILE.csv", "a measurement file", &path, "a CSV file is required"}};
     plain.options = {whole_seconds("--initial", times.initial_start, times.initial_stop),
                      whole_seconds("--final", times.final_start, times.final_stop)};
 
