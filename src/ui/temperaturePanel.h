@@ -24,8 +24,8 @@ class TemperaturePanel : public QObject {
 public:
     // What the panel takes from its window.
     struct Window {
-        QWidget* widget;       // the boxes' parent, and the ancestor the panel's state is
-                               // judged to
+        QWidget* widget;       // the boxes' parent; the settings count as usable when they
+                               // are enabled up to it
         const QComboBox* port; // the port chosen now, which the link follows
         HeldControls* held;    // enabling goes through it while a sequence runs
         std::function<bool()> acquisition_running;
