@@ -82,7 +82,7 @@ struct Bench {
         window = std::make_unique<MainWindow>();
         window->resize(1200, 819);
         window->show();
-        Ui_MainWindow& ui = window->ui;
+        MainWindowLayout& ui = window->ui;
         ui.cBox_Source->setCurrentIndex(int(SourceType::calibration));
         ui.pButton_Start->click();
         ready = window->acquisition_running() &&
@@ -92,7 +92,7 @@ struct Bench {
 
     // A single measurement of the fundamental that has reached its averaging phase.
     bool start_run() {
-        Ui_MainWindow& ui = window->ui;
+        MainWindowLayout& ui = window->ui;
         if (!window->isVisible())
             window->show();
         ui.cBox_Source->setCurrentIndex(int(SourceType::serial));

@@ -11,7 +11,7 @@
 #include "data_stats/intervalStats.h"
 #include "data_stats/measurementTable.h"
 #include "data_stats/shiftColumn.h"
-#include "data_view/dataViewWindow_ui.h"
+#include "data_view/viewerLayout.h"
 #include "run_files/runMetadata.h"
 
 class IntervalBands;
@@ -33,7 +33,7 @@ public:
     DataViewWindow();
     ~DataViewWindow() override;
 
-    data_view::Ui_MainWindow ui;
+    data_view::ViewerLayout ui;
     NavigationToolbar* toolbar_F = nullptr;
     NavigationToolbar* toolbar_D = nullptr;
     NavigationToolbar* toolbar_T = nullptr;

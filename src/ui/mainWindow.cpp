@@ -32,10 +32,6 @@ namespace {
 
 const char* const kIndicatorStyle = "background-color:white; padding: 2 px; border-style: inset; "
                                     "border-color: gray; border-width: 1px;";
-const char* const kTemperatureStateIdle =
-    "background-color: yellow; border: 1px solid gray; border-radius:2px; padding: 2 px;";
-const char* const kTemperatureStateStopped = "background-color: white; color: black; border: 1px "
-                                             "solid gray; border-radius:2px; padding: 2 px;";
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -58,12 +54,12 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     ui.setupUi(this);
     _run = new RunController(this);
 
-    // The lists are filled before any handler is connected, so filling them triggers nothing.
+    // The lists are filled before any handler is connected, so filling them triggers nothing;
+    // the temperature panel fills its preset list before it wires its own controls.
     for (const std::string& name : Constants::app_sources)
         ui.cBox_Source->addItem(q(name));
-    for (const std::string& name : Constants::PID_default_settings)
-        ui.cBox_PID->addItem(q(name));
-    ui.cBox_PID->setCurrentIndex(Constants::PID_Setting_default_index);
+    const auto running = [this] { return acquisition_running(); };
+    _temperature = new TemperaturePanel(ui, {this, ui.cBox_Port, &_held, running});
     for (const std::string& name : Constants::SAMPLING_TIME_LIST)
         ui.cBox_sampling_time->addItem(q(name));
     ui.cBox_sampling_time->setCurrentIndex(Constants::SAMPLING_TIME_LIST_DEFAULT_INDEX);
@@ -97,24 +93,26 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     _source_changed(int(SourceType::calibration));
     ui.cBox_Source->setCurrentIndex(int(SourceType::calibration));
 
+    // Every reading has the same look, the panel's temperature among them.
     for (QLabel* label : {ui.indicator_temperature, ui.F0, ui.F3, ui.F5, ui.F7, ui.F9, ui.D0, ui.D3,
                           ui.D5, ui.D7, ui.D9})
         label->setStyleSheet(kIndicatorStyle);
 
     _enable_ui(true);
-    _Temperature_PID_Setting_isEnabled(false);
+    _temperature->enable_settings(false);
 
-    _setup_version_checker();
-    get_web_info(true);
+    _versions = new VersionChecks({this, ui.cBox_Port, running});
+    version_checker = _versions->checker();
+    _versions->check_software(true);
     // A first layout of the plot areas gives their axes tick labels, so the minimum size
     // the window takes from them keeps every axis label whole.
     for (PlotArea* area : {ui.plt, ui.pltB, ui.pltD})
         area->replot();
 
-    ui.label_Temperature_state->setStyleSheet(kTemperatureStateIdle);
+    _temperature->show_idle();
     scan_selector.fill(false);
 
-    _set_PID_T_default();
+    _temperature->restore_defaults();
 
     _y_freq_max.fill(0);
     _y_freq_min.fill(0);
@@ -123,8 +121,10 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
 
     ui.cBox_sampling_time->setEnabled(_current_source() == SourceType::multiscan);
 
-    connect(ui.actionFirmware, &QAction::triggered, this, [this] { get_firmware_version(false); });
-    connect(ui.actionSoftware, &QAction::triggered, this, [this] { get_web_info(false); });
+    connect(ui.actionFirmware, &QAction::triggered, _versions,
+            [this] { _versions->check_firmware(false); });
+    connect(ui.actionSoftware, &QAction::triggered, _versions,
+            [this] { _versions->check_software(false); });
     connect(ui.actionHelp, &QAction::triggered, this, &MainWindow::_help);
 
     window_pro = std::make_unique<DataViewWindow>();
@@ -184,17 +184,10 @@ void MainWindow::_connect_events() {
     connect(ui.lineEdit_Marker, &QLineEdit::returnPressed, this, &MainWindow::mark);
     connect(ui.cBox_Source, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MainWindow::_source_changed);
-    connect(ui.pButton_Temperature_Set, &QPushButton::clicked, this, &MainWindow::temperatureSet);
-    connect(ui.pButton_PID_Set, &QPushButton::clicked, this, &MainWindow::PID_Set);
-    connect(ui.cBox_PID, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &MainWindow::_PID_setting_changed);
     connect(ui.cBox_sampling_time, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MainWindow::_datalog_sampling_time_changed);
-    connect(ui.pButton_Tswitch_ON, &QPushButton::clicked, this,
-            &MainWindow::Temperature_Control_ON);
-    connect(ui.pButton_Tswitch_OFF, &QPushButton::clicked, this,
-            &MainWindow::Temperature_Control_OFF);
-    connect(ui.pButton_TEC_Reset, &QPushButton::clicked, this, &MainWindow::_TEC_Reset_button);
+    connect(_temperature, &TemperaturePanel::reset_requested, this, &MainWindow::_TEC_Reset_button);
+    connect(_temperature, &TemperaturePanel::not_sent, ui.infobar, &QLabel::setText);
     for (QRadioButton* toggle :
          {ui.radioBtn_F0, ui.radioBtn_F3, ui.radioBtn_F5, ui.radioBtn_F7, ui.radioBtn_F9})
         connect(toggle, &QRadioButton::clicked, this, &MainWindow::_update_scan_selector);
@@ -250,10 +243,10 @@ void MainWindow::start() {
     Logger::i("", "Clicked START");
 
     const QString port = ui.cBox_Port->currentText();
-    const auto started = _run->start({_current_source(), port.toStdString(),
-                                      ui.cBox_Speed->currentText().toStdString(),
-                                      _get_sampling_time(), InstrumentStore(), _firmware_version,
-                                      _archive->isChecked(), _peak_position->method()});
+    const auto started = _run->start(
+        {_current_source(), port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
+         _get_sampling_time(), InstrumentStore(), _versions->firmware_version(),
+         _archive->isChecked(), _peak_position->method()});
     if (!started) {
         // A reason from the worker (no calibration yet, no channels, no child) says more
         // than the port message would.
@@ -365,25 +358,26 @@ void MainWindow::stop() {
         QStringLiteral("background: white; padding: 1px; border: 1px solid #cccccc"));
     ui.infostatus->setText(QStringLiteral("<font color=#000000 > Program Status Stanby</font>"));
     ui.infobar->setText(QStringLiteral("<font color=#0000ff > Infobar </font>"));
-    _set_enabled(ui.pButton_Tswitch_ON, true);
-    _set_enabled(ui.pButton_Tswitch_OFF, true);
+    _temperature->enable_switches();
 
     _remove_run_curves();
     ui.pltB->replot(QCustomPlot::rpQueuedReplot);
     ui.pltD->replot(QCustomPlot::rpQueuedReplot);
     _enable_ui(true);
     _run->stop({
-        [this] { Temperature_Control_OFF(); },
+        [this] { _temperature->switch_off(); },
         [this] {
-            _set_PID_T_default();
-            ui.cBox_PID->setCurrentIndex(Constants::PID_Setting_default_index);
-            ui.label_Temperature_state->setStyleSheet(kTemperatureStateStopped);
-            ui.label_Temperature_state->setText(QStringLiteral("Temperature Control"));
-
+            _temperature->reset_after_stop();
             clear();
-            _set_enabled(ui.cBox_sampling_time, _current_source() == SourceType::multiscan);
+            _held.set_enabled(ui.cBox_sampling_time, _current_source() == SourceType::multiscan);
         },
     });
+}
+
+void MainWindow::_TEC_Reset_button() {
+    if (_steps.running())
+        return;
+    _run_steps(_temperature->reset_steps());
 }
 
 void MainWindow::_run_steps(std::vector<TimedSteps::Step> steps) {
@@ -401,66 +395,37 @@ void MainWindow::_steps_ended() {
 
 // Every control that starts, stops or sends something; the plots and the viewers stay usable.
 void MainWindow::_hold_controls() {
-    if (!_held.empty())
+    if (_held.held())
         return;
-    for (QWidget* w : std::initializer_list<QWidget*>{ui.pButton_Start,
-                                                      ui.pButton_Stop,
-                                                      ui.pButton_Clear,
-                                                      ui.pButton_Reference,
-                                                      ui.pButton_Reference_Not,
-                                                      ui.pButton_TEC_Reset,
-                                                      ui.pButton_Tswitch_ON,
-                                                      ui.pButton_Tswitch_OFF,
-                                                      ui.cBox_Source,
-                                                      ui.cBox_Port,
-                                                      ui.cBox_Speed,
-                                                      ui.cBox_sampling_time,
-                                                      _archive,
-                                                      _peak_position,
-                                                      ui.pButton_PID_Set,
-                                                      ui.pButton_Temperature_Set,
-                                                      ui.spinBox_Cycling_Time,
-                                                      ui.spinBox_P_Share,
-                                                      ui.spinBox_I_Share,
-                                                      ui.spinBox_D_Share,
-                                                      ui.doubleSpinBox_Temperature,
-                                                      ui.cBox_PID}) {
-        _held.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
-        w->setEnabled(false);
-    }
+    std::vector<QWidget*> controls{
+        ui.pButton_Start,         ui.pButton_Stop, ui.pButton_Clear, ui.pButton_Reference,
+        ui.pButton_Reference_Not, ui.cBox_Source,  ui.cBox_Port,     ui.cBox_Speed,
+        ui.cBox_sampling_time,    _archive,        _peak_position};
+    for (QWidget* w : _temperature->controls())
+        controls.push_back(w);
+    _held.hold(controls);
     // Firmware Info opens the port the sequence may be using.
     _firmware_action_held = ui.actionFirmware->isEnabled();
     ui.actionFirmware->setEnabled(false);
 }
 
 void MainWindow::_release_controls() {
-    const auto held = std::exchange(_held, {});
-    for (const auto& [w, enabled] : held)
-        w->setEnabled(enabled);
+    _held.release();
     ui.actionFirmware->setEnabled(_firmware_action_held);
-}
-
-void MainWindow::_set_enabled(QWidget* widget, bool enabled) {
-    for (auto& [w, state] : _held)
-        if (w == widget) {
-            state = enabled;
-            return;
-        }
-    widget->setEnabled(enabled);
 }
 
 void MainWindow::_enable_ui(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{ui.cBox_Port, ui.cBox_Speed, ui.pButton_Start,
                                                       ui.cBox_Source, _archive, _peak_position})
-        _set_enabled(w, enabled);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{ui.pButton_Stop, ui.pButton_Clear, ui.pButton_Reference,
-                                         ui.pButton_Reference_Not, ui.pButton_TEC_Reset})
-        _set_enabled(w, !enabled);
+        _held.set_enabled(w, enabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui.pButton_Stop, ui.pButton_Clear, ui.pButton_Reference, ui.pButton_Reference_Not})
+        _held.set_enabled(w, !enabled);
+    _temperature->allow_reset(!enabled);
     // Markers belong to a measurement: a calibration has no metadata file to keep them.
     for (QWidget* w : std::initializer_list<QWidget*>{ui.pButton_Mark, ui.lineEdit_Marker})
-        _set_enabled(w, !enabled && _run->snapshot().source != SourceType::calibration);
-    _set_enabled(ui.cBox_sampling_time, enabled);
+        _held.set_enabled(w, !enabled && _run->snapshot().source != SourceType::calibration);
+    _held.set_enabled(ui.cBox_sampling_time, enabled);
 }
 
 // A run is stopped before the window goes: the close waits in the event loop for Stop's steps
@@ -490,6 +455,19 @@ void MainWindow::_close_other_windows() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible() && !w->close())
             w->hide();
+}
+
+int MainWindow::_get_sampling_time() const {
+    const int index = ui.cBox_sampling_time->currentIndex();
+    if (index <= 0)
+        return -1;
+    bool ok = false;
+    const int seconds = ui.cBox_sampling_time->itemText(index).toInt(&ok);
+    return ok ? seconds : -1;
+}
+
+void MainWindow::_datalog_sampling_time_changed(int) {
+    console("datalog sampling time changed ");
 }
 
 void MainWindow::_help() {

@@ -10,10 +10,12 @@
 #include "base/constants.h"
 #include "control/runSnapshot.h"
 #include "control/runStatus.h"
-#include "control/temperatureLink.h"
 #include "control/timedSteps.h"
-#include "ui/mainWindow_new_ui.h"
+#include "ui/heldControls.h"
+#include "ui/mainWindowLayout.h"
 #include "ui/plotSetup.h"
+#include "ui/temperaturePanel.h"
+#include "ui/versionChecks.h"
 
 class ArchiveOption;
 class PeakPositionOption;
@@ -23,15 +25,15 @@ class QCloseEvent;
 class RunController;
 class ShiftsView;
 class VersionChecker;
-struct SoftwareCheck;
 class Worker;
 
 // The main window of the application. The run itself is the RunController's; the window
-// maps its snapshots to widgets and forwards its buttons. The work is split by concern over a
-// few files: mainWindow.cpp (construction, wiring, source change, Start, Stop, enabling,
-// close), mainWindow_plots.cpp (a snapshot drawn: status, plots, indicators, reference, clear),
-// mainWindow_temperature.cpp (the temperature and PID panel) and mainWindow_versions.cpp
-// (the firmware and software version checks).
+// maps its snapshots to widgets and forwards its buttons. The temperature and PID panel
+// (TemperaturePanel) and the version checks (VersionChecks) are parts of their own. The
+// window's work is split by concern over three files: mainWindow.cpp (construction, wiring,
+// source change, Start, Stop, timed sequences, enabling, close), mainWindowPlots.cpp (a
+// snapshot drawn: status, single and calibration plots, indicators, markers, reference, clear)
+// and mainWindowMultiscan.cpp (the multiscan drawing).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -39,7 +41,7 @@ public:
     explicit MainWindow(int samples = 0, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    Ui_MainWindow ui;
+    MainWindowLayout ui;
 
     // True while the run's acquisition process is alive.
     bool acquisition_running() const;
@@ -85,23 +87,27 @@ public:
     // Overtones the multiscan plots show, index 0 (fundamental) to 4 (9th).
     std::array<bool, 5> scan_selector{};
 
-    // Temperature and PID panel
-    void Temperature_Control_ON();
-    void Temperature_Control_OFF();
-    void temperatureSet();
-    void PID_Set();
-    void _PID_setting_changed(int index);
-    void _datalog_sampling_time_changed(int index);
-    void _TEC_Reset_button();
-    void _set_PID_T_default();
+    // The run's datalog sampling time in seconds; -1 for the default.
     int _get_sampling_time() const;
-    void _update_TEC_status(std::optional<double> status);
-    void _Temperature_PID_Setting_isEnabled(bool enabled);
+    void _datalog_sampling_time_changed(int index);
+    // The TEC reset as a timed sequence (see TemperaturePanel::reset_steps).
+    void _TEC_Reset_button();
 
-    // Firmware and software version checks
-    void get_firmware_version(bool autoMode);
+    // The temperature panel's and the version checks' actions, by the names the application
+    // and the window's drivers call them.
+    void Temperature_Control_ON() { _temperature->switch_on(); }
+    void Temperature_Control_OFF() { _temperature->switch_off(); }
+    void temperatureSet() { _temperature->send_set_point(); }
+    void PID_Set() { _temperature->send_pid(); }
+    void _PID_setting_changed(int index) { _temperature->apply_preset(index); }
+    void _set_PID_T_default() { _temperature->restore_defaults(); }
+    void _update_TEC_status(std::optional<double> status) {
+        _temperature->show_controller_status(status);
+    }
+    void get_firmware_version(bool autoMode) { _versions->check_firmware(autoMode); }
     // Starts the software check; its outcome comes later, as console lines and boxes.
-    void get_web_info(bool autoMode);
+    void get_web_info(bool autoMode) { _versions->check_software(autoMode); }
+    // The software check's checker, whose signal tells when a check has ended.
     VersionChecker* version_checker = nullptr;
 
 signals:
@@ -130,12 +136,9 @@ private:
     void _prepare_for_run();
     void _hold_controls();
     void _release_controls();
-    // Enables or disables a control; while the controls are held, the state is kept and
-    // applied on release instead.
-    void _set_enabled(QWidget* widget, bool enabled);
     void _close_other_windows();
 
-    // Update pipeline stages (mainWindow_plots.cpp, mainWindow_multiscan.cpp): one snapshot of
+    // Update pipeline stages (mainWindowPlots.cpp, mainWindowMultiscan.cpp): one snapshot of
     // the run and what it means, mapped to the widgets.
     void _show_run(const RunStatusView& view);
     void _show_status(const RunStatusView& view);
@@ -152,17 +155,6 @@ private:
     void _set_vertical_range(QCPAxisRect* plot, double low, double high);
     void _autorange(QCPAxisRect* plot, bool vertical);
     void _replot_changed();
-    // Temperature and PID panel: the panel values into the control file.
-    double _get_temperature();
-    void _get_PID();
-    // The window's own link for the port chosen now; a command it could not send is
-    // reported on the console and in the info bar.
-    void _setup_link();
-    void _report_link_failure(const std::string& command);
-    // Firmware and software version checks
-    void _run_firmware_updater();
-    void _setup_version_checker();
-    void _show_software_check(const SoftwareCheck& check);
 
     int _samples;
     RunController* _run = nullptr;
@@ -194,8 +186,6 @@ private:
     // Plot areas to replot at the end of this tick.
     bool _dirty_plt = false, _dirty_pltB = false, _dirty_pltD = false;
 
-    // The firmware's last answer to its version query; empty: not asked yet.
-    std::string _firmware_version;
     // Reference (shifts from a chosen moment).
     bool _reference_flag = false;
     double _reference_value_frequency = 0;
@@ -212,14 +202,13 @@ private:
     // Per-overtone extremes of the shifted multiscan curves.
     std::array<double, 5> _y_freq_max{}, _y_freq_min{}, _y_diss_max{}, _y_diss_min{};
 
-    // Temperature and PID panel
-    TemperatureLink _temperature_link{[this] { return acquisition_running(); }};
-    int _TEC_status = 0;
-    int _old_value = 0;
+    // The temperature and PID panel in the control grid; the version checks of the Info menu.
+    TemperaturePanel* _temperature = nullptr;
+    VersionChecks* _versions = nullptr;
 
     // Timed sequences and the control states they hold back.
     TimedSteps _steps;
-    std::vector<std::pair<QWidget*, bool>> _held;
+    HeldControls _held;
     bool _firmware_action_held = false;
     bool _close_after_steps = false;
 };

@@ -43,7 +43,7 @@ class LayoutTest : public ::testing::Test {
 protected:
     LayoutTest() { ui.setupUi(&window); }
     QMainWindow window;
-    Ui_MainWindow ui;
+    MainWindowLayout ui;
 };
 
 TEST_F(LayoutTest, EveryMemberIsTheWidgetOfItsObjectName) {
@@ -458,7 +458,7 @@ TEST_F(LayoutTest, LongPortPathLeavesTheButtonRowReadable) {
 // plots stay tall enough for their vertical axis labels.
 TEST(LayoutOnALaptop, TheWindowFitsAndNothingIsCutOff) {
     MainWindow window;
-    Ui_MainWindow& ui = window.ui;
+    MainWindowLayout& ui = window.ui;
     window.show();
     EXPECT_LE(window.minimumSizeHint().height(), 700);
     EXPECT_LE(window.minimumHeight(), 700);
@@ -504,7 +504,7 @@ TEST(LayoutOnALaptop, TheWindowFitsAndNothingIsCutOff) {
 // The longest warnings of the status line wrap within it: every word is on screen.
 TEST(LayoutOnALaptop, LongWarningsWrapInTheInfobar) {
     MainWindow window;
-    Ui_MainWindow& ui = window.ui;
+    MainWindowLayout& ui = window.ui;
     window.show();
     window.resize(1366, 700);
     const QString longest =

@@ -138,7 +138,7 @@ protected:
 };
 
 TEST_F(WindowTest, IdleStateAndTheListsOfEachSource) {
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     EXPECT_EQ(items(ui.cBox_Source),
               (QStringList{"Calibration", "Single Measurement", "Multiscan Measurement"}));
     EXPECT_EQ(items(ui.cBox_PID), (QStringList{"Default #0 (Factory)", "Default #1"}));
@@ -184,7 +184,7 @@ TEST_F(WindowTest, IdleStateAndTheListsOfEachSource) {
 }
 
 TEST_F(WindowTest, StartThatCannotBeginShowsWhyAndChangesNothing) {
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     const struct {
         SourceType source;
         const char* port;
@@ -222,7 +222,7 @@ protected:
 
     // A 5 MHz calibration through the window, until it ends by itself.
     void calibrate() {
-        Ui_MainWindow& ui = window->ui;
+        MainWindowLayout& ui = window->ui;
         ui.cBox_Source->setCurrentIndex(int(SourceType::calibration));
         ASSERT_EQ(ui.cBox_Port->currentText().toStdString(), sim.link_path());
         ui.pButton_Start->click();
@@ -249,7 +249,7 @@ protected:
 };
 
 TEST_F(WindowWithPacedSim, CalibrationEndsByItselfAndListsThePeaks) {
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     calibrate();
     EXPECT_EQ(firstCalibrationTick.status,
               "<font color=#000000> Program Status </font>Calibration Processing");
@@ -280,7 +280,7 @@ TEST_F(WindowWithPacedSim, CalibrationEndsByItselfAndListsThePeaks) {
 }
 
 TEST_F(WindowWithSim, MeasurementWithoutCalibrationSaysWhy) {
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     for (SourceType source : {SourceType::serial, SourceType::multiscan}) {
         ui.cBox_Source->setCurrentIndex(int(source));
         const auto box = closeNextBox();
@@ -293,7 +293,7 @@ TEST_F(WindowWithSim, MeasurementWithoutCalibrationSaysWhy) {
 }
 
 TEST_F(WindowWithSim, SingleMeasurementOfTheThirdOvertone) {
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     calibrate();
     ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
     ui.cBox_Speed->setCurrentIndex(3); // 5 peaks, highest first: position 3 is the 3rd overtone
@@ -370,7 +370,7 @@ TEST_F(WindowWithSim, SingleMeasurementOfTheThirdOvertone) {
 }
 
 TEST_F(WindowWithSim, MultiscanAndEveryStartTicksOncePerPeriod) {
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     calibrate();
     ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
     ui.pButton_Start->click();
@@ -443,7 +443,7 @@ TEST_F(WindowWithSim, ArchiveChoiceIsRememberedAndArchivesTheRun) {
     ASSERT_TRUE(box);
 
     calibrate();
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
     ui.pButton_Start->click();
     ASSERT_TRUE(window->acquisition_running());
@@ -472,7 +472,7 @@ TEST_F(WindowWithSim, ContinuousPeakChoiceIsRememberedAndRecordedInTheRun) {
     ASSERT_TRUE(box);
 
     calibrate();
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
     ui.pButton_Start->click();
     ASSERT_TRUE(window->acquisition_running());
@@ -490,7 +490,7 @@ TEST_F(WindowWithSim, ContinuousPeakChoiceIsRememberedAndRecordedInTheRun) {
 // The child writes the tracking file after every sweep; Stop puts the calibrated peaks back
 // only once the child has ended, so no late write of the child can undo it.
 TEST_F(WindowWithSim, StopEndsTheChildBeforeTheTrackingFileIsPutBack) {
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     calibrate();
     const std::string peaks = file_text(kPeaks);
     ui.cBox_Source->setCurrentIndex(int(SourceType::serial));
@@ -533,7 +533,7 @@ TEST_F(WindowWithSim, StopEndsTheChildBeforeTheTrackingFileIsPutBack) {
 // stopped in full (child gone, controller off, defaults in the control file), every window
 // closes and the event loop ends, as the program's main loop does.
 TEST_F(WindowWithSim, ClosingDuringARunStopsItAndEndsTheProgramWithViewersOpen) {
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     calibrate();
     ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
     ui.pButton_Start->click();
@@ -592,7 +592,7 @@ protected:
 };
 
 TEST_F(WindowWithMassStep, ShiftsViewShowsTheStepAndItsSauerbreyMass) {
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     auto* shifts = window->findChild<ShiftsView*>("shiftsView");
     ASSERT_TRUE(shifts);
     EXPECT_FALSE(shifts->shown()) << "the plots are the default view";

@@ -160,7 +160,7 @@ TEST_F(PreparedRun, CalibrationOutcomesOtherThanSuccess) {
          "Calibration Warning: ValueError or generic error during signal acquisition. " + repeat},
         {0, kNaN, kNaN, ""},
     };
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text.isEmpty() ? std::string("no result") : r.text.toStdString());
         Worker& worker = begin(SourceType::calibration, "@5MHz_QCM");
@@ -228,7 +228,7 @@ TEST_F(PreparedRun, MultiscanReferenceTakesNumbersOnly) {
          {shifted(0), {kPeaks[0], kPeaks[1], kPeaks[2], kPeaks[3], kNaN}},
          true},
     };
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     QLabel* const F[] = {ui.F0, ui.F3, ui.F5, ui.F7, ui.F9};
     QLabel* const D[] = {ui.D0, ui.D3, ui.D5, ui.D7, ui.D9};
     for (const auto& c : cases) {
@@ -317,7 +317,7 @@ void drag(QWidget* area, QPoint from, QPoint to) {
 // however many ticks bring data, the dissipation plot keeps the frequency plot's time axis,
 // and a double-click makes both follow the data again. Plots the user left alone follow.
 TEST_F(PreparedRun, ZoomAndPanHoldUntilADoubleClick) {
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     QCPAxisRect* frequency = ui.pltB->axisRect();
     QCPAxisRect* dissipation = ui.pltD->axisRect();
     QCPAxisRect* temperature = ui.plt->axisRects().at(1);
@@ -423,7 +423,7 @@ protected:
 };
 
 TEST_F(CalibrationThenMultiscan, SweepsFillTheSweepPlotAndZoomSurvivesTicks) {
-    Ui_MainWindow& ui = window->ui;
+    MainWindowLayout& ui = window->ui;
     ui.cBox_Source->setCurrentIndex(int(SourceType::calibration));
     ui.pButton_Start->click();
     ASSERT_TRUE(window->acquisition_running());

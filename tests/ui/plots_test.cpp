@@ -251,7 +251,7 @@ TEST_F(ViewFollowTest, AGestureHoldsThePlotsItMovedUntilADoubleClick) {
 
 TEST(MainWindowPlots, TheWindowsAreasAreConfigured) {
     MainWindow window;
-    Ui_MainWindow& ui = window.ui;
+    MainWindowLayout& ui = window.ui;
     for (QCustomPlot* area : {static_cast<QCustomPlot*>(ui.plt), static_cast<QCustomPlot*>(ui.pltB),
                               static_cast<QCustomPlot*>(ui.pltD)}) {
         SCOPED_TRACE(area->objectName().toStdString());

@@ -42,7 +42,7 @@ protected:
         close_open_boxes();
         window.reset();
     }
-    Ui_MainWindow& ui() { return window->ui; }
+    MainWindowLayout& ui() { return window->ui; }
     bool wait_for_command(const std::string& command, long times = 1, int ms = 30000) {
         return QTest::qWaitFor([&] { return count(received_commands(sim), command) >= times; }, ms);
     }

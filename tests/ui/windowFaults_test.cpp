@@ -53,7 +53,7 @@ protected:
         window.reset();
         QDir::setCurrent(previous);
     }
-    Ui_MainWindow& ui() { return window->ui; }
+    MainWindowLayout& ui() { return window->ui; }
 
     void calibrate() {
         ui().cBox_Source->setCurrentIndex(int(SourceType::calibration));

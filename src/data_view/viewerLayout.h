@@ -9,7 +9,7 @@ namespace data_view {
 
 // The viewer's widget tree: controls and view choices above, the frequency, dissipation and
 // temperature canvases below. No behaviour; members are named as the widgets' object names.
-class Ui_MainWindow {
+class ViewerLayout {
 public:
     QWidget* centralwidget = nullptr;
     QGridLayout* gridLayout = nullptr;

@@ -1,4 +1,4 @@
-#include "data_view/dataViewWindow_ui.h"
+#include "data_view/viewerLayout.h"
 
 namespace data_view {
 
@@ -24,7 +24,7 @@ QLabel* named_label(QWidget* parent, const char* name) {
 
 } // namespace
 
-void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
+void ViewerLayout::setupUi(QMainWindow* MainWindow) {
     if (MainWindow->objectName().isEmpty())
         MainWindow->setObjectName(QStringLiteral("MainWindow"));
     MainWindow->resize(957, 894);
@@ -119,7 +119,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
     QMetaObject::connectSlotsByName(MainWindow);
 }
 
-void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
+void ViewerLayout::retranslateUi(QMainWindow* MainWindow) {
     const auto tr = [](const char* text) {
         return QCoreApplication::translate("MainWindow", text);
     };

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "control/runSnapshot.h"
-#include "ui/mainWindow_curves.h"
+#include "ui/curves.h"
+#include "ui/setIfChanged.h"
 
 // The multiscan stage of the update pipeline: the per-overtone drawing.
 
@@ -32,7 +33,7 @@ void MainWindow::_draw_multiscan(const RunSnapshot& run, bool curves) {
     if (!curves) {
         // Behind the Shifts view only the indicators follow the run; the view redraws the
         // curves when it makes way.
-        set_if_changed(ui.indicator_temperature, indicator_text(newest(run.temperature), 2));
+        _temperature->show_reading(indicator_text(newest(run.temperature), 2));
         return;
     }
     const std::vector<double> peaks = load_frequencies_file();

@@ -1,6 +1,5 @@
-#include "ui/mainWindow_new_ui.h"
+#include "ui/mainWindowLayout.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -11,22 +10,11 @@
 #include <algorithm>
 
 #include "common/dataFiles.h"
+#include "ui/namedWidgets.h"
 
-namespace {
+using namespace named_widgets;
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("MainWindow", text);
-}
-
-template <typename W> W* make(QWidget* parent, const char* name) {
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
-
-void Ui_MainWindow::setupUi(QMainWindow* MainWindow) {
+void MainWindowLayout::setupUi(QMainWindow* MainWindow) {
     if (MainWindow->objectName().isEmpty())
         MainWindow->setObjectName(QStringLiteral("MainWindow"));
     MainWindow->resize(1200, 819);
@@ -139,7 +127,7 @@ bool ColumnScrollArea::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
-void Ui_MainWindow::setup_plot_areas() {
+void MainWindowLayout::setup_plot_areas() {
     verticalLayout_3 = new QVBoxLayout();
     verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
     verticalLayout_3->setSpacing(6);
@@ -158,7 +146,7 @@ void Ui_MainWindow::setup_plot_areas() {
     verticalLayout_3->addWidget(plt);
 }
 
-void Ui_MainWindow::setup_button_row() {
+void MainWindowLayout::setup_button_row() {
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setSpacing(6);
@@ -180,7 +168,7 @@ void Ui_MainWindow::setup_button_row() {
     }
 }
 
-void Ui_MainWindow::setup_marker_bar(QWidget* parent) {
+void MainWindowLayout::setup_marker_bar(QWidget* parent) {
     markerBar = make<QWidget>(parent, "markerBar");
     horizontalLayout_Marker = new QHBoxLayout(markerBar);
     horizontalLayout_Marker->setObjectName(QStringLiteral("horizontalLayout_Marker"));
@@ -194,7 +182,7 @@ void Ui_MainWindow::setup_marker_bar(QWidget* parent) {
     horizontalLayout_Marker->addWidget(pButton_Mark);
 }
 
-void Ui_MainWindow::setup_menu(QMainWindow* MainWindow) {
+void MainWindowLayout::setup_menu(QMainWindow* MainWindow) {
     actionFirmware = new QAction(MainWindow);
     actionFirmware->setObjectName(QStringLiteral("actionFirmware"));
     actionSoftware = new QAction(MainWindow);
@@ -218,7 +206,7 @@ void Ui_MainWindow::setup_menu(QMainWindow* MainWindow) {
     mainMenu->addAction(actionHelp);
 }
 
-void Ui_MainWindow::retranslateUi(QMainWindow* MainWindow) {
+void MainWindowLayout::retranslateUi(QMainWindow* MainWindow) {
     MainWindow->setWindowTitle(tr("Velmora - version 0.1.5"));
     retranslate_control_grid();
     retranslate_indicators();

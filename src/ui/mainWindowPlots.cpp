@@ -15,12 +15,14 @@
 #include "control/runController.h"
 #include "data_view/dataViewWindow.h"
 #include "sweep_data/plotSweepSpline.h"
-#include "ui/mainWindow_curves.h"
+#include "ui/curves.h"
+#include "ui/liveMarkers.h"
 #include "ui/popUp.h"
+#include "ui/setIfChanged.h"
 #include "ui/shiftsView.h"
 
-// The timer's update pipeline for single measurements and calibrations, the indicators,
-// the reference and Clear Plots. The multiscan stages are in mainWindow_multiscan.cpp.
+// The timer's update pipeline for single measurements and calibrations, the indicators, the
+// markers, the reference and Clear Plots. The multiscan stages are in mainWindowMultiscan.cpp.
 
 namespace {
 
@@ -30,12 +32,12 @@ const char* const kStyleGreen = "background: #00ff72; padding: 1px; border: 1px 
 const char* const kSingleStatusPrefix = "<font color=#000000 > Program Status </font>";
 const char* const kStatusPrefix = "<font color=#000000> Program Status </font>";
 
-QLabel* frequency_label(Ui_MainWindow& ui, int index) {
+QLabel* frequency_label(MainWindowLayout& ui, int index) {
     QLabel* labels[] = {ui.F0, ui.F3, ui.F5, ui.F7, ui.F9};
     return labels[index];
 }
 
-QLabel* dissipation_label(Ui_MainWindow& ui, int index) {
+QLabel* dissipation_label(MainWindowLayout& ui, int index) {
     QLabel* labels[] = {ui.D0, ui.D3, ui.D5, ui.D7, ui.D9};
     return labels[index];
 }
@@ -180,8 +182,21 @@ void MainWindow::_draw_temperature(const RunSnapshot& run) {
     const std::vector<double>& T = run.temperature;
     curves::set_history(_plots.temperatureCurve, run.temperature_time, T);
     _autorange(_plt4, true);
-    set_if_changed(ui.indicator_temperature, indicator_text(newest(T), 2));
+    _temperature->show_reading(indicator_text(newest(T), 2));
     _dirty_plt = true;
+}
+
+// Markers: the field and button in the menu bar's corner, and the lines on the live plots.
+void MainWindow::mark() {
+    if (!ui.pButton_Mark->isEnabled())
+        return;
+    if (_run->add_marker(ui.lineEdit_Marker->text().trimmed().toStdString()))
+        ui.lineEdit_Marker->clear();
+}
+
+void MainWindow::_draw_markers(const RunSnapshot& run) {
+    if (_markers->show(run.markers))
+        _dirty_pltB = _dirty_pltD = true;
 }
 
 void MainWindow::_set_vertical_range(QCPAxisRect* plot, double low, double high) {

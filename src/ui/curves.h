@@ -1,25 +1,10 @@
 #pragma once
 
-#include <QLabel>
-#include <QString>
-
 #include <vector>
 
 #include <qcustomplot.h>
 
-// Small drawing helpers of the main window's update pipeline.
-
-// Text and style sheets are set only when they change: a new style sheet re-polishes the
-// widget, which costs more than the whole curve update of a tick.
-inline void set_if_changed(QLabel* label, const QString& text) {
-    if (label->text() != text)
-        label->setText(text);
-}
-
-inline void style_if_changed(QWidget* widget, const QString& sheet) {
-    if (widget->styleSheet() != sheet)
-        widget->setStyleSheet(sheet);
-}
+// Free helpers that put sample histories and sweeps into plot curves.
 
 namespace curves {
 

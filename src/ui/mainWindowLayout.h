@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "ui/plotArea.h"
+#include "ui/temperatureControls.h"
 
 // A status line: a long text wraps within the line's width instead of being cut off.
 class StatusLabel : public QLabel {
@@ -45,8 +46,9 @@ protected:
 };
 
 // The main window's widget tree, without behaviour. Every member is named like the
-// object name of its widget; the controller reaches the widgets only through them.
-class Ui_MainWindow {
+// object name of its widget; the controller reaches the widgets only through them. The
+// temperature panel's widgets are rows of the control grid, reached here by their names too.
+class MainWindowLayout : public TemperatureControls {
 public:
     QWidget* centralwidget;
     QGridLayout* gridLayout_2;
@@ -56,7 +58,7 @@ public:
     QWidget* scrollAreaWidgetContents;
     QGridLayout* gridLayout_left;
 
-    // Control grid: port, source, speed, temperature and PID panel.
+    // Control grid: port, source, speed, then the temperature and PID panel's rows.
     QGridLayout* gridLayout;
     QLabel* l1;
     QComboBox* cBox_Port;
@@ -65,24 +67,6 @@ public:
     QLabel* l2;
     QComboBox* cBox_Speed;
     QFrame* line;
-    QLabel* label_Temperature_state;
-    QPushButton* pButton_Tswitch_ON;
-    QPushButton* pButton_Tswitch_OFF;
-    QPushButton* pButton_TEC_Reset;
-    QPushButton* pButton_PID_Set;
-    QComboBox* cBox_PID;
-    QLabel* label_Cycling_Time;
-    QSpinBox* spinBox_Cycling_Time;
-    QLabel* label_P_Share;
-    QSpinBox* spinBox_P_Share;
-    QLabel* label_I_Share;
-    QSpinBox* spinBox_I_Share;
-    QLabel* label_D_Share;
-    QSpinBox* spinBox_D_Share;
-    QPushButton* pButton_Temperature_Set;
-    QDoubleSpinBox* doubleSpinBox_Temperature;
-    QLabel* label_Temperature;
-    QLabel* indicator_temperature;
     QFrame* line_3;
 
     // Frequency indicators.

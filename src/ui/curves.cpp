@@ -1,4 +1,4 @@
-#include "ui/mainWindow_curves.h"
+#include "ui/curves.h"
 
 #include "ui/liveCurve.h"
 

@@ -1,4 +1,8 @@
-#include "ui/mainWindow.h"
+#include "ui/versionChecks.h"
+
+#include <QComboBox>
+
+#include <utility>
 
 #include "base/constants.h"
 #include "common/architecture.h"
@@ -8,9 +12,6 @@
 #include "ui/popUp.h"
 #include "ui/versionChecker.h"
 #include "ui/versionPage.h"
-
-// The firmware and software version checks. The firmware check is a short exchange on the
-// port; the software check runs in the VersionChecker and reports when it has ended.
 
 namespace {
 
@@ -29,24 +30,32 @@ QString update_offer() {
 
 } // namespace
 
-void MainWindow::get_firmware_version(bool autoMode) {
-    if (acquisition_running()) {
+VersionChecks::VersionChecks(Window window)
+    : QObject(window.widget), _window(std::move(window)), _checker(new VersionChecker(this)) {
+    connect(_checker, &VersionChecker::online, this,
+            [] { console("Checking your internet connection ONLINE "); });
+    connect(_checker, &VersionChecker::software_checked, this,
+            &VersionChecks::_show_software_check);
+}
+
+void VersionChecks::check_firmware(bool autoMode) {
+    if (_window.acquisition_running()) {
         if (!autoMode)
             PopUp::warning_not_blocking(
-                this, "Firmware information",
+                _window.widget, "Firmware information",
                 "Warning: unable to get firmware information during a measurement session");
         return;
     }
 
     const direct_commands::FirmwareAnswer answer = direct_commands::query_firmware(
-        LinkSettings::for_port(ui.cBox_Port->currentText().toStdString()));
+        LinkSettings::for_port(_window.port->currentText().toStdString()));
     if (!answer.ok) {
         console(PORT_WARNING);
         return;
     }
     _firmware_version = answer.version; // for the next run's metadata
     if (autoMode && answer.bytes == 0) {
-        PopUp::warning_exec(this, FIRMWARE_TITLE,
+        PopUp::warning_exec(_window.widget, FIRMWARE_TITLE,
                             "Unable to check the firmware version. Please press info in menu "
                             "bar to get firmware information");
         console("Warning: Unable to check the firmware version. Please press info in menu bar "
@@ -55,9 +64,9 @@ void MainWindow::get_firmware_version(bool autoMode) {
 
     const std::string& fw = Constants::FW_VERSION;
     if (answer.version != fw) {
-        bool start = PopUp::warning_exec(this, FIRMWARE_TITLE, update_offer());
+        bool start = PopUp::warning_exec(_window.widget, FIRMWARE_TITLE, update_offer());
         if (!start)
-            start = PopUp::critical_exec(this, FIRMWARE_TITLE,
+            start = PopUp::critical_exec(_window.widget, FIRMWARE_TITLE,
                                          "Failure to update the firmware may result in a "
                                          "software crash or malfunction.\n\r" +
                                              update_offer());
@@ -69,7 +78,7 @@ void MainWindow::get_firmware_version(bool autoMode) {
     console("Firmware Version " + fw);
     if (!autoMode) {
         const VersionEndpoints endpoints = VersionEndpoints::from_environment();
-        PopUp::info_not_blocking_rtf(this, "Firmware Information",
+        PopUp::info_not_blocking_rtf(_window.widget, "Firmware Information",
                                      "Firmware Version " + QString::fromStdString(fw) + "<br>" +
                                          "Velmora installed the most recent firmware. " + "<br>" +
                                          "For more info please visit " + "<br>" +
@@ -77,24 +86,16 @@ void MainWindow::get_firmware_version(bool autoMode) {
     }
 }
 
-void MainWindow::_run_firmware_updater() {
+void VersionChecks::_run_firmware_updater() {
     if (const Status st = firmware_updater::run(Architecture::get_os()); !st)
         console("Warning: Unable to start the firmware updater: " + st.error());
 }
 
-void MainWindow::_setup_version_checker() {
-    version_checker = new VersionChecker(this);
-    connect(version_checker, &VersionChecker::online, this,
-            [] { console("Checking your internet connection ONLINE "); });
-    connect(version_checker, &VersionChecker::software_checked, this,
-            &MainWindow::_show_software_check);
+void VersionChecks::check_software(bool autoMode) {
+    _checker->check_software(autoMode);
 }
 
-void MainWindow::get_web_info(bool autoMode) {
-    version_checker->check_software(autoMode);
-}
-
-void MainWindow::_show_software_check(const SoftwareCheck& check) {
+void VersionChecks::_show_software_check(const SoftwareCheck& check) {
     const VersionEndpoints& endpoints = check.endpoints;
     const QString link = link_to(endpoints.info_page, "Velmora Software webpage");
     switch (check.outcome) {
@@ -109,7 +110,7 @@ void MainWindow::_show_software_check(const SoftwareCheck& check) {
         console("SOFTWARE UPDATE");
         // The published text comes from the web, so it is shown as text, never as markup.
         PopUp::info_not_blocking_rtf(
-            this, "UPDATE SOFTWARE",
+            _window.widget, "UPDATE SOFTWARE",
             "Update Software new version " + check.published.toHtmlEscaped() + "<br><br>" +
                 "Please visit the Velmora web page and download the latest version of the "
                 "software." +
@@ -119,7 +120,7 @@ void MainWindow::_show_software_check(const SoftwareCheck& check) {
         console(Constants::app_title + " version " + Constants::app_version +
                 " is the most recent software");
         if (!check.auto_mode)
-            PopUp::info_not_blocking_rtf(this, "Software Information",
+            PopUp::info_not_blocking_rtf(_window.widget, "Software Information",
                                          "Software Version " +
                                              QString::fromStdString(Constants::app_version) +
                                              "<br>Velmora most recent software. <br>" +
