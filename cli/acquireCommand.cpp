@@ -163,9 +163,9 @@ int acquire(const QStringList& arguments) {
     };
     QObject::connect(&run, &RunController::stop_finished, [&] {
         if (!calibration)
-            std::cout << "velmora-cli acquire: " << run.worker().results_received()
-                      << " results received, " << run.worker().rows_written() << " rows written"
-                      << std::endl;
+            std::cout << "velmora-cli acquire: " << run.worker().rows().results_received()
+                      << " results received, " << run.worker().rows().rows_written()
+                      << " rows written" << std::endl;
         QCoreApplication::exit(exit_status);
     });
     QObject::connect(&run, &RunController::calibration_finished,
