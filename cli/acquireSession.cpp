@@ -166,8 +166,8 @@ void AcquireSession::finish(int status) {
 
 void AcquireSession::stopped() {
     if (!calibration())
-        std::cout << "velmora-cli acquire: " << _run.worker().results_received()
-                  << " results received, " << _run.worker().rows_written() << " rows written"
+        std::cout << "velmora-cli acquire: " << _run.worker().rows().results_received()
+                  << " results received, " << _run.worker().rows().rows_written() << " rows written"
                   << std::endl;
     QCoreApplication::exit(_exit_status);
 }

@@ -97,8 +97,8 @@ run_metadata::Record metadata(const RefitRun& refit, const std::string& data_fil
         r.sampling_time_s = s.sampling_time;
     r.start_time = s.start_time;
     r.stop_time = stop_time;
-    r.results_received = refit.worker().results_received();
-    r.rows_written = refit.worker().rows_written();
+    r.results_received = refit.worker().rows().results_received();
+    r.rows_written = refit.worker().rows().rows_written();
     return r;
 }
 
@@ -182,9 +182,9 @@ int refit(const QStringList& args) {
         std::cerr << "velmora-cli refit: warning: " << *reader.damage() << std::endl;
 
     const QString made =
-        QDir(work.path()).filePath(QString::fromStdString(refit.worker().csv_name()) + ".csv");
+        QDir(work.path()).filePath(QString::fromStdString(refit.worker().rows().name()) + ".csv");
     QFile::remove(out);
-    if (refit.worker().rows_written() > 0 && !QFile::rename(made, out))
+    if (refit.worker().rows().rows_written() > 0 && !QFile::rename(made, out))
         return fail(kRefit, "cannot move the rows to " + out.toStdString());
     // The run's stop as far as the archive knows it: its last sweep.
     std::string stop_time;
@@ -203,7 +203,7 @@ int refit(const QStringList& args) {
     std::printf("velmora-cli refit: %zu sweeps analysed in %.1f s (%.1f sweeps/s, --jobs %d), %ld "
                 "rows written to %s\n",
                 refit.sweeps(), progress.seconds(), progress.rate(refit.sweeps()), settings.jobs,
-                refit.worker().rows_written(), out.toStdString().c_str());
+                refit.worker().rows().rows_written(), out.toStdString().c_str());
     return reader.damage() ? 1 : 0;
 }
 

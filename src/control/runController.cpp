@@ -51,7 +51,7 @@ void RunController::begin_metadata(const Settings& settings) {
     // fundamental result.
     if (settings.source == SourceType::multiscan && settings.sampling_time.value_or(-1) > 0)
         r.sampling_time_s = settings.sampling_time;
-    const std::string name = _worker->csv_name();
+    const std::string name = _worker->rows().name();
     r.data_file = name + "." + Constants::csv_extension;
     r.archive_file = _worker->archive_name().value_or("");
     if (const auto peaks = settings.store.load_peaks(PeakList::calibrated)) {
@@ -61,7 +61,8 @@ void RunController::begin_metadata(const Settings& settings) {
     if (auto plans =
             settings.store.plan_all(PeakList::calibrated, Constants::argument_default_samples)) {
         for (const SweepPlan& plan : plans.value())
-            if (settings.source == SourceType::multiscan || plan.name == _worker->overtone_name())
+            if (settings.source == SourceType::multiscan ||
+                plan.name == _worker->rows().overtone_name())
                 r.sweeps.push_back(plan);
     }
     _metadata = std::move(r);
@@ -74,8 +75,8 @@ void RunController::complete_metadata() {
         return;
     follow_link(); // what the last drain brought
     _metadata->stop_time = run_metadata::now_iso8601();
-    _metadata->results_received = _worker->results_received();
-    _metadata->rows_written = _worker->rows_written();
+    _metadata->results_received = _worker->rows().results_received();
+    _metadata->rows_written = _worker->rows().rows_written();
     write_metadata();
     _metadata.reset();
 }
@@ -109,13 +110,14 @@ void RunController::tick() {
     date_markers();
     const bool calibration = _worker->source() == SourceType::calibration;
     if (calibration) {
-        const int section = _worker->calibration_progress().section;
+        const int section = _worker->histories().calibration_progress().section;
         if (section < Constants::calib_sections)
             _progress = double(section) / Constants::calib_sections * 100;
-        _silent_ticks =
-            _worker->calibration_outcome() || _worker->is_running() ? 0 : _silent_ticks + 1;
+        _silent_ticks = _worker->histories().calibration_outcome() || _worker->is_running()
+                            ? 0
+                            : _silent_ticks + 1;
     } else {
-        const int counter = _worker->measurement_status().counter;
+        const int counter = _worker->histories().measurement_status().counter;
         if (counter <= Constants::environment)
             _progress = counter * 100.0 / Constants::environment;
     }
@@ -188,33 +190,35 @@ void RunController::clear_histories() {
 
 void RunController::take_snapshot() {
     const Worker& w = *_worker;
+    const RunHistories& h = w.histories();
+    const CsvRowWriter& rows = w.rows();
     RunSnapshot& s = _snapshot;
     s.source = w.source();
     s.child_running = w.is_running();
-    s.time_elapsed = w.get_time_elapsed();
-    s.overtone_name = w.overtone_name();
+    s.time_elapsed = rows.get_time_elapsed();
+    s.overtone_name = rows.overtone_name();
     s.overtone_value = w.overtone_value();
-    s.sweep.axis = w.get_frequency_range().value_or(std::vector<double>{});
-    s.sweep.values = w.get_value1_buffer();
-    s.sweep_phase = w.get_value2_buffer();
-    s.single = {w.get_t1_buffer(), w.get_d1_buffer(), w.get_d2_buffer()};
+    s.sweep.axis = h.get_frequency_range().value_or(std::vector<double>{});
+    s.sweep.values = h.get_value1_buffer();
+    s.sweep_phase = h.get_value2_buffer();
+    s.single = {h.get_t1_buffer(), h.get_d1_buffer(), h.get_d2_buffer()};
     for (std::size_t i = 0; i < run::kOvertoneSlots; ++i) {
         const int k = int(i);
-        s.overtones[i] = {w.get_time_values_buffer(k), w.get_F_values_buffer(k),
-                          w.get_D_values_buffer(k)};
-        s.overtone_sweeps[i] = {w.get_F_Sweep_values_buffer(k), w.get_A_values_buffer(k)};
+        s.overtones[i] = {h.get_time_values_buffer(k), h.get_F_values_buffer(k),
+                          h.get_D_values_buffer(k)};
+        s.overtone_sweeps[i] = {h.get_F_Sweep_values_buffer(k), h.get_A_values_buffer(k)};
     }
-    s.temperature_time = w.get_t3_buffer();
-    s.temperature = w.get_d3_buffer();
-    s.status = w.measurement_status();
-    s.controller_status = w.get_TEC_status();
-    s.calibration = w.calibration_progress();
-    s.calibration_outcome = w.calibration_outcome();
+    s.temperature_time = h.get_t3_buffer();
+    s.temperature = h.get_d3_buffer();
+    s.status = h.measurement_status();
+    s.controller_status = h.get_TEC_status();
+    s.calibration = h.calibration_progress();
+    s.calibration_outcome = h.calibration_outcome();
     s.calibration_silent_ticks = _silent_ticks;
     s.progress = _progress;
-    s.results_received = w.results_received();
-    s.rows_written = w.rows_written();
-    s.reconnecting = w.instrument_lost();
+    s.results_received = rows.results_received();
+    s.rows_written = rows.rows_written();
+    s.reconnecting = h.instrument_lost();
 }
 
 RunController::StopSteps RunController::idle_state_steps(const std::string& port) {

@@ -11,8 +11,8 @@ Status RunController::add_marker(const std::string& text) {
 
 void RunController::mark(const std::string& label) {
     RunMarker m;
-    m.stamp = _worker->stamp_now();
-    m.time_s = _worker->relative_time_at(m.stamp).value_or(std::nan(""));
+    m.stamp = _worker->rows().stamp_now();
+    m.time_s = _worker->rows().relative_time_at(m.stamp).value_or(std::nan(""));
     m.clock_time = run_metadata::now_iso8601();
     m.label = label;
     _snapshot.markers.push_back(std::move(m));
@@ -20,7 +20,7 @@ void RunController::mark(const std::string& label) {
 }
 
 void RunController::follow_link() {
-    for (const bool back : _worker->take_link_changes()) {
+    for (const bool back : _worker->histories().take_link_changes()) {
         if (back)
             ++_snapshot.resumes;
         mark(back ? "instrument back" : "instrument lost");
@@ -34,7 +34,7 @@ void RunController::date_markers() {
     for (RunMarker& m : _snapshot.markers) {
         if (!std::isnan(m.time_s))
             continue;
-        if (const auto t = _worker->relative_time_at(m.stamp)) {
+        if (const auto t = _worker->rows().relative_time_at(m.stamp)) {
             m.time_s = *t;
             dated = true;
         }

@@ -74,10 +74,10 @@ TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder
 
     // The metadata file beside the CSV holds the start record from Start on, and the user's
     // reference once set.
-    const std::string metadata = "logged_data/" + run.worker().csv_name() + ".json";
+    const std::string metadata = "logged_data/" + run.worker().rows().name() + ".json";
     QJsonObject m = read_json(metadata);
     EXPECT_EQ(m["source"].toString(), "Single Measurement");
-    EXPECT_EQ(m["data_file"].toString().toStdString(), run.worker().csv_name() + ".csv");
+    EXPECT_EQ(m["data_file"].toString().toStdString(), run.worker().rows().name() + ".csv");
     EXPECT_EQ(m["crystal"].toObject()["nominal_frequency_hz"].toDouble(), 5e6);
     EXPECT_EQ(m["crystal"].toObject()["calibrated_peaks_hz"].toArray().size(), 5);
     EXPECT_EQ(m["overtones"].toArray(), QJsonArray{3});
@@ -123,7 +123,7 @@ TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder
     EXPECT_GE(steps[1].second - steps[0].second, 0.9 * RunController::kControlOffMs);
     EXPECT_FALSE(run.stopping());
     EXPECT_FALSE(run.drain_timer().isActive());
-    EXPECT_EQ(run.worker().results_received(), 2);
+    EXPECT_EQ(run.worker().rows().results_received(), 2);
     EXPECT_NE(console.find("Processes finished"), std::string::npos) << console;
 
     // Stop completes the metadata: its stop time and what the run received and wrote.
@@ -166,7 +166,7 @@ TEST_F(RunControllerTest, MarkersAndTheInstrumentsComingsAndGoingsLandInTheMetad
     ASSERT_TRUE(started) << started.error().reason;
     ASSERT_TRUE(wait_until([] { return QFile::exists("part1"); }));
     run.drain_timer().stop();
-    const std::string metadata = "logged_data/" + run.worker().csv_name() + ".json";
+    const std::string metadata = "logged_data/" + run.worker().rows().name() + ".json";
     const auto events = [&] { return read_json(metadata)["events"].toArray(); };
 
     ASSERT_TRUE(run.add_marker("before the first row"));

@@ -84,8 +84,8 @@ TEST_F(WorkerRun, StopDrainsAndLogsTheSingleMeasurementsLastResults) {
     seconds += 2;
     stop(*w);
     EXPECT_NE(console.find("Processes finished"), std::string::npos) << console;
-    EXPECT_EQ(w->results_received(), 2) << console;
-    const auto rows = logged_values("logged_data/" + w->csv_filename() + "_3th Overtone.csv");
+    EXPECT_EQ(w->rows().results_received(), 2) << console;
+    const auto rows = logged_values("logged_data/" + w->rows().stamp() + "_3th Overtone.csv");
     EXPECT_EQ(rows,
               (std::vector<std::string>{"0.0,25.0,15000200.0,2e-06", "0.0,25.5,15000200.0,2e-06"}));
 }
@@ -98,18 +98,19 @@ TEST_F(WorkerRun, StopDrainsMultiscanInTheFixedOrder) {
     auto w = start(SourceType::multiscan, "x", -1);
     ASSERT_TRUE(wait_for_file("part1"));
     w->consume_all();
-    const std::string file = "logged_data/" + w->csv_filename() + "_multi_.csv";
+    const std::string file = "logged_data/" + w->rows().stamp() + "_multi_.csv";
     EXPECT_FALSE(FileManager::file_exists(file));
-    EXPECT_EQ(w->get_F_values_buffer(3)[0], 35000001.0);
+    EXPECT_EQ(w->histories().get_F_values_buffer(3)[0], 35000001.0);
 
     QFile go("go");
     ASSERT_TRUE(go.open(QIODevice::WriteOnly));
     ASSERT_TRUE(wait_for_file("part2"));
     seconds += 2;
     stop(*w);
-    EXPECT_EQ(w->results_received(), 3);
+    EXPECT_EQ(w->rows().results_received(), 3);
     EXPECT_EQ(logged_values(file),
               (std::vector<std::string>{"2.0,25.1,5000001.0,1e-06,15000001.0,2e-06,,,35000001.0,"
                                         "4e-06,45000001.0,5e-06"}));
-    EXPECT_EQ(w->get_F_values_buffer(2)[0], 25000002.0) << "the last element was drained too";
+    EXPECT_EQ(w->histories().get_F_values_buffer(2)[0], 25000002.0)
+        << "the last element was drained too";
 }
