@@ -52,7 +52,7 @@ Result<AcquireRequest> request_of(const Typed& typed) {
         const auto method = peak_method(*typed.peak);
         if (!method)
             return refuse(method.error());
-        request.peak_method = *method;
+        request.analysis.peak_method = *method;
     }
     if (typed.duration) {
         bool ok = false;

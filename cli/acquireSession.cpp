@@ -56,9 +56,9 @@ std::string trimmed(const std::string& text) {
 }
 
 // The run's settings as the request gives them; a measurement's metadata names the firmware.
-RunController::Settings run_settings(const AcquireRequest& request, const std::string& firmware) {
-    return {request.source,    request.port, request.speed,   request.sampling_time,
-            InstrumentStore(), firmware,     request.archive, request.peak_method};
+run::Description run_choices(const AcquireRequest& request, const std::string& firmware) {
+    return {request.source, request.port,    request.speed,   request.sampling_time,
+            firmware,       request.archive, request.analysis};
 }
 
 } // namespace
@@ -100,7 +100,7 @@ bool AcquireSession::start() {
     std::string firmware;
     if (!calibration())
         firmware = direct_commands::query_firmware(LinkSettings::for_port(_request.port)).version;
-    const auto started = _run.start(run_settings(_request, firmware));
+    const auto started = _run.start(run_choices(_request, firmware));
     if (started)
         return true;
     if (started.error().port_not_listed)

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/peakPosition.h"
+#include "analysis/analysisSettings.h"
 #include "control/runController.h"
 
 // What `velmora-cli acquire` was asked to run.
@@ -14,8 +14,8 @@ struct AcquireRequest {
     std::string port;
     std::string speed;
     std::optional<int> sampling_time;
-    bool archive = false; // keep the raw sweeps in an archive beside the CSV
-    analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
+    bool archive = false;             // keep the raw sweeps in an archive beside the CSV
+    analysis::Settings analysis;      // the run's analysis choices
     std::optional<double> duration_s; // a measurement's length; unset: until Ctrl-C
 };
 

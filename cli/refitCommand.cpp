@@ -69,32 +69,10 @@ run_metadata::Record metadata(const RefitRun& refit, const std::string& data_fil
                               const std::string& archive_file, const std::string& stop_time) {
     const archive::RunSettings& s = refit.settings();
     run_metadata::Record r;
-    r.firmware_version = s.firmware_version;
-    r.source = s.source == "multiscan" ? SourceType::multiscan : SourceType::serial;
-    r.port = s.port;
+    r.run = s.run;
     r.data_file = data_file;
     r.archive_file = archive_file;
     r.threshold_db = s.threshold_db;
-    r.peak_method =
-        analysis::peak_method_from_text(s.peak_position).value_or(analysis::PeakMethod::grid);
-    r.nominal_frequency_hz = s.nominal_frequency_hz;
-    r.calibrated_peaks = s.calibrated_peaks_hz;
-    for (const auto& o : s.overtones) {
-        SweepPlan plan;
-        plan.overtone = o.index;
-        plan.name = o.name;
-        plan.peak = o.peak_hz;
-        plan.start = o.start_hz;
-        plan.stop = o.stop_hz;
-        plan.step = o.step_hz;
-        plan.grid.resize(std::size_t(o.points));
-        plan.sg_window = o.sg_window;
-        plan.spline_factor = o.spline_factor;
-        plan.spline_points = o.spline_points;
-        r.sweeps.push_back(std::move(plan));
-    }
-    if (r.source == SourceType::multiscan)
-        r.sampling_time_s = s.sampling_time;
     r.start_time = s.start_time;
     r.stop_time = stop_time;
     r.results_received = refit.worker().rows().results_received();
@@ -152,9 +130,10 @@ int refit(const QStringList& args) {
         return fail(kRefit, opened.error());
     archive::ArchiveReader& reader = *opened.value();
     const archive::RunSettings& run = reader.settings();
-    if (!settings.peak_method && !analysis::peak_method_from_text(run.peak_position))
-        return fail(kRefit, "the archive's peak position \"" + run.peak_position +
-                                "\" is no known method; choose one with --peak");
+    for (const auto& [key, text] : run.unknown_analysis)
+        if (key == "peak_position" && !settings.peak_method)
+            return fail(kRefit, "the archive's peak position \"" + text +
+                                    "\" is no known method; choose one with --peak");
 
     // Beside the archive unless told otherwise, and never over the live run's CSV.
     const QFileInfo archive_file(archive_path);

@@ -39,9 +39,9 @@ std::vector<double> readings(const std::vector<std::uint16_t>& counts, double (*
     return out;
 }
 
-const archive::OvertoneSettings* overtone_settings(const archive::RunSettings& run, int index) {
-    for (const auto& o : run.overtones)
-        if (o.index == index)
+const SweepPlan* overtone_settings(const run::Description& run, int index) {
+    for (const SweepPlan& o : run.sweeps)
+        if (o.overtone == index)
             return &o;
     return nullptr;
 }
@@ -68,14 +68,12 @@ RefitRun::RefitRun(const archive::RunSettings& run, const RefitSettings& setting
     if (settings.threshold_db)
         _run.threshold_db = *settings.threshold_db;
     if (settings.spline_factor)
-        for (auto& o : _run.overtones)
+        for (SweepPlan& o : _run.run.sweeps)
             o.spline_factor = *settings.spline_factor;
     if (settings.peak_method)
-        _run.peak_position = analysis::peak_method_name(*settings.peak_method);
-    _peak_method =
-        analysis::peak_method_from_text(_run.peak_position).value_or(analysis::PeakMethod::grid);
+        _run.run.analysis.peak_method = *settings.peak_method;
 
-    const bool multiscan = _run.source == "multiscan";
+    const bool multiscan = _run.run.multiscan();
     // The Worker's time is the sweep's stamp: local-epoch microseconds, whose calendar is the
     // local time the rows show.
     Worker::Clock clock{[this] { return _now / 1e6; }, [this] { return _now; },
@@ -85,14 +83,12 @@ RefitRun::RefitRun(const archive::RunSettings& run, const RefitSettings& setting
                             gmtime_r(&seconds, &calendar);
                             return calendar;
                         }};
-    _worker = std::make_unique<Worker>(std::nullopt, std::nullopt,
-                                       multiscan ? SourceType::multiscan : SourceType::serial,
-                                       _run.sampling_time, std::move(clock));
+    _worker = std::make_unique<Worker>(_run.run, std::move(clock));
     _worker->reset_buffers(_run.points);
     _worker->set_csv_folder(csv_folder);
     _worker->set_csv_filename(csv_stamp);
-    _worker->set_overtone_name(_run.overtone_name);
-    _worker->set_crystal_overtones(std::size_t(_run.crystal_overtones));
+    _worker->set_overtone_name(_run.run.overtone_name());
+    _worker->set_crystal_overtones(std::size_t(_run.run.crystal_overtones()));
     const auto stamps = [this] { return _now; };
     if (multiscan)
         _replay->multiscan.emplace(_replay->results, stamps);
@@ -106,7 +102,7 @@ void RefitRun::analyse(std::vector<Job>& batch) const {
     const auto one = [this](Job& job) {
         const archive::SweepRecord& r = job.record;
         job.phase = readings(r.phase, reply_decoder::phase_deg);
-        const auto* o = overtone_settings(_run, (r.overtone - 1) / 2);
+        const SweepPlan* o = overtone_settings(_run.run, (r.overtone - 1) / 2);
         if (!r.analysed || !o)
             return;
         // The grid and the spline's points as the acquisition planned them.
@@ -115,10 +111,10 @@ void RefitRun::analyse(std::vector<Job>& batch) const {
         for (int j = 0; j < samples; ++j)
             grid[std::size_t(j)] = double(j) * r.step_hz + r.start_hz;
         const int spline_points = int(std::trunc(r.stop_hz - r.start_hz)) + 1;
-        job.analysed = analysis::analyse_apart(_run.baseline_coefficients, grid, samples,
-                                               readings(r.magnitude, reply_decoder::magnitude_db),
-                                               o->sg_window, spline_points, o->spline_factor,
-                                               o->index, _run.threshold_db, _peak_method);
+        job.analysed = analysis::analyse_apart(
+            _run.baseline_coefficients, grid, samples,
+            readings(r.magnitude, reply_decoder::magnitude_db), o->sg_window, spline_points,
+            o->spline_factor, o->overtone, _run.threshold_db, _run.run.analysis.peak_method);
     };
     if (_jobs == 1) {
         for (Job& job : batch)

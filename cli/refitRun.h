@@ -33,8 +33,8 @@ struct RefitSettings {
 // depend on the number of jobs. Only a batch of sweeps is in memory at any time.
 class RefitRun {
 public:
-    // Rows go to "<csv_folder>/<csv_stamp><the Worker's suffix>.csv". The run's peak_position
-    // must name a method (the command checks it); any other text reads as the grid.
+    // Rows go to "<csv_folder>/<csv_stamp><the Worker's suffix>.csv". An archive's peak
+    // position that names no method reads as the grid (the command refuses it unless told).
     RefitRun(const archive::RunSettings& run, const RefitSettings& settings,
              const std::string& csv_folder, const std::string& csv_stamp);
     ~RefitRun();
@@ -56,7 +56,6 @@ private:
     void analyse(std::vector<Job>& batch) const;
 
     archive::RunSettings _run;
-    analysis::PeakMethod _peak_method = analysis::PeakMethod::grid;
     int _jobs;
     std::unique_ptr<Worker> _worker;
     std::unique_ptr<Replay> _replay;

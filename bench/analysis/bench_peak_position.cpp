@@ -18,7 +18,7 @@
 #include "analysis/polyfit.h"
 #include "analysis/sweepAnalysis.h"
 #include "base/constants.h"
-#include "common/sweepPlan.h"
+#include "common/sweepPlanning.h"
 #include "crystalModel.h"
 #include "device/replyDecoder.h"
 #include "options.h"

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     while (auto record = (*reader)->next())
         source.push_back(std::move(*record));
     // Whole cycles only, so the overtones keep their order across the joins.
-    const std::size_t per_cycle = settings.source == "multiscan" ? settings.overtones.size() : 1;
+    const std::size_t per_cycle = settings.run.multiscan() ? settings.run.sweeps.size() : 1;
     std::size_t first = 0;
     while (first < source.size() && source[first].overtone != 1)
         ++first;

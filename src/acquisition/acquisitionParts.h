@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "acquisition/exitEvent.h"
-#include "analysis/peakPosition.h"
+#include "analysis/analysisSettings.h"
 #include "common/instrumentStore.h"
 #include "device/serialTransport.h"
 
@@ -27,8 +27,8 @@ struct AcquisitionParts {
     std::function<bool()> port_listed = [] { return true; };
     // Where the sweeps that arrive whole are kept; none: the run keeps no archive.
     SweepArchiving* archive = nullptr;
-    // How the analysis reads the resonance off each fitted sweep.
-    analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
+    // The run's analysis choices.
+    analysis::Settings analysis{};
     // Whether the instrument that has gone is listed again, at its port or, on real hardware,
     // under another name with the same USB serial number (the port then uses that name).
     // Empty: whenever port_listed says so.

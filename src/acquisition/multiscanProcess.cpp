@@ -13,10 +13,10 @@ namespace {
 class MultiscanSweeps : public LoopAnalysis {
 public:
     MultiscanSweeps(run::Sink& sink, const std::vector<double>& coeffs, std::string sweep_folder,
-                    analysis::StampClock stamps, analysis::PeakMethod peak_method)
+                    analysis::StampClock stamps, const analysis::Settings& settings)
         : _results(sink), _analysis(_results, std::move(stamps)), _coeffs(coeffs),
           _sweep_folder(std::move(sweep_folder)) {
-        _analysis.set_peak_method(peak_method);
+        _analysis.set_peak_method(settings.peak_method);
     }
 
     void keep(const OvertoneSweep& s, const SweepReadResult& sweep) override {
@@ -95,7 +95,7 @@ void MultiscanProcess::run(AcquisitionParts& parts) {
 
     SweepStep step(parts, SweepStep::Variant::multiscan());
     MultiscanSweeps analysis(parts.sink, *baseline, parts.store.sweep_data_path(),
-                             step.stamp_clock(), parts.peak_method);
+                             step.stamp_clock(), parts.analysis);
     Reconnection reconnection(parts, _link.port);
 
     console("Buffering and processing early raw data...");

@@ -2,7 +2,7 @@
 
 #include "acquisition/measurementProcess.h"
 #include "base/result.h"
-#include "common/sweepPlan.h"
+#include "common/sweepPlanning.h"
 
 // Follows every calibrated overtone at once: each cycle sweeps the overtones of the peak
 // list in turn, fundamental first, and reports per-overtone averages.

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "common/sweepPlan.h"
+#include "common/sweepPlanning.h"
 #include "device/sweepReader.h"
 
 // One overtone's sweep within a measurement loop.

@@ -34,9 +34,10 @@ int run_acquisition_child(const AcquisitionConfig& config) {
         Logger::e("", why);
         return 1;
     }
-    const InstrumentStore store(config.data_folder);
-    auto process = make_acquisition_process(config.source, store);
-    process->configure(config.port, config.speed);
+    const run::Description& run = config.run;
+    const InstrumentStore store(run.data_folder);
+    auto process = make_acquisition_process(run.source, store);
+    process->configure(run.port, run.speed);
     ExitEvent exit({}, [&parser] { return parser.exit_requested(); });
     if (const auto why = process->readiness()) {
         std::cout << " Warning: the acquisition cannot start: " << *why << std::endl;
@@ -54,12 +55,9 @@ int run_acquisition_child(const AcquisitionConfig& config) {
                            }};
     std::unique_ptr<SweepArchiving> archive;
     if (!config.archive_path.empty())
-        archive = SweepArchiving::start({config.archive_path, config.source, config.speed,
-                                         config.port, config.sampling_time, config.firmware_version,
-                                         config.peak_method},
-                                        store, clock);
+        archive = SweepArchiving::start(run, config.archive_path, store, clock);
     parts.archive = archive.get();
-    parts.peak_method = config.peak_method;
+    parts.analysis = run.analysis;
     parts.instrument_listed = [&locator, &port] {
         const auto where = locator.locate();
         if (where && *where != port.settings().port) {

@@ -17,9 +17,9 @@ namespace {
 class SingleSweeps : public LoopAnalysis {
 public:
     SingleSweeps(run::Sink& sink, const std::vector<double>& coeffs, analysis::StampClock stamps,
-                 analysis::PeakMethod peak_method)
+                 const analysis::Settings& settings)
         : _results(sink), _analysis(_results, std::move(stamps)), _coeffs(coeffs) {
-        _analysis.set_peak_method(peak_method);
+        _analysis.set_peak_method(settings.peak_method);
     }
 
     std::optional<double> tracked(const OvertoneSweep&) const override {
@@ -66,7 +66,7 @@ void SerialProcess::run(AcquisitionParts& parts) {
         return give_up("the port " + _link.port + " cannot be opened");
 
     SweepStep step(parts, SweepStep::Variant::single());
-    SingleSweeps analysis(parts.sink, *baseline, step.stamp_clock(), parts.peak_method);
+    SingleSweeps analysis(parts.sink, *baseline, step.stamp_clock(), parts.analysis);
     Reconnection reconnection(parts, _link.port);
 
     const int samples = Constants::argument_default_samples;

@@ -2,7 +2,7 @@
 
 #include "acquisition/measurementProcess.h"
 #include "base/result.h"
-#include "common/sweepPlan.h"
+#include "common/sweepPlanning.h"
 
 // Tracks one overtone of the sensor, sweep after sweep, until it is stopped.
 class SerialProcess : public MeasurementProcess {

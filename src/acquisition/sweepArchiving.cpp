@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "acquisition/acquisitionProcess.h"
+#include "acquisition/describeRun.h"
 #include "acquisition/overtoneSweep.h"
 #include "analysis/polyfit.h"
 #include "archive/archiveWriter.h"
@@ -16,53 +17,28 @@
 
 namespace {
 
-archive::OvertoneSettings overtone_settings(const SweepPlan& plan) {
-    return {plan.overtone,
-            plan.name,
-            plan.peak,
-            plan.start,
-            plan.stop,
-            plan.step,
-            int(plan.grid.size()),
-            plan.sg_window,
-            plan.spline_factor,
-            plan.spline_points};
-}
-
 std::string run_name_of(const std::string& path) {
     return std::filesystem::path(path).stem().string();
 }
 
 } // namespace
 
-Result<archive::RunSettings> archive_settings(const ArchiveRequest& request,
+Result<archive::RunSettings> archive_settings(const run::Description& run, const std::string& path,
                                               const InstrumentStore& store) {
     using Made = Result<archive::RunSettings>;
-    const auto peaks = store.load_peaks(PeakList::calibrated);
-    if (!peaks)
-        return Made::failure(peaks.error());
+    archive::RunSettings s;
+    s.run = run;
+    if (const Status described = describe_run(s.run, store); !described)
+        return Made::failure(described.error());
     const auto calibration = store.load_calibration();
     if (!calibration)
         return Made::failure(calibration.error());
-    const int samples = Constants::argument_default_samples;
-    const auto plans = store.plan_all(PeakList::calibrated, samples);
-    if (!plans)
-        return Made::failure(plans.error());
 
-    archive::RunSettings s;
-    const bool multiscan = request.source == SourceType::multiscan;
-    s.source = multiscan ? "multiscan" : "single";
-    s.run_name = run_name_of(request.path);
+    s.run_name = run_name_of(path);
     s.program_version = Constants::app_version;
-    s.firmware_version = request.firmware_version;
-    s.port = request.port;
     const QDateTime now = QDateTime::currentDateTime();
     s.start_time =
         now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
-    s.sampling_time = request.sampling_time;
-    s.crystal_overtones = int(std::min<std::size_t>(peaks->size(), 5));
-    s.nominal_frequency_hz = nominal_frequency_hz(crystal_type(*peaks));
-    s.calibrated_peaks_hz = *peaks;
     try {
         s.baseline_coefficients =
             analysis::baseline_coeffs(calibration->frequency, calibration->magnitude);
@@ -76,20 +52,12 @@ Result<archive::RunSettings> archive_settings(const ArchiveRequest& request,
     s.averaging_results = Constants::environment;
     s.averaging_sg_window = Constants::SG_window_environment;
     s.averaging_sg_order = Constants::SG_order_environment;
-    s.points = samples;
-    s.peak_position = analysis::peak_method_name(request.peak_method);
-    const int selected = select_overtone(request.speed, store).index;
-    for (const SweepPlan& plan : *plans) {
-        if (!multiscan && plan.overtone != selected)
-            continue;
-        s.overtones.push_back(overtone_settings(plan));
-        if (!multiscan)
-            s.overtone_name = plan.name;
-    }
+    s.points = Constants::argument_default_samples;
     return s;
 }
 
-std::unique_ptr<SweepArchiving> SweepArchiving::start(const ArchiveRequest& request,
+std::unique_ptr<SweepArchiving> SweepArchiving::start(const run::Description& run,
+                                                      const std::string& path,
                                                       const InstrumentStore& store,
                                                       LinkClock& clock) {
     const auto fail = [](const std::string& why) {
@@ -98,12 +66,12 @@ std::unique_ptr<SweepArchiving> SweepArchiving::start(const ArchiveRequest& requ
         Logger::w("", text);
         return nullptr;
     };
-    const auto settings = archive_settings(request, store);
+    const auto settings = archive_settings(run, path, store);
     if (!settings)
         return fail(settings.error());
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(request.path).parent_path(), ignored);
-    auto writer = archive::ArchiveWriter::create(request.path, *settings);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    auto writer = archive::ArchiveWriter::create(path, *settings);
     if (!writer)
         return fail(writer.error());
     return std::unique_ptr<SweepArchiving>(new SweepArchiving(std::move(writer.value()), clock));

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "analysis/peakPosition.h"
 #include "archive/sweepArchive.h"
 #include "base/constants.h"
 #include "base/result.h"
 #include "common/instrumentStore.h"
 #include "common/logger.h"
 #include "common/warnOnce.h"
+#include "run/runDescription.h"
 
 namespace archive {
 class ArchiveWriter;
@@ -19,20 +19,9 @@ class LinkClock;
 struct OvertoneSweep;
 struct SweepReadResult;
 
-// What a run's archive is made from besides the instrument files.
-struct ArchiveRequest {
-    std::string path; // "<folder>/<run name>.h5"
-    SourceType source = SourceType::multiscan;
-    std::string speed; // the single measurement's selection
-    std::string port;
-    std::optional<int> sampling_time;
-    std::string firmware_version;
-    analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
-};
-
-// The run's settings as the archive keeps them: the crystal, the calibration's baseline and
-// every swept overtone's plan and analysis settings, from the store's calibrated files.
-Result<archive::RunSettings> archive_settings(const ArchiveRequest& request,
+// The run's settings as the archive at `path` ("<folder>/<run name>.h5") keeps them: the
+// run's description and the calibration's baseline from the store's calibrated files.
+Result<archive::RunSettings> archive_settings(const run::Description& run, const std::string& path,
                                               const InstrumentStore& store);
 
 // The acquisition child's side of the raw-sweep archive: every sweep that arrived whole goes
@@ -41,7 +30,8 @@ Result<archive::RunSettings> archive_settings(const ArchiveRequest& request,
 class SweepArchiving {
 public:
     // Creates the archive file; nothing, after a warning, when it cannot be made.
-    static std::unique_ptr<SweepArchiving> start(const ArchiveRequest& request,
+    static std::unique_ptr<SweepArchiving> start(const run::Description& run,
+                                                 const std::string& path,
                                                  const InstrumentStore& store, LinkClock& clock);
     ~SweepArchiving();
 

@@ -7,19 +7,28 @@ namespace archive::settings {
 
 namespace {
 
+// The root attributes the run's description holds as other types or derives; written from it,
+// read back only to find them present.
+struct Spelled {
+    std::string source; // "multiscan" or "single"
+    std::string overtone_name;
+    int crystal_overtones = 0;
+};
+
 // Calls visit(name, field) for every attribute of the root, then of each overtone's group;
 // the same list writes and reads them.
-template <class Settings, class Visit> void for_each_root_attribute(Settings& s, Visit&& visit) {
-    visit("source", s.source);
+template <class Settings, class Names, class Visit>
+void for_each_root_attribute(Settings& s, Names& spelled, Visit&& visit) {
+    visit("source", spelled.source);
     visit("run_name", s.run_name);
-    visit("overtone_name", s.overtone_name);
+    visit("overtone_name", spelled.overtone_name);
     visit("program_version", s.program_version);
-    visit("firmware_version", s.firmware_version);
-    visit("port", s.port);
+    visit("firmware_version", s.run.firmware_version);
+    visit("port", s.run.port);
     visit("start_time", s.start_time);
-    visit("crystal_overtones", s.crystal_overtones);
-    visit("nominal_frequency_hz", s.nominal_frequency_hz);
-    visit("calibrated_peaks_hz", s.calibrated_peaks_hz);
+    visit("crystal_overtones", spelled.crystal_overtones);
+    visit("nominal_frequency_hz", s.run.nominal_frequency_hz);
+    visit("calibrated_peaks_hz", s.run.calibrated_peaks);
     visit("baseline_coefficients", s.baseline_coefficients);
     visit("peak_threshold_db", s.threshold_db);
     visit("savitzky_golay_order", s.sg_order);
@@ -30,15 +39,16 @@ template <class Settings, class Visit> void for_each_root_attribute(Settings& s,
     visit("points", s.points);
 }
 
-template <class Overtone, class Visit>
-void for_each_overtone_attribute(Overtone& o, Visit&& visit) {
-    visit("index", o.index);
+// `points`: the grid's length, which the file keeps instead of the grid.
+template <class Plan, class Points, class Visit>
+void for_each_overtone_attribute(Plan& o, Points& points, Visit&& visit) {
+    visit("index", o.overtone);
     visit("name", o.name);
-    visit("peak_hz", o.peak_hz);
-    visit("start_hz", o.start_hz);
-    visit("stop_hz", o.stop_hz);
-    visit("step_hz", o.step_hz);
-    visit("points", o.points);
+    visit("peak_hz", o.peak);
+    visit("start_hz", o.start);
+    visit("stop_hz", o.stop);
+    visit("step_hz", o.step);
+    visit("points", points);
     visit("savitzky_golay_window", o.sg_window);
     visit("spline_factor", o.spline_factor);
     visit("spline_points", o.spline_points);
@@ -94,19 +104,23 @@ bool write(hid_t file, const RunSettings& s) {
     Writer root{file};
     root("format", std::string(layout::kFormat));
     root.ok = hdf5::write_attribute(file, "format_version", layout::kFormatVersion) && root.ok;
-    for_each_root_attribute(s, root);
+    const Spelled spelled{s.run.multiscan() ? "multiscan" : "single", s.run.overtone_name(),
+                          s.run.crystal_overtones()};
+    for_each_root_attribute(s, spelled, root);
     // -1: a multiscan row for every result of the fundamental, as the acquisition's option.
-    root("sampling_time_s", s.sampling_time.value_or(-1));
-    root("peak_position", s.peak_position);
+    root("sampling_time_s", s.run.sampling_time.value_or(-1));
+    for (const analysis::SettingField& field : analysis::setting_fields())
+        root(field.key, field.text(s.run.analysis));
     const hdf5::Object group(
         H5Gcreate2(file, layout::kOvertones, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
     if (!group.valid())
         return false;
-    for (const OvertoneSettings& o : s.overtones) {
-        const hdf5::Object one(H5Gcreate2(group.id(), group_name(o.index).c_str(), H5P_DEFAULT,
+    for (const SweepPlan& o : s.run.sweeps) {
+        const hdf5::Object one(H5Gcreate2(group.id(), group_name(o.overtone).c_str(), H5P_DEFAULT,
                                           H5P_DEFAULT, H5P_DEFAULT));
         Writer attributes{one.id()};
-        for_each_overtone_attribute(o, attributes);
+        const int points = int(o.grid.size());
+        for_each_overtone_attribute(o, points, attributes);
         root.ok = one.valid() && attributes.ok && root.ok;
     }
     return root.ok;
@@ -120,13 +134,17 @@ Result<RunSettings> read(hid_t file) {
                                             std::to_string(layout::kFormatVersion));
     RunSettings s;
     Reader root{file, {}};
-    for_each_root_attribute(s, root);
+    Spelled spelled;
+    for_each_root_attribute(s, spelled, root);
+    s.run.source = spelled.source == "multiscan" ? SourceType::multiscan : SourceType::serial;
     int sampling = -1;
     root("sampling_time_s", sampling);
     if (sampling > 0)
-        s.sampling_time = sampling;
-    if (const auto peak_position = hdf5::read_text(file, "peak_position"))
-        s.peak_position = *peak_position;
+        s.run.sampling_time = sampling;
+    for (const analysis::SettingField& field : analysis::setting_fields())
+        if (const auto text = hdf5::read_text(file, field.key);
+            text && !field.read(*text, s.run.analysis))
+            s.unknown_analysis.emplace_back(field.key, *text);
     if (!root.missing.empty())
         return Result<RunSettings>::failure("the attribute " + root.missing + " is missing");
     const hdf5::Object group(H5Gopen2(file, layout::kOvertones, H5P_DEFAULT));
@@ -135,15 +153,17 @@ Result<RunSettings> read(hid_t file) {
         if (H5Lexists(group.id(), name.c_str(), H5P_DEFAULT) <= 0)
             continue;
         const hdf5::Object one(H5Gopen2(group.id(), name.c_str(), H5P_DEFAULT));
-        OvertoneSettings o;
+        SweepPlan o;
+        int points = 0;
         Reader attributes{one.id(), {}};
-        for_each_overtone_attribute(o, attributes);
+        for_each_overtone_attribute(o, points, attributes);
+        o.grid = sweep_grid(o.start, o.step, points);
         if (!attributes.missing.empty())
             return Result<RunSettings>::failure("the attribute " + attributes.missing +
                                                 " of overtone " + name + " is missing");
-        s.overtones.push_back(o);
+        s.run.sweeps.push_back(std::move(o));
     }
-    if (s.overtones.empty())
+    if (s.run.sweeps.empty())
         return Result<RunSettings>::failure("it holds no overtone settings");
     return s;
 }

@@ -3,39 +3,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "run/runDescription.h"
 
 // The raw-sweep archive of one run: an HDF5 file beside the run's CSV that keeps every sweep
 // the instrument answered, and the analysis settings needed to analyse them again.
 namespace archive {
 
-// How one overtone was swept and analysed.
-struct OvertoneSettings {
-    int index = 0; // 0 (fundamental) to 4 (9th overtone)
-    std::string name;
-    double peak_hz = 0;
-    double start_hz = 0;
-    double stop_hz = 0;
-    double step_hz = 0;
-    int points = 0;
-    int sg_window = 0;
-    double spline_factor = 0;
-    int spline_points = 0;
-};
-
-// What the whole run shares: the root's attributes and one group per overtone.
+// What the whole run shares: the root's attributes and one group per overtone. The run's
+// description gives the source, port, firmware, sampling time, crystal, swept overtones and
+// analysis choices; the rest is the archive's own record of how the run analysed.
 struct RunSettings {
-    std::string source;        // "multiscan" or "single"
-    std::string run_name;      // the CSV's name without extension ("<stamp>_multi_")
-    std::string overtone_name; // a single measurement's overtone ("3th Overtone")
+    run::Description run;
+    std::string run_name; // the CSV's name without extension ("<stamp>_multi_")
     std::string program_version;
-    std::string firmware_version;
-    std::string port;
-    std::string start_time;           // ISO 8601 with the UTC offset
-    std::optional<int> sampling_time; // multiscan rows averaged over this many seconds
-    int crystal_overtones = 0;        // pairs in a multiscan row
-    double nominal_frequency_hz = 0;
-    std::vector<double> calibrated_peaks_hz;
+    std::string start_time;                    // ISO 8601 with the UTC offset
     std::vector<double> baseline_coefficients; // highest power first, dB over Hz
     double threshold_db = 0;
     int sg_order = 0;
@@ -44,10 +28,10 @@ struct RunSettings {
     int averaging_sg_window = 0; // the window's smoothing before its mean
     int averaging_sg_order = 0;
     int points = 0; // readings per sweep
-    // How the run read the resonance off the fitted curve: "grid" or "continuous". Archives
-    // written before it was recorded read as "grid", the only method there was.
-    std::string peak_position = "grid";
-    std::vector<OvertoneSettings> overtones;
+    // The analysis attributes whose text names no value of their setting (key, text); the
+    // setting reads as its default. Archives written before a setting was recorded lack its
+    // attribute and read as its default, the only choice there was then.
+    std::vector<std::pair<std::string, std::string>> unknown_analysis;
 };
 
 // One sweep as the instrument answered it. Readings are the converter's 12-bit counts, as

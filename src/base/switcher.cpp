@@ -60,14 +60,21 @@ const TableRow table10[] = {
      C::Spline_factor10_5th_overtone},
 };
 
-std::optional<OvertoneRange> lookup(const TableRow* table, int rows,
-                                    const std::vector<double>& peaks, int overtone) {
+std::optional<SweepPlan> lookup(const TableRow* table, int rows, const std::vector<double>& peaks,
+                                int overtone) {
     if (overtone < 0 || overtone >= rows || std::size_t(overtone) >= peaks.size())
         return std::nullopt;
     const TableRow& row = table[overtone];
     const double peak = peaks[std::size_t(overtone)];
-    return OvertoneRange{row.name,         peak,          peak - row.left,
-                         peak + row.right, row.sg_window, double(row.spline_factor)};
+    SweepPlan window;
+    window.overtone = overtone;
+    window.name = row.name;
+    window.peak = peak;
+    window.start = peak - row.left;
+    window.stop = peak + row.right;
+    window.sg_window = row.sg_window;
+    window.spline_factor = double(row.spline_factor);
+    return window;
 }
 
 } // namespace
@@ -75,15 +82,13 @@ std::optional<OvertoneRange> lookup(const TableRow* table, int rows,
 Overtone_Switcher_5MHz::Overtone_Switcher_5MHz(std::vector<double> peak_frequencies)
     : _peak_frequencies(std::move(peak_frequencies)) {}
 
-std::optional<OvertoneRange>
-Overtone_Switcher_5MHz::overtone5MHz_to_freq_range(int overtone) const {
+std::optional<SweepPlan> Overtone_Switcher_5MHz::overtone5MHz_to_freq_range(int overtone) const {
     return lookup(table5, rows, _peak_frequencies, overtone);
 }
 
 Overtone_Switcher_10MHz::Overtone_Switcher_10MHz(std::vector<double> peak_frequencies)
     : _peak_frequencies(std::move(peak_frequencies)) {}
 
-std::optional<OvertoneRange>
-Overtone_Switcher_10MHz::overtone10MHz_to_freq_range(int overtone) const {
+std::optional<SweepPlan> Overtone_Switcher_10MHz::overtone10MHz_to_freq_range(int overtone) const {
     return lookup(table10, rows, _peak_frequencies, overtone);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/sweepPlan.h"
+
 // The crystal type of a peak list, decided by its first value (the fundamental) with
 // exclusive bounds: 4 to 6 MHz is a 5 MHz crystal, 9 to 11 MHz a 10 MHz crystal.
 enum class CrystalType { none, MHz5, MHz10 };
@@ -18,24 +20,15 @@ double nominal_frequency_hz(CrystalType type);
 inline constexpr std::array<const char*, 5> overtone_names = {
     "fundamental", "3th Overtone", "5th Overtone", "7th Overtone", "9th Overtone"};
 
-// One row of an overtone table, with the window placed around that overtone's peak.
-struct OvertoneRange {
-    std::string name;
-    double peak = 0.0;
-    double start = 0.0;
-    double stop = 0.0;
-    int sg_window = 0;
-    double spline_factor = 0.0;
-};
-
 // The overtone table of a 5 MHz crystal: the fundamental and the 3rd to 9th overtones.
 class Overtone_Switcher_5MHz {
 public:
     static inline const std::string TAG = "[Switcher]";
     static constexpr int rows = 5;
     explicit Overtone_Switcher_5MHz(std::vector<double> peak_frequencies);
-    // Nothing for an index without a row in the table or in the peak list.
-    std::optional<OvertoneRange> overtone5MHz_to_freq_range(int overtone) const;
+    // The row's window around the overtone's peak, not yet sampled (no step, no grid);
+    // nothing for an index without a row in the table or in the peak list.
+    std::optional<SweepPlan> overtone5MHz_to_freq_range(int overtone) const;
 
 private:
     std::vector<double> _peak_frequencies;
@@ -47,7 +40,7 @@ public:
     static inline const std::string TAG = "[Switcher]";
     static constexpr int rows = 3;
     explicit Overtone_Switcher_10MHz(std::vector<double> peak_frequencies);
-    std::optional<OvertoneRange> overtone10MHz_to_freq_range(int overtone) const;
+    std::optional<SweepPlan> overtone10MHz_to_freq_range(int overtone) const;
 
 private:
     std::vector<double> _peak_frequencies;

@@ -5,23 +5,39 @@
 #include <QProcessEnvironment>
 
 QStringList AcquisitionConfig::to_arguments() const {
-    QStringList arguments{"--source",      QString::number(int(source)),
-                          "--port",        QString::fromStdString(port),
-                          "--speed",       QString::fromStdString(speed),
-                          "--channels",    channel_server,
-                          "--data-folder", QString::fromStdString(data_folder)};
+    QStringList arguments{"--source",        QString::number(int(run.source)),
+                          "--port",          QString::fromStdString(run.port),
+                          "--speed",         QString::fromStdString(run.speed),
+                          "--channels",      channel_server,
+                          "--data-folder",   QString::fromStdString(run.data_folder),
+                          "--sampling-time", QString::number(run.sampling_time.value_or(-1)),
+                          "--firmware",      QString::fromStdString(run.firmware_version)};
     if (!archive_path.empty())
-        arguments << "--archive" << QString::fromStdString(archive_path) << "--sampling-time"
-                  << QString::number(sampling_time.value_or(-1)) << "--firmware"
-                  << QString::fromStdString(firmware_version);
-    // Named only when it is not the grid, so a default run's arguments stay as they were.
-    if (peak_method != analysis::PeakMethod::grid)
-        arguments << "--peak" << analysis::peak_method_name(peak_method);
+        arguments << "--archive" << QString::fromStdString(archive_path);
+    // An analysis setting travels as "--<its key>" only when it is not its default.
+    for (const analysis::SettingField& field : analysis::setting_fields())
+        if (!field.is_default(run.analysis))
+            arguments << QString("--") + field.key
+                      << QString::fromStdString(field.text(run.analysis));
     return arguments;
 }
 
+namespace {
+
+// Reads the analysis setting that `key` ("--peak_position") names; false for no such setting
+// or no value of it.
+bool read_analysis_setting(const QString& key, const QString& value, analysis::Settings& settings) {
+    for (const analysis::SettingField& field : analysis::setting_fields())
+        if (key == QString("--") + field.key)
+            return field.read(value.toStdString(), settings);
+    return false;
+}
+
+} // namespace
+
 std::optional<AcquisitionConfig> AcquisitionConfig::from_arguments(const QStringList& arguments) {
     AcquisitionConfig config;
+    run::Description& run = config.run;
     bool have_source = false, have_channels = false;
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
         const QString& key = arguments[i];
@@ -31,34 +47,30 @@ std::optional<AcquisitionConfig> AcquisitionConfig::from_arguments(const QString
             const int s = value.toInt(&ok);
             if (!ok || s < 0 || s > 2)
                 return std::nullopt;
-            config.source = SourceType(s);
+            run.source = SourceType(s);
             have_source = true;
         } else if (key == "--port") {
-            config.port = value.toStdString();
+            run.port = value.toStdString();
         } else if (key == "--speed") {
-            config.speed = value.toStdString();
+            run.speed = value.toStdString();
         } else if (key == "--data-folder") {
-            config.data_folder = value.toStdString();
+            run.data_folder = value.toStdString();
         } else if (key == "--archive") {
             config.archive_path = value.toStdString();
+            run.archive = true;
         } else if (key == "--sampling-time") {
             bool ok = false;
             const int seconds = value.toInt(&ok);
             if (!ok)
                 return std::nullopt;
             if (seconds > 0)
-                config.sampling_time = seconds;
-        } else if (key == "--peak") {
-            const auto method = analysis::peak_method_from_text(value.toStdString());
-            if (!method)
-                return std::nullopt;
-            config.peak_method = *method;
+                run.sampling_time = seconds;
         } else if (key == "--firmware") {
-            config.firmware_version = value.toStdString();
+            run.firmware_version = value.toStdString();
         } else if (key == "--channels") {
             config.channel_server = value;
             have_channels = true;
-        } else {
+        } else if (!read_analysis_setting(key, value, run.analysis)) {
             return std::nullopt;
         }
     }

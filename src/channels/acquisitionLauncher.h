@@ -7,26 +7,20 @@
 #include <optional>
 #include <string>
 
-#include "analysis/peakPosition.h"
 #include "base/constants.h"
 #include "base/result.h"
+#include "run/runDescription.h"
 
 class QProcess;
 
-// What an acquisition child needs to know to build and run its process object.
+// What an acquisition child needs to know to build and run its process object: the user's
+// choices of the run (the child describes the crystal again from the same store) and where
+// to reach the window.
 struct AcquisitionConfig {
-    SourceType source = SourceType::serial;
-    std::string port;
-    std::string speed;
-    QString channel_server;  // the Worker's channel server the child connects to
-    std::string data_folder; // the instrument store's folder; empty: the working directory
-    // The run's raw-sweep archive, which the child writes; empty: no archive. The sampling
-    // time and the firmware's version go into the archive's attributes.
+    run::Description run;
+    QString channel_server; // the Worker's channel server the child connects to
+    // The run's raw-sweep archive, which the child writes; empty: no archive.
     std::string archive_path;
-    std::optional<int> sampling_time;
-    std::string firmware_version;
-    // How the child's analysis reads the resonance off each fitted sweep.
-    analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
 
     QStringList to_arguments() const;
     static std::optional<AcquisitionConfig> from_arguments(const QStringList& arguments);

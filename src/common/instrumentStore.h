@@ -6,7 +6,7 @@
 #include "base/result.h"
 #include "base/switcher.h"
 #include "common/instrumentFiles.h"
-#include "common/sweepPlan.h"
+#include "common/sweepPlanning.h"
 
 // Which peak list a sweep is planned from: the calibrated one, or the one the run keeps
 // moving to the latest analysed resonances.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "acquisition/describeRun.h"
 #include "base/console.h"
 #include "base/switcher.h"
 #include "common/fileManager.h"
@@ -19,13 +20,13 @@ RunController::RunController(QObject* parent)
 
 RunController::~RunController() = default;
 
-Outcome<Worker::StartFailure> RunController::start(const Settings& settings) {
-    auto worker = std::make_unique<Worker>(settings.port, settings.speed, settings.source,
-                                           settings.sampling_time);
+Outcome<Worker::StartFailure> RunController::start(const run::Description& choices) {
+    run::Description run = choices;
+    // A store without calibrated peaks leaves the crystal unknown; the Worker's start says why
+    // a measurement cannot begin.
+    describe_run(run, InstrumentStore(run.data_folder));
+    auto worker = std::make_unique<Worker>(run);
     worker->set_acquisition_program(_program);
-    worker->set_instrument_store(settings.store);
-    worker->set_archive(settings.archive, settings.firmware_version);
-    worker->set_peak_method(settings.peak_method);
     const auto started = worker->start();
     // A failed start leaves a Worker without a run, as the window has always kept one.
     if (!started) {
@@ -33,38 +34,20 @@ Outcome<Worker::StartFailure> RunController::start(const Settings& settings) {
         return started;
     }
     adopt(std::move(worker));
-    begin_metadata(settings);
+    begin_metadata(run);
     return started;
 }
 
-void RunController::begin_metadata(const Settings& settings) {
+void RunController::begin_metadata(const run::Description& run) {
     _metadata.reset();
-    if (settings.source == SourceType::calibration)
+    if (run.source == SourceType::calibration)
         return;
     run_metadata::Record r;
+    r.run = run;
     r.start_time = run_metadata::now_iso8601();
-    r.firmware_version = settings.firmware_version;
-    r.source = settings.source;
-    r.port = settings.port;
-    r.peak_method = settings.peak_method;
-    // A multiscan's rows are averaged over the sampling interval; -1 or none: one row per
-    // fundamental result.
-    if (settings.source == SourceType::multiscan && settings.sampling_time.value_or(-1) > 0)
-        r.sampling_time_s = settings.sampling_time;
     const std::string name = _worker->rows().name();
     r.data_file = name + "." + Constants::csv_extension;
     r.archive_file = _worker->archive_name().value_or("");
-    if (const auto peaks = settings.store.load_peaks(PeakList::calibrated)) {
-        r.calibrated_peaks = *peaks;
-        r.nominal_frequency_hz = nominal_frequency_hz(crystal_type(*peaks));
-    }
-    if (auto plans =
-            settings.store.plan_all(PeakList::calibrated, Constants::argument_default_samples)) {
-        for (const SweepPlan& plan : plans.value())
-            if (settings.source == SourceType::multiscan ||
-                plan.name == _worker->rows().overtone_name())
-                r.sweeps.push_back(plan);
-    }
     _metadata = std::move(r);
     _metadata_path = FileManager::create_full_path(name, "json", Constants::csv_export_path);
     write_metadata();

@@ -13,6 +13,7 @@
 #include "control/runStatus.h"
 #include "control/timedSteps.h"
 #include "control/worker.h"
+#include "run/runDescription.h"
 #include "run_files/runMetadata.h"
 
 // One acquisition run as the window and the command line both see it: it owns the Worker and
@@ -21,19 +22,6 @@
 class RunController : public QObject {
     Q_OBJECT
 public:
-    struct Settings {
-        SourceType source = SourceType::calibration;
-        std::string port;
-        std::string speed;
-        std::optional<int> sampling_time;
-        InstrumentStore store; // the instrument files of the run
-        // The firmware's answer to its version query before the run; empty: not asked.
-        std::string firmware_version;
-        // Keep every raw sweep in an archive beside the CSV (a measurement only).
-        bool archive = false;
-        // How the analysis reads the resonance off each fitted sweep.
-        analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
-    };
     // Stop's steps once the child has gone: the temperature control switched off, then the
     // default temperature settings written. The window adds its panel to each.
     struct StopSteps {
@@ -51,8 +39,9 @@ public:
     explicit RunController(QObject* parent = nullptr);
     ~RunController() override;
 
-    // Builds the run's Worker and starts it; on success the drain timer runs.
-    Outcome<Worker::StartFailure> start(const Settings& settings);
+    // Describes the run from the user's `choices` and the instrument files of their data
+    // folder, builds its Worker and starts it; on success the drain timer runs.
+    Outcome<Worker::StartFailure> start(const run::Description& choices);
     // Takes over a Worker whose run has begun, as start does after a successful start.
     void adopt(std::unique_ptr<Worker> worker);
     // Runs Stop's steps; ignored while a sequence runs. `stop_finished` follows the last.
@@ -95,7 +84,7 @@ private:
     // The metadata file of a measurement: begun at Start, rewritten when the reference
     // changes, completed at Stop. A file that cannot be written is a warning, never the
     // run's end.
-    void begin_metadata(const Settings& settings);
+    void begin_metadata(const run::Description& run);
     void write_metadata();
     void complete_metadata();
     // Markers (runController_markers.cpp): one more, the instrument's comings and goings as

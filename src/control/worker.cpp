@@ -31,10 +31,14 @@ std::string list_text(const std::vector<std::string>& items) {
 
 Worker::Worker() : _rows(_source) {}
 
+Worker::Worker(run::Description run, Clock clock)
+    : _run(std::move(run)), _source(_run.source), _store(_run.data_folder),
+      _rows(_run.source, _run.sampling_time, std::move(clock)) {}
+
 Worker::Worker(std::optional<std::string> port, std::optional<std::string> speed, SourceType source,
                std::optional<int> sampling_time, Clock clock)
-    : _port(std::move(port)), _speed(std::move(speed)), _source(source),
-      _sampling_time(sampling_time), _rows(source, sampling_time, std::move(clock)) {}
+    : Worker(run::Description{source, port.value_or(""), speed.value_or(""), sampling_time},
+             std::move(clock)) {}
 
 Worker::~Worker() = default;
 
@@ -58,8 +62,8 @@ Outcome<Worker::StartFailure> Worker::start() {
     ChannelServer* channels = _channels.get();
     _acquisition_process->set_exit_event(ExitEvent([channels] { channels->send_exit(); }, {}));
 
-    const std::string port = _port.value_or("");
-    const std::string speed = _speed.value_or("");
+    const std::string& port = _run.port;
+    const std::string& speed = _run.speed;
     if (!_acquisition_process->open(port, speed)) {
         console("Warning: port is not available");
         Logger::i("", "Warning: Port is not available");
@@ -102,18 +106,12 @@ Outcome<Worker::StartFailure> Worker::start() {
     // The stamp names the archive the child creates, so it is taken before the launch.
     _rows.set_stamp(csv_rows::run_stamp(local_clock::now().calendar));
     AcquisitionConfig config;
-    config.source = _source;
-    config.port = port;
-    config.speed = speed;
+    config.run = _run;
     config.channel_server = _channels->name();
-    config.data_folder = _store.folder();
-    config.peak_method = _peak_method;
     if (archive_name()) {
         const std::string path = FileManager::create_full_path(_rows.name(), "h5", _rows.folder());
         config.archive_path =
             QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
-        config.sampling_time = _sampling_time;
-        config.firmware_version = _firmware_version;
     }
     _launcher = std::make_unique<AcquisitionLauncher>(QString::fromStdString(_acquisition_program));
     if (const Status launched = _launcher->start(config); !launched) {
@@ -256,7 +254,7 @@ void Worker::receive(const run::Message& message) {
 }
 
 std::optional<std::string> Worker::archive_name() const {
-    if (!_archive || _source == SourceType::calibration)
+    if (!_run.archive || _source == SourceType::calibration)
         return std::nullopt;
     return _rows.name() + ".h5";
 }

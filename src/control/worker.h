@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/peakPosition.h"
 #include "base/constants.h"
 #include "base/result.h"
 #include "common/instrumentStore.h"
 #include "control/csvRowWriter.h"
 #include "control/runHistories.h"
 #include "run/channelFrames.h"
+#include "run/runDescription.h"
 #include "run/runMessages.h"
 
 class AcquisitionLauncher;
@@ -28,6 +28,9 @@ public:
     using Clock = CsvRowWriter::Clock;
 
     Worker();
+    // The run `run` describes: its choices are all the Worker takes from its caller.
+    explicit Worker(run::Description run, Clock clock = Clock::system());
+    // A run of `source` at `port` and `speed`, every other choice its default.
     Worker(std::optional<std::string> port, std::optional<std::string> speed,
            SourceType source = SourceType::serial, std::optional<int> sampling_time = {},
            Clock clock = Clock::system());
@@ -98,20 +101,10 @@ public:
     // The pairs every multiscan row carries; start sets them from the calibrated peaks.
     void set_crystal_overtones(std::size_t overtones) { _rows.set_crystal_overtones(overtones); }
     SourceType source() const { return _source; }
-    // The instrument files of the run; the working directory's unless set before start.
-    void set_instrument_store(InstrumentStore store) { _store = std::move(store); }
-    // A measurement's raw sweeps go into "<csv name>.h5" beside the CSV, written by the
-    // acquisition child; the firmware's version goes into the file's attributes. Off unless set
-    // before start.
-    void set_archive(bool archive, std::string firmware_version = "") {
-        _archive = archive;
-        _firmware_version = std::move(firmware_version);
-    }
-    // The archive's file name (no folder) while the run keeps one.
+    const run::Description& description() const { return _run; }
+    // The archive's file name (no folder) while the run keeps one: a measurement's raw sweeps
+    // go into "<csv name>.h5" beside the CSV, written by the acquisition child.
     std::optional<std::string> archive_name() const;
-    // How the child's analysis reads the resonance off each fitted sweep; the grid unless set
-    // before start.
-    void set_peak_method(analysis::PeakMethod method) { _peak_method = method; }
     // The program start launches as the acquisition child; empty: this very executable.
     void set_acquisition_program(std::string program) { _acquisition_program = std::move(program); }
 
@@ -124,11 +117,9 @@ private:
     template <class Handler> void drain(ChannelId channel, Handler handler);
     void take(ChannelId channel, const Element& element);
 
-    // Construction inputs
-    std::optional<std::string> _port;
-    std::optional<std::string> _speed;
+    // Construction inputs; the source is the description's.
+    run::Description _run;
     SourceType _source = SourceType::serial;
-    std::optional<int> _sampling_time;
 
     // Processes and channels
     std::unique_ptr<ChannelServer> _channels;
@@ -137,9 +128,6 @@ private:
     bool _after_end_done = false;
     std::string _acquisition_program;
     InstrumentStore _store;
-    bool _archive = false;
-    std::string _firmware_version;
-    analysis::PeakMethod _peak_method = analysis::PeakMethod::grid;
 
     double _overtone_value = 0; // the tracked overtone's calibrated peak, a single measurement's
     RunHistories _histories;

@@ -74,31 +74,33 @@ std::string now_iso8601() {
 
 std::string to_json(const Record& r) {
     QJsonArray peaks, overtones, sweeps;
-    for (double p : r.calibrated_peaks)
+    const run::Description& run = r.run;
+    for (double p : run.calibrated_peaks)
         peaks.append(p);
-    for (const SweepPlan& plan : r.sweeps) {
+    for (const SweepPlan& plan : run.sweeps) {
         overtones.append(quantities::overtone_number(plan.overtone));
         sweeps.append(sweep_object(plan));
     }
-    const bool multiscan = r.source == SourceType::multiscan;
+    const bool multiscan = run.multiscan();
+    const std::optional<int> interval = run.averaging_interval();
     const QJsonObject sampling{
         {"mode", multiscan ? "multiscan" : "single"},
-        {"interval_s", r.sampling_time_s ? QJsonValue(*r.sampling_time_s) : QJsonValue()},
-        {"rows", !multiscan          ? "one per result"
-                 : r.sampling_time_s ? "the mean of each overtone's results over the interval"
-                                     : "one per fundamental result"}};
-    const char* peak_position = analysis::peak_method_name(r.peak_method);
-    const QJsonObject analysis{{"peak_threshold_db", r.threshold_db},
-                               {"peak_position", peak_position},
-                               {"savitzky_golay_order", Constants::SG_order},
-                               {"warm_up_results", Constants::environment},
-                               {"sweeps", sweeps}};
+        {"interval_s", interval ? QJsonValue(*interval) : QJsonValue()},
+        {"rows", !multiscan ? "one per result"
+                 : interval ? "the mean of each overtone's results over the interval"
+                            : "one per fundamental result"}};
+    QJsonObject analysis_object{{"peak_threshold_db", r.threshold_db},
+                                {"savitzky_golay_order", Constants::SG_order},
+                                {"warm_up_results", Constants::environment},
+                                {"sweeps", sweeps}};
+    for (const analysis::SettingField& field : analysis::setting_fields())
+        analysis_object.insert(field.key, QString::fromStdString(field.text(run.analysis)));
     QJsonObject doc{
         {"program", QJsonObject{{"name", QString::fromStdString(Constants::app_title)},
                                 {"version", QString::fromStdString(Constants::app_version)}}},
-        {"firmware_version", text_or_null(r.firmware_version)},
-        {"source", QString::fromStdString(Constants::app_sources[std::size_t(r.source)])},
-        {"port", QString::fromStdString(r.port)},
+        {"firmware_version", text_or_null(run.firmware_version)},
+        {"source", QString::fromStdString(Constants::app_sources[std::size_t(run.source)])},
+        {"port", QString::fromStdString(run.port)},
         {"data_file", QString::fromStdString(r.data_file)},
         {"columns",
          QJsonObject{{"Frequency", "resonance frequency, Hz"},
@@ -106,13 +108,13 @@ std::string to_json(const Record& r) {
                                      "/ Frequency"},
                      {"Relative_time", "seconds since the first temperature"},
                      {"Temperature", "degrees Celsius"}}},
-        {"crystal", QJsonObject{{"nominal_frequency_hz", r.nominal_frequency_hz > 0
-                                                             ? QJsonValue(r.nominal_frequency_hz)
+        {"crystal", QJsonObject{{"nominal_frequency_hz", run.nominal_frequency_hz > 0
+                                                             ? QJsonValue(run.nominal_frequency_hz)
                                                              : QJsonValue()},
                                 {"calibrated_peaks_hz", peaks}}},
         {"overtones", overtones},
         {"sampling", sampling},
-        {"analysis", analysis},
+        {"analysis", analysis_object},
         {"start_time", text_or_null(r.start_time)},
         {"stop_time", text_or_null(r.stop_time)},
         {"results_received", double(r.results_received)},

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/peakPosition.h"
 #include "base/constants.h"
 #include "base/result.h"
-#include "common/sweepPlan.h"
+#include "base/sweepPlan.h"
+#include "run/runDescription.h"
 #include "run_files/runReference.h"
 
 // The run's metadata file: beside each measurement CSV, a JSON file of the same name
@@ -24,17 +24,14 @@ struct Event {
     std::string label;
 };
 
+// The run as described at its start, and what became of it.
 struct Record {
-    std::string firmware_version; // empty: not known (not asked before the run)
-    SourceType source = SourceType::multiscan;
-    std::string port;
+    // Source, port, firmware (empty: not asked before the run), crystal, swept overtones,
+    // averaging interval and analysis choices.
+    run::Description run;
     std::string data_file;                         // the CSV's file name
     std::string archive_file;                      // the raw-sweep archive's file name; empty: none
     double threshold_db = Constants::THRESHOLD_DB; // of the cut-off frequencies
-    double nominal_frequency_hz = 0;               // 5 or 10 MHz; 0: not known
-    std::vector<double> calibrated_peaks;          // Hz, fundamental first
-    std::vector<SweepPlan> sweeps;                 // one per overtone measured
-    std::optional<int> sampling_time_s;            // multiscan rows averaged over this interval
     std::string start_time;                        // ISO 8601 with the UTC offset
     std::string stop_time;                         // empty until Stop
     std::optional<RunReference> reference;
@@ -42,8 +39,6 @@ struct Record {
     long results_received = 0;
     long rows_written = 0;
     std::vector<Event> events; // the markers, in the order they were made
-    // How the resonance frequency was read off each fitted sweep.
-    analysis::PeakMethod peak_method = analysis::PeakMethod::grid;
 };
 
 // The local time now, ISO 8601 with milliseconds and the UTC offset.

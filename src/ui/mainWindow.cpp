@@ -243,10 +243,13 @@ void MainWindow::start() {
     Logger::i("", "Clicked START");
 
     const QString port = ui.cBox_Port->currentText();
-    const auto started = _run->start(
-        {_current_source(), port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
-         _get_sampling_time(), InstrumentStore(), _versions->firmware_version(),
-         _archive->isChecked(), _peak_position->method()});
+    const auto started = _run->start({_current_source(),
+                                      port.toStdString(),
+                                      ui.cBox_Speed->currentText().toStdString(),
+                                      _get_sampling_time(),
+                                      _versions->firmware_version(),
+                                      _archive->isChecked(),
+                                      {_peak_position->method()}});
     if (!started) {
         // A reason from the worker (no calibration yet, no channels, no child) says more
         // than the port message would.

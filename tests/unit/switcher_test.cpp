@@ -3,7 +3,7 @@
 #include "base/switcher.h"
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
-#include "common/sweepPlan.h"
+#include "common/sweepPlanning.h"
 #include "tempDir.h"
 
 TEST(Switcher, CrystalTypeBoundsAreExclusive) {

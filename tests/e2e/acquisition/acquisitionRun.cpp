@@ -39,11 +39,11 @@ bool AcquisitionRun::start(SourceType source, const std::string& speed,
     if (!process->open(sim.link_path(), speed))
         return false;
     AcquisitionConfig config;
-    config.source = source;
-    config.port = sim.link_path();
-    config.speed = speed;
+    config.run.source = source;
+    config.run.port = sim.link_path();
+    config.run.speed = speed;
+    config.run.data_folder = data_folder;
     config.channel_server = server->name();
-    config.data_folder = data_folder;
     child = std::make_unique<AcquisitionLauncher>(QString(VELMORA_BIN_DIR) + "/velmora");
     return child->start(config).ok();
 }

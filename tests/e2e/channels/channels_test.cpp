@@ -168,44 +168,44 @@ TEST(Channels, ChildEndsWhenItsParentGoesAway) {
 
 TEST(AcquisitionLauncher, ConfigTravelsAsArgumentsAndTheChildIsEndedAtOnce) {
     AcquisitionConfig config;
-    config.source = SourceType::multiscan;
-    config.port = "/tmp/velmora sim/ttyACM0"; // a blank stays inside its argument
-    config.speed = "10000000.0";
+    config.run.source = SourceType::multiscan;
+    config.run.port = "/tmp/velmora sim/ttyACM0"; // a blank stays inside its argument
+    config.run.speed = "10000000.0";
     ChannelServer server;
     ASSERT_TRUE(server.listen());
     config.channel_server = server.name();
-    config.data_folder = "/tmp/two instruments/B";
+    config.run.data_folder = "/tmp/two instruments/B";
 
     const auto back =
         AcquisitionConfig::from_arguments(QStringList{"velmora"} + config.to_arguments());
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->source, SourceType::multiscan);
-    EXPECT_EQ(back->port, config.port);
-    EXPECT_EQ(back->speed, config.speed);
-    EXPECT_EQ(back->data_folder, config.data_folder);
+    EXPECT_EQ(back->run.source, SourceType::multiscan);
+    EXPECT_EQ(back->run.port, config.run.port);
+    EXPECT_EQ(back->run.speed, config.run.speed);
+    EXPECT_EQ(back->run.data_folder, config.run.data_folder);
     EXPECT_TRUE(back->archive_path.empty());
     EXPECT_FALSE(config.to_arguments().contains("--archive"));
     AcquisitionConfig archiving = config;
     archiving.archive_path = "/tmp/two instruments/B/logged_data/run_multi_.h5";
-    archiving.sampling_time = 30;
-    archiving.firmware_version = "0.1.5";
+    archiving.run.sampling_time = 30;
+    archiving.run.firmware_version = "0.1.5";
     const auto archived =
         AcquisitionConfig::from_arguments(QStringList{"velmora"} + archiving.to_arguments());
     ASSERT_TRUE(archived);
     EXPECT_EQ(archived->archive_path, archiving.archive_path);
-    EXPECT_EQ(archived->sampling_time, 30);
-    EXPECT_EQ(archived->firmware_version, "0.1.5");
+    EXPECT_EQ(archived->run.sampling_time, 30);
+    EXPECT_EQ(archived->run.firmware_version, "0.1.5");
     // The peak method travels only when it is not the grid; an unknown one is refused.
-    EXPECT_EQ(back->peak_method, analysis::PeakMethod::grid);
-    EXPECT_FALSE(config.to_arguments().contains("--peak"));
+    EXPECT_EQ(back->run.analysis.peak_method, analysis::PeakMethod::grid);
+    EXPECT_FALSE(config.to_arguments().contains("--peak_position"));
     AcquisitionConfig continuous = config;
-    continuous.peak_method = analysis::PeakMethod::continuous;
+    continuous.run.analysis.peak_method = analysis::PeakMethod::continuous;
     const auto refined =
         AcquisitionConfig::from_arguments(QStringList{"velmora"} + continuous.to_arguments());
     ASSERT_TRUE(refined);
-    EXPECT_EQ(refined->peak_method, analysis::PeakMethod::continuous);
+    EXPECT_EQ(refined->run.analysis.peak_method, analysis::PeakMethod::continuous);
     EXPECT_FALSE(AcquisitionConfig::from_arguments(
-        {"velmora", "--source", "1", "--channels", "x", "--peak", "spline"}));
+        {"velmora", "--source", "1", "--channels", "x", "--peak_position", "spline"}));
     EXPECT_FALSE(
         AcquisitionConfig::from_arguments({"velmora", "--source", "7", "--channels", "x"}));
     EXPECT_FALSE(AcquisitionConfig::from_arguments({"velmora", "--port", "p"}));

@@ -25,19 +25,33 @@ using archive::SweepRecord;
 
 constexpr int kPoints = 7;
 
+SweepPlan overtone(int index, const char* name, double peak, double start, double stop,
+                   int sg_window, double spline_factor) {
+    SweepPlan o;
+    o.overtone = index;
+    o.name = name;
+    o.peak = peak;
+    o.start = start;
+    o.stop = stop;
+    o.step = 1;
+    o.grid = sweep_grid(start, 1, 18001);
+    o.sg_window = sg_window;
+    o.spline_factor = spline_factor;
+    o.spline_points = 18001;
+    return o;
+}
+
 RunSettings settings() {
     RunSettings s;
-    s.source = "multiscan";
+    s.run.source = SourceType::multiscan;
     s.run_name = "2026-Mar-02_10-00-00_multi_";
-    s.overtone_name = "";
     s.program_version = "0.1.5";
-    s.firmware_version = "0.1.5";
-    s.port = "/dev/ttyACM0";
+    s.run.firmware_version = "0.1.5";
+    s.run.port = "/dev/ttyACM0";
     s.start_time = "2026-03-02T10:00:00.000+01:00";
-    s.sampling_time = 30;
-    s.crystal_overtones = 3;
-    s.nominal_frequency_hz = 10e6;
-    s.calibrated_peaks_hz = {9999000, 29997000.5, 49995000};
+    s.run.sampling_time = 30;
+    s.run.nominal_frequency_hz = 10e6;
+    s.run.calibrated_peaks = {9999000, 29997000.5, 49995000};
     s.baseline_coefficients = {1e-60, -2.5e-7, 3.25};
     s.threshold_db = 0.3;
     s.sg_order = 3;
@@ -46,8 +60,8 @@ RunSettings settings() {
     s.averaging_sg_window = 3;
     s.averaging_sg_order = 1;
     s.points = kPoints;
-    s.overtones = {{0, "fundamental", 9999000, 9987000, 10005000, 1, 18001, 51, 0.5, 18001},
-                   {2, "5th Overtone", 49995000, 49983000, 50001000, 1, 18001, 21, 1.25, 18001}};
+    s.run.sweeps = {overtone(0, "fundamental", 9999000, 9987000, 10005000, 51, 0.5),
+                    overtone(2, "5th Overtone", 49995000, 49983000, 50001000, 21, 1.25)};
     return s;
 }
 
@@ -137,35 +151,37 @@ TEST_F(ArchiveFile, SweepsAndSettingsComeBackAsWritten) {
 
     const RunSettings& s = reader->settings();
     const RunSettings w = settings();
-    EXPECT_EQ(s.source, w.source);
+    EXPECT_EQ(s.run.source, w.run.source);
     EXPECT_EQ(s.run_name, w.run_name);
-    EXPECT_EQ(s.overtone_name, w.overtone_name);
+    EXPECT_EQ(s.run.overtone_name(), w.run.overtone_name());
     EXPECT_EQ(s.start_time, w.start_time);
-    EXPECT_EQ(s.sampling_time, w.sampling_time);
-    EXPECT_EQ(s.crystal_overtones, w.crystal_overtones);
-    EXPECT_EQ(s.calibrated_peaks_hz, w.calibrated_peaks_hz);
+    EXPECT_EQ(s.run.sampling_time, w.run.sampling_time);
+    EXPECT_EQ(s.run.crystal_overtones(), w.run.crystal_overtones());
+    EXPECT_EQ(s.run.calibrated_peaks, w.run.calibrated_peaks);
     EXPECT_EQ(s.baseline_coefficients, w.baseline_coefficients);
     EXPECT_EQ(s.threshold_db, w.threshold_db);
     EXPECT_EQ(s.warm_up_results, w.warm_up_results);
     EXPECT_EQ(s.points, w.points);
-    ASSERT_EQ(s.overtones.size(), 2u);
-    EXPECT_EQ(s.overtones[1].index, 2);
-    EXPECT_EQ(s.overtones[1].name, "5th Overtone");
-    EXPECT_EQ(s.overtones[1].sg_window, 21);
-    EXPECT_EQ(s.overtones[1].spline_factor, 1.25);
-    EXPECT_EQ(s.overtones[1].spline_points, 18001);
+    ASSERT_EQ(s.run.sweeps.size(), 2u);
+    EXPECT_EQ(s.run.sweeps[1].overtone, 2);
+    EXPECT_EQ(s.run.sweeps[1].name, "5th Overtone");
+    EXPECT_EQ(s.run.sweeps[1].sg_window, 21);
+    EXPECT_EQ(s.run.sweeps[1].spline_factor, 1.25);
+    EXPECT_EQ(s.run.sweeps[1].spline_points, 18001);
+    EXPECT_EQ(s.run.sweeps[1].grid, w.run.sweeps[1].grid);
 }
 
 // The run's peak method comes back as written; an archive made before it was recorded reads
 // as the grid, the only method there was then.
 TEST_F(ArchiveFile, ThePeakPositionComesBackAndAnOlderArchiveReadsAsGrid) {
     RunSettings continuous = settings();
-    continuous.peak_position = "continuous";
+    continuous.run.analysis.peak_method = analysis::PeakMethod::continuous;
     ASSERT_TRUE(ArchiveWriter::create(path, continuous));
     {
         const auto reader = ArchiveReader::open(path);
         ASSERT_TRUE(reader) << reader.error();
-        EXPECT_EQ(reader.value()->settings().peak_position, "continuous");
+        EXPECT_EQ(reader.value()->settings().run.analysis.peak_method,
+                  analysis::PeakMethod::continuous);
     }
     {
         const archive::hdf5::Object file(H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT));
@@ -173,7 +189,20 @@ TEST_F(ArchiveFile, ThePeakPositionComesBackAndAnOlderArchiveReadsAsGrid) {
     }
     const auto older = ArchiveReader::open(path);
     ASSERT_TRUE(older) << older.error();
-    EXPECT_EQ(older.value()->settings().peak_position, "grid");
+    EXPECT_EQ(older.value()->settings().run.analysis.peak_method, analysis::PeakMethod::grid);
+    EXPECT_TRUE(older.value()->settings().unknown_analysis.empty());
+
+    // A text that names no method reads as the grid too, but is kept for the refit to refuse.
+    {
+        const archive::hdf5::Object file(H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT));
+        ASSERT_TRUE(
+            archive::hdf5::write_attribute(file.id(), "peak_position", std::string("spline")));
+    }
+    const auto unknown = ArchiveReader::open(path);
+    ASSERT_TRUE(unknown) << unknown.error();
+    EXPECT_EQ(unknown.value()->settings().run.analysis.peak_method, analysis::PeakMethod::grid);
+    const std::vector<std::pair<std::string, std::string>> kept = {{"peak_position", "spline"}};
+    EXPECT_EQ(unknown.value()->settings().unknown_analysis, kept);
 }
 
 TEST_F(ArchiveFile, NeverReplacesAFileAndRefusesSweepsOfAnotherLength) {

@@ -53,8 +53,8 @@ protected:
 
 TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder) {
     testing::internal::CaptureStdout();
-    const auto started = run.start(
-        {SourceType::serial, folder.port(), "14998500.0", std::nullopt, InstrumentStore(), {}});
+    const auto started =
+        run.start({SourceType::serial, folder.port(), "14998500.0", std::nullopt, {}});
     ASSERT_TRUE(started) << started.error().reason;
     EXPECT_TRUE(run.drain_timer().isActive());
     ASSERT_TRUE(wait_until([] { return QFile::exists("part1"); }));
@@ -135,18 +135,14 @@ TEST_F(RunControllerTest, StartTicksAPublishedSnapshotAndStopRunsItsStepsInOrder
 
 TEST_F(RunControllerTest, AStartThatCannotBeginSaysWhetherThePortWasListed) {
     testing::internal::CaptureStdout();
-    const auto unlisted = run.start({SourceType::serial,
-                                     folder.dir.path() + "/ttyACM7",
-                                     "14998500.0",
-                                     std::nullopt,
-                                     InstrumentStore(),
-                                     {}});
+    const auto unlisted = run.start(
+        {SourceType::serial, folder.dir.path() + "/ttyACM7", "14998500.0", std::nullopt, {}});
     ASSERT_FALSE(unlisted);
     EXPECT_TRUE(unlisted.error().port_not_listed);
 
     QFile::remove(QString::fromStdString(Constants::cvs_peakfrequencies_path));
-    const auto no_peaks = run.start(
-        {SourceType::serial, folder.port(), "14998500.0", std::nullopt, InstrumentStore(), {}});
+    const auto no_peaks =
+        run.start({SourceType::serial, folder.port(), "14998500.0", std::nullopt, {}});
     testing::internal::GetCapturedStdout();
     ASSERT_FALSE(no_peaks);
     EXPECT_FALSE(no_peaks.error().port_not_listed);
@@ -161,8 +157,8 @@ TEST_F(RunControllerTest, AStartThatCannotBeginSaysWhetherThePortWasListed) {
 // status to Reconnecting while it is away. A run that is over takes no marker.
 TEST_F(RunControllerTest, MarkersAndTheInstrumentsComingsAndGoingsLandInTheMetadataAtOnce) {
     testing::internal::CaptureStdout();
-    const auto started = run.start(
-        {SourceType::serial, folder.port(), "14998500.0", std::nullopt, InstrumentStore(), ""});
+    const auto started =
+        run.start({SourceType::serial, folder.port(), "14998500.0", std::nullopt, ""});
     ASSERT_TRUE(started) << started.error().reason;
     ASSERT_TRUE(wait_until([] { return QFile::exists("part1"); }));
     run.drain_timer().stop();

@@ -4,21 +4,9 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/sweepPlan.h"
 
-// Where and how to sweep one overtone.
-struct SweepPlan {
-    int overtone = 0;
-    std::string name;
-    double peak = 0.0;
-    double start = 0.0;
-    double stop = 0.0;
-    double step = 0.0;
-    std::vector<double> grid; // `samples` frequencies from start to stop
-    int sg_window = 0;
-    double spline_factor = 0.0;
-    int spline_points = 0;
-};
-
+// Sweep plans from the overtone tables and a peak list: the window sampled at `samples` points.
 namespace sweep_planning {
 
 // Plans one overtone from a peak list; `source` names the list's file in error texts.

@@ -1,4 +1,4 @@
-#include "common/sweepPlan.h"
+#include "common/sweepPlanning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@ Result<SweepPlan> plan_overtone(const std::vector<double>& peaks, int overtone, 
                                 const std::string& source) {
     if (peaks.empty())
         return Result<SweepPlan>::failure("The peak list in " + source + " is empty");
-    std::optional<OvertoneRange> range;
+    std::optional<SweepPlan> range;
     int rows = 0;
     switch (crystal_type(peaks)) {
     case CrystalType::MHz5:
@@ -39,18 +39,9 @@ Result<SweepPlan> plan_overtone(const std::vector<double>& peaks, int overtone, 
     if (samples < 2)
         return Result<SweepPlan>::failure("A sweep needs at least two points");
 
-    SweepPlan plan;
-    plan.overtone = overtone;
-    plan.name = range->name;
-    plan.peak = range->peak;
-    plan.start = range->start;
-    plan.stop = range->stop;
+    SweepPlan plan = std::move(*range);
     plan.step = (plan.stop - plan.start) / double(samples - 1);
-    plan.grid.resize(std::size_t(samples));
-    for (int j = 0; j < samples; ++j)
-        plan.grid[std::size_t(j)] = double(j) * plan.step + plan.start;
-    plan.sg_window = range->sg_window;
-    plan.spline_factor = range->spline_factor;
+    plan.grid = sweep_grid(plan.start, plan.step, samples);
     plan.spline_points = int(std::trunc(plan.stop - plan.start)) + 1;
     return plan;
 }
