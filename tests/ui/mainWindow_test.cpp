@@ -460,7 +460,7 @@ TEST_F(WindowWithSim, ArchiveChoiceIsRememberedAndArchivesTheRun) {
     const auto archive = archive::ArchiveReader::open(run + ".h5");
     ASSERT_TRUE(archive) << archive.error();
     EXPECT_GT(archive.value()->records(), 0u);
-    EXPECT_EQ(archive.value()->settings().overtones.size(), 5u);
+    EXPECT_EQ(archive.value()->settings().run.sweeps.size(), 5u);
     QSettings("Velmora", "Velmora SW").remove(ArchiveOption::kKey);
 }
 

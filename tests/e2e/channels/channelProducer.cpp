@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         if (!config)
             return 4;
         server = config->channel_server;
-        source = double(config->source);
+        source = double(config->run.source);
         mode = "loop";
     }
     if (server.isEmpty() || mode.empty())

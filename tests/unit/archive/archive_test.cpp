@@ -172,7 +172,7 @@ TEST_F(ArchiveFile, SweepsAndSettingsComeBackAsWritten) {
 }
 
 // The run's peak method comes back as written; an archive made before it was recorded reads
-// as the grid, the only method there was then.
+// as the grid, the only method there was then, and so does a text that names no method.
 TEST_F(ArchiveFile, ThePeakPositionComesBackAndAnOlderArchiveReadsAsGrid) {
     RunSettings continuous = settings();
     continuous.run.analysis.peak_method = analysis::PeakMethod::continuous;
@@ -187,10 +187,12 @@ TEST_F(ArchiveFile, ThePeakPositionComesBackAndAnOlderArchiveReadsAsGrid) {
         const archive::hdf5::Object file(H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT));
         ASSERT_GE(H5Adelete(file.id(), "peak_position"), 0);
     }
-    const auto older = ArchiveReader::open(path);
-    ASSERT_TRUE(older) << older.error();
-    EXPECT_EQ(older.value()->settings().run.analysis.peak_method, analysis::PeakMethod::grid);
-    EXPECT_TRUE(older.value()->settings().unknown_analysis.empty());
+    {
+        const auto older = ArchiveReader::open(path);
+        ASSERT_TRUE(older) << older.error();
+        EXPECT_EQ(older.value()->settings().run.analysis.peak_method, analysis::PeakMethod::grid);
+        EXPECT_TRUE(older.value()->settings().unknown_analysis.empty());
+    }
 
     // A text that names no method reads as the grid too, but is kept for the refit to refuse.
     {

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     ParserProcess parser;
     if (!parser.connect_to(config->channel_server))
         return 3;
-    if (config->source == SourceType::serial) {
+    if (config->run.source == SourceType::serial) {
         parser.add3(1.8e15, 15000100.0);
         parser.add4(1.8e15, 1e-06);
         parser.add5(1.8e15, 25.0);
