@@ -61,7 +61,7 @@ TemperatureSettings panel_settings(const TemperatureControls& ui, bool control_o
 
 } // namespace
 
-TemperaturePanel::TemperaturePanel(const TemperatureControls& controls, Window window)
+TemperaturePanel::TemperaturePanel(const TemperatureControls& controls, PanelWindow window)
     : QObject(window.widget), _ui(controls), _window(std::move(window)),
       _link(_window.acquisition_running) {
     for (const std::string& name : Constants::PID_default_settings)

@@ -23,7 +23,7 @@ class TemperaturePanel : public QObject {
     Q_OBJECT
 public:
     // What the panel takes from its window.
-    struct Window {
+    struct PanelWindow {
         QWidget* widget;       // the boxes' parent; the settings count as usable when they
                                // are enabled up to it
         const QComboBox* port; // the port chosen now, which the link follows
@@ -32,7 +32,7 @@ public:
     };
 
     // Fills the preset list (before any handler is connected) and wires the panel's buttons.
-    TemperaturePanel(const TemperatureControls& controls, Window window);
+    TemperaturePanel(const TemperatureControls& controls, PanelWindow window);
 
     // The panel's buttons.
     void switch_on();
@@ -77,7 +77,7 @@ private:
     void _report_not_sent(const std::string& command);
 
     TemperatureControls _ui;
-    Window _window;
+    PanelWindow _window;
     TemperatureLink _link;
     // Only whether the previous status was the error matters (see show_controller_status).
     int _previous_status = 0;

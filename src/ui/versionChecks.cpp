@@ -30,7 +30,7 @@ QString update_offer() {
 
 } // namespace
 
-VersionChecks::VersionChecks(Window window)
+VersionChecks::VersionChecks(ChecksWindow window)
     : QObject(window.widget), _window(std::move(window)), _checker(new VersionChecker(this)) {
     connect(_checker, &VersionChecker::online, this,
             [] { console("Checking your internet connection ONLINE "); });

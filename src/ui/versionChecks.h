@@ -17,13 +17,13 @@ class VersionChecks : public QObject {
     Q_OBJECT
 public:
     // What the checks take from their window.
-    struct Window {
+    struct ChecksWindow {
         QWidget* widget;       // the boxes' parent
         const QComboBox* port; // the port the firmware is asked on
         std::function<bool()> acquisition_running;
     };
 
-    explicit VersionChecks(Window window);
+    explicit VersionChecks(ChecksWindow window);
 
     // `autoMode`: the start-up check, which stays quiet where all is well.
     void check_firmware(bool autoMode);
@@ -38,7 +38,7 @@ private:
     void _run_firmware_updater();
     void _show_software_check(const SoftwareCheck& check);
 
-    Window _window;
+    ChecksWindow _window;
     VersionChecker* _checker;
     std::string _firmware_version;
 };
