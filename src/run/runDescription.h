@@ -12,7 +12,7 @@ namespace run {
 
 // One run as every part of the program sees it: what the user chose (the first fields) and
 // what the instrument store says of the crystal (the rest). The window and velmora-cli fill
-// the choices; describe_crystal adds the crystal, in the parent and again in the acquisition
+// the choices; describe_run adds the crystal, in the parent and again in the acquisition
 // child from the same files. The child's arguments, the metadata file and the archive's
 // attributes are written from it, and a refit reads it back from the archive. Every field has
 // its default here, so a caller names the choices it makes and no more.
