@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qtbase5-dev libqt5serialport5-dev libqcustomplot-dev libqt5svg5-dev
-    libeigen3-dev libxml2-dev libhdf5-dev
+    libeigen3-dev libgsl-dev libxml2-dev libhdf5-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-numpy python3-scipy
     xvfb xauth

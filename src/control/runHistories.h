@@ -64,6 +64,7 @@ private:
     void on(const run::OvertoneValues& m);
     void on(const run::OvertoneCurves& m);
     void on(const run::LinkState& m);
+    void on(const run::SweepFit&) {} // the Worker hands fits to their own readers
 
     // Sweep
     std::optional<std::vector<double>> _sweep_axis;

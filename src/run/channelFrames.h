@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-// The ten one-way channels from an acquisition process to its Worker.
+// The eleven one-way channels from an acquisition process to its Worker.
 enum class ChannelId : std::uint8_t {
     queue1 = 0,
     queue2,
@@ -20,8 +20,9 @@ enum class ChannelId : std::uint8_t {
     queue_D_multi,
     queue_A_multi,
     queue_P_multi,
+    queue_fit, // each analysed sweep's fitted resonance
 };
-inline constexpr std::size_t kChannelCount = 10;
+inline constexpr std::size_t kChannelCount = 11;
 
 // One channel element: one or more arrays of doubles, copied at the put.
 using Element = std::vector<std::vector<double>>;

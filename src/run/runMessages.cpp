@@ -86,7 +86,35 @@ struct Encoder {
     Encoded operator()(const LinkState& m) const {
         return {ChannelId::queue6, {{flag(m.connected)}}};
     }
+    Encoded operator()(const SweepFit& m) const {
+        return {ChannelId::queue_fit,
+                {{double(m.overtone), m.stamp, m.temperature, flag(m.ok), m.frequency,
+                  m.frequency_sd, m.gamma, m.gamma_sd, m.chi2_dof, m.threshold_frequency,
+                  m.threshold_width, double(m.failure)}}};
+    }
 };
+
+constexpr std::size_t kSweepFitSlots = 12;
+
+std::optional<Message> sweep_fit(const Element& e) {
+    if (e.size() != 1 || e[0].size() != kSweepFitSlots)
+        return std::nullopt;
+    const std::vector<double>& v = e[0];
+    SweepFit f;
+    f.overtone = std::isfinite(v[0]) ? int(v[0]) : 0;
+    f.stamp = v[1];
+    f.temperature = v[2];
+    f.ok = v[3] == 1.0;
+    f.frequency = v[4];
+    f.frequency_sd = v[5];
+    f.gamma = v[6];
+    f.gamma_sd = v[7];
+    f.chi2_dof = v[8];
+    f.threshold_frequency = v[9];
+    f.threshold_width = v[10];
+    f.failure = std::isfinite(v[11]) ? int(v[11]) : 0;
+    return f;
+}
 
 std::optional<Message> one_curve(ChannelId channel, const Element& e) {
     if (e.size() != 1)
@@ -186,6 +214,8 @@ std::optional<Message> decode(ChannelId channel, const Element& element, RunKind
         return overtone_curves(false, element);
     case ChannelId::queue_P_multi:
         return overtone_curves(true, element);
+    case ChannelId::queue_fit:
+        return sweep_fit(element);
     }
     return std::nullopt;
 }

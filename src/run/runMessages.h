@@ -76,9 +76,26 @@ struct LinkState {
     bool connected = true;
 };
 
+// One analysed sweep, not averaged: its fitted resonance beside the threshold chain's values.
+// Sent for every sweep a measurement analyses, whether the fit succeeded or not.
+struct SweepFit {
+    int overtone = 0;        // overtone number n = 1, 3, 5, ...; 0: the run's own overtone
+    double stamp = 0;        // local-epoch microseconds of the analysis
+    double temperature = 0;  // the sweep's own temperature, °C
+    bool ok = false;         // the fit converged inside the sweep; the fit values are NaN if not
+    double frequency = 0;    // fitted centre f0, Hz
+    double frequency_sd = 0; // its standard uncertainty, Hz
+    double gamma = 0;        // fitted half-bandwidth, Hz
+    double gamma_sd = 0;     // its standard uncertainty, Hz
+    double chi2_dof = 0;     // residual variance of the fit, dB²
+    double threshold_frequency = 0; // the threshold chain's resonance, Hz
+    double threshold_width = 0;     // the threshold chain's width, Hz
+    int failure = 0;                // analysis::FitFailure as a number; 0 when ok
+};
+
 using Message =
     std::variant<SweepMagnitude, SweepPhase, StampedValue, MeasurementStatus, CalibrationProgress,
-                 CalibrationOutcome, OvertoneValues, OvertoneCurves, LinkState>;
+                 CalibrationOutcome, OvertoneValues, OvertoneCurves, LinkState, SweepFit>;
 
 // What kind of run sends: the temperature channel and the status channel carry other records
 // in a calibration.
