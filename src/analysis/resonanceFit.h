@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/resonanceModel.h"
+
 namespace analysis {
 
 // Why a fit gives no result. Each failure is told, never hidden behind a fallback value.
@@ -15,6 +17,8 @@ enum class FitFailure {
     outside_sweep,  // the centre landed outside the swept frequencies
     width_not_positive,
     solver_error, // the solver library reported an error
+    bad_sweep,    // values that are not numbers, or frequencies that do not rise
+    no_peak,      // nothing rises above the feed-through, so centre and width are undetermined
 };
 // A short English phrase for logs and the command line ("did not converge").
 const char* failure_text(FitFailure failure);
@@ -31,6 +35,7 @@ struct ResonanceFit {
     double gamma_sd = std::numeric_limits<double>::quiet_NaN();
     double chi2_dof = std::numeric_limits<double>::quiet_NaN(); // residual variance, dB²
     int iterations = 0;
+    ResonanceModel model; // every fitted parameter, for drawing the fitted curve
 
     // D = w / f0 = 2Γ / f0, dimensionless (NaN unless ok).
     double dissipation() const { return 2.0 * gamma / frequency; }
@@ -46,7 +51,8 @@ struct FitStart {
 
 // Fits the model to `magnitude_db` (the sweep minus its calibration baseline, unsmoothed) at
 // `frequencies` (rising, same length). Least squares in dB with the analytic Jacobian; the
-// uncertainties come from the residual variance times (JᵀJ)⁻¹.
+// uncertainties come from the residual variance times (JᵀJ)⁻¹. Safe to call from several
+// threads at once.
 ResonanceFit fit_resonance(const std::vector<double>& frequencies,
                            const std::vector<double>& magnitude_db, const FitStart& start);
 
