@@ -1,12 +1,12 @@
 #include "data_stats/sweepsTable.h"
 
-#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <map>
+#include <string_view>
 
 #include "base/numberText.h"
-#include "data_stats/multiscanCsv.h"
 
 namespace sweeps_table {
 
@@ -15,12 +15,26 @@ namespace {
 constexpr const char* kSuffix = ".sweeps.csv";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The numeric columns in the order of the header; clock_time is named but not read.
-const std::vector<std::string>& numeric_columns() {
-    static const std::vector<std::string> names = {
-        "time_s", "overtone",      "f_hz",   "f_sd_hz",  "gamma_hz",       "gamma_sd_hz",
-        "d_ppm",  "temperature_c", "fit_ok", "chi2_dof", "threshold_f_hz", "threshold_width_hz"};
-    return names;
+// Where the header puts the fields the reader treats apart.
+constexpr std::size_t kColumns = 13, kClock = 1, kOvertone = 2, kFitOk = 9;
+
+std::string column_name(std::size_t c) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < c; ++i)
+        start = header().find(',', start) + 1;
+    return header().substr(start, header().find(',', start) - start);
+}
+
+void split(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = line.find(',', start);
+        fields.push_back(line.substr(start, comma - start));
+        if (comma == std::string_view::npos)
+            return;
+        start = comma + 1;
+    }
 }
 
 bool ends_with(const std::string& s, const std::string& tail) {
@@ -53,55 +67,76 @@ bool is_sweeps_file(const std::string& path) {
     return ends_with(path, kSuffix);
 }
 
+std::string csv_path_of(const std::string& sweeps_path) {
+    const std::string suffix = kSuffix;
+    if (!is_sweeps_file(sweeps_path))
+        return sweeps_path;
+    return sweeps_path.substr(0, sweeps_path.size() - suffix.size()) + ".csv";
+}
+
 Result<Table> load(const std::string& path) {
-    bool same_header = false;
-    const auto choose = [&](const std::vector<std::string>& names) {
-        std::string joined;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            joined += (i ? "," : "") + names[i];
-        same_header = joined == header();
-        multiscan_csv::Layout layout;
-        layout.numeric = numeric_columns();
-        layout.named = {"clock_time"};
-        layout.kind = "a per-sweep results file";
-        return layout;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Result<Table>::failure("The file " + path + " cannot be opened.");
+    const auto fail = [&](const std::string& why) {
+        return Result<Table>::failure("The file " + path + " " + why);
     };
-    auto columns = multiscan_csv::load_columns(path, choose);
-    if (!columns)
-        return Result<Table>::failure(columns.error());
-    if (!same_header)
-        return Result<Table>::failure("The file " + path +
-                                      " does not start with the header of a per-sweep results "
-                                      "file: " +
-                                      header());
-    const auto& v = columns->values;
+    std::string line;
+    if (!std::getline(in, line) || in.eof())
+        return fail("is empty or has no complete header.");
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line != header())
+        return fail("does not start with the header of a per-sweep results file: " + header());
     std::map<int, OvertoneSeries> by_n;
-    for (std::size_t r = 0; r < columns->rows; ++r) {
-        const double n = v[1][r];
+    std::vector<std::string_view> fields;
+    double v[kColumns];
+    for (std::size_t number = 2; std::getline(in, line); ++number) {
+        if (in.eof())
+            break; // no line end yet: a row still being appended
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        split(line, fields);
+        if (fields.size() != kColumns)
+            return fail("has " + std::to_string(fields.size()) + " fields in line " +
+                        std::to_string(number) + " where its header names " +
+                        std::to_string(kColumns) + ".");
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            if (c == kClock)
+                continue;
+            const auto value = fields[c].empty() ? kNaN : number_text::parse(fields[c]);
+            if (!value)
+                return fail("has \"" + std::string(fields[c]) + "\" in line " +
+                            std::to_string(number) + ", column " + column_name(c) +
+                            ", which is not a number.");
+            v[c] = *value;
+        }
+        const double n = v[kOvertone];
         if (!(n == 1 || n == 3 || n == 5 || n == 7 || n == 9))
-            return Result<Table>::failure(
-                "The file " + path + " names overtone " +
-                (std::isnan(n) ? std::string("(none)") : number_text::shortest(n)) +
-                " in data row " + std::to_string(r + 1) + "; the overtones are 1, 3, 5, 7 and 9.");
+            return fail("names overtone \"" + std::string(fields[kOvertone]) + "\" in line " +
+                        std::to_string(number) + "; the overtones are 1, 3, 5, 7 and 9.");
         OvertoneSeries& s = by_n[int(n)];
         s.n = int(n);
-        s.time_s.push_back(v[0][r]);
-        s.f_hz.push_back(v[2][r]);
-        s.f_sd_hz.push_back(v[3][r]);
-        s.gamma_hz.push_back(v[4][r]);
-        s.gamma_sd_hz.push_back(v[5][r]);
-        s.d_ppm.push_back(v[6][r]);
-        s.temperature_c.push_back(v[7][r]);
+        s.clock_time.emplace_back(fields[kClock]);
         // A failed fit has no values, whatever a writer left in its fields.
-        const bool ok = v[8][r] == 1;
+        const bool ok = v[kFitOk] == 1;
+        const double fitted = ok ? 1.0 : kNaN;
+        s.time_s.push_back(v[0]);
+        s.f_hz.push_back(v[3] * fitted);
+        s.f_sd_hz.push_back(v[4] * fitted);
+        s.gamma_hz.push_back(v[5] * fitted);
+        s.gamma_sd_hz.push_back(v[6] * fitted);
+        s.d_ppm.push_back(v[7] * fitted);
+        s.temperature_c.push_back(v[8]);
         s.fit_ok.push_back(ok ? 1 : 0);
-        if (!ok)
-            for (auto* fitted : {&s.f_hz, &s.f_sd_hz, &s.gamma_hz, &s.gamma_sd_hz, &s.d_ppm})
-                fitted->back() = kNaN;
-        s.chi2_dof.push_back(v[9][r]);
-        s.threshold_f_hz.push_back(v[10][r]);
-        s.threshold_width_hz.push_back(v[11][r]);
+        s.chi2_dof.push_back(v[10]);
+        s.threshold_f_hz.push_back(v[11]);
+        s.threshold_width_hz.push_back(v[12]);
     }
+    if (in.bad())
+        return fail("cannot be read.");
     Table table;
     for (auto& [n, s] : by_n)
         table.overtones.push_back(std::move(s));

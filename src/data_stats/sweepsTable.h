@@ -19,6 +19,7 @@ struct OvertoneSeries {
     std::vector<double> time_s, f_hz, f_sd_hz, gamma_hz, gamma_sd_hz, d_ppm, temperature_c,
         chi2_dof, threshold_f_hz, threshold_width_hz;
     std::vector<char> fit_ok;
+    std::vector<std::string> clock_time; // as written
     std::size_t rows() const { return time_s.size(); }
 };
 
@@ -32,6 +33,9 @@ std::string path_beside(const std::string& csv_path);
 
 // Whether the file name ends in ".sweeps.csv".
 bool is_sweeps_file(const std::string& path);
+
+// The measurement CSV a per-sweep results file belongs to: path_beside turned back.
+std::string csv_path_of(const std::string& sweeps_path);
 
 // The whole file; a missing or empty file, another header, an overtone that is not 1, 3, 5, 7
 // or 9 or a field that is not a number is an error in words a user can act on. A row still

@@ -35,6 +35,7 @@ TEST(SweepsTable, RowsGroupByRisingOvertoneInFileOrder) {
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->rows(), 2u);
     EXPECT_EQ(first->time_s[0], -1.5);
+    EXPECT_EQ(first->clock_time[0], "2026-12-16T05:01:02.345+01:00");
     EXPECT_TRUE(std::isnan(first->time_s[1]));
     EXPECT_EQ(first->f_hz[1], 5000002);
     EXPECT_EQ(first->d_ppm[1], 80.4);
@@ -68,6 +69,7 @@ TEST(SweepsTable, FilesThatAreNotPerSweepResultsAreRefused) {
         {"overtone 2", kHeader + "0,,2,5e6,0,1,0,0.4,25,1,0,5e6,1\n"},
         {"overtone missing", kHeader + "0,,,5e6,0,1,0,0.4,25,1,0,5e6,1\n"},
         {"a field not a number", kHeader + "0,,1,5e6,0,wide,0,0.4,25,1,0,5e6,1\n"},
+        {"a field short", kHeader + "0,,1,5e6,0,1,0,0.4,25,1,0,5e6\n"},
     };
     TempWorkingDir dir;
     for (const auto& c : cases) {
@@ -82,6 +84,7 @@ TEST(SweepsTable, FilesThatAreNotPerSweepResultsAreRefused) {
 TEST(SweepsTable, TheFileBesideAMeasurementCsv) {
     EXPECT_EQ(sweeps_table::path_beside("/data/run_multi_.csv"), "/data/run_multi_.sweeps.csv");
     EXPECT_EQ(sweeps_table::path_beside("a.b.csv"), "a.b.sweeps.csv");
+    EXPECT_EQ(sweeps_table::csv_path_of("/data/run_multi_.sweeps.csv"), "/data/run_multi_.csv");
     EXPECT_TRUE(sweeps_table::is_sweeps_file("/data/run_multi_.sweeps.csv"));
     EXPECT_FALSE(sweeps_table::is_sweeps_file("/data/run_multi_.csv"));
     EXPECT_FALSE(sweeps_table::is_sweeps_file("/data/sweeps.csv.bak"));
