@@ -6,11 +6,16 @@
 
 namespace sim {
 
+namespace {
+constexpr double kDegPerRad = 180.0 / 3.14159265358979323846;
+constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
+} // namespace
+
 CrystalModel::CrystalModel(const CrystalConfig& config) : _config(config) {
     _f0 = config.fundamental > 0.0 ? config.fundamental : config.nominal_mhz * 1e6 * (1.0 - 1e-4);
 }
 
-std::vector<OvertoneResonance> CrystalModel::overtones(double shift1, double width_shift1,
+std::vector<OvertoneResonance> CrystalModel::overtones(const SensorLoad& load,
                                                        double temperature) const {
     std::vector<OvertoneResonance> result;
     const double width1 = _f0 / _config.quality;
@@ -19,14 +24,17 @@ std::vector<OvertoneResonance> CrystalModel::overtones(double shift1, double wid
         const double root = std::sqrt(double(n));
         OvertoneResonance o;
         o.number = n;
-        o.frequency = n * _f0 * (1.0 + _config.anharmonic * (n - 1) / 2.0) + n * (shift1 + thermal);
+        o.frequency = n * _f0 * (1.0 + _config.anharmonic * (n - 1) / 2.0) +
+                      n * (load.mass_shift + thermal) + root * load.liquid_shift;
         const double unloaded_width = root * width1;
-        o.width = std::max(1.0, root * (width1 + width_shift1));
+        // A liquid's half-bandwidth grows by as much as its frequency falls.
+        o.width = std::max(1.0, root * (width1 + load.width_change - 2.0 * load.liquid_shift));
         // Higher overtones couple more weakly; a peak of H dB above the feed-through
         // needs |1 + A| = 10^(H/20). Extra damping raises the motional resistance, so the
         // branch weakens as its bandwidth grows.
         const double height_db = _config.peak_db * std::pow(double(n), -0.3);
         o.amplitude = (std::pow(10.0, height_db / 20.0) - 1.0) * unloaded_width / o.width;
+        o.phase = _config.branch_phase_deg * kRadPerDeg;
         result.push_back(o);
     }
     return result;
@@ -46,9 +54,9 @@ Response CrystalModel::response(double frequency, const std::vector<OvertoneReso
     std::complex<double> z(1.0, 0.0);
     for (const auto& o : overtones) {
         const double detuning = 2.0 * (frequency - o.frequency) / o.width;
-        z += o.amplitude / std::complex<double>(1.0, detuning);
+        const std::complex<double> rotation(std::cos(o.phase), std::sin(o.phase));
+        z += o.amplitude * rotation / std::complex<double>(1.0, detuning);
     }
-    constexpr double kDegPerRad = 180.0 / 3.14159265358979323846;
     return {baseline_db(frequency) + 20.0 * std::log10(std::abs(z)),
             baseline_deg(frequency) + std::arg(z) * kDegPerRad};
 }

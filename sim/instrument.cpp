@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sweepWindow.h"
+
 namespace sim {
 
 namespace {
@@ -38,7 +40,7 @@ Reply Instrument::handle(const std::string& line) {
         set(cmd);
         return {};
     case Command::Type::unknown:
-        return {{}, 0, false, "ignored unknown command"};
+        return {{}, 0, false, "ignored unknown command", std::nullopt};
     case Command::Type::empty:
         break;
     }
@@ -74,11 +76,11 @@ Reply Instrument::firmware() {
     ++_firmware_queries;
     const auto& faults = _options.faults;
     if (faults.active(FaultKind::silent_firmware, _firmware_queries))
-        return {{}, 0, false, "firmware query left unanswered"};
+        return {{}, 0, false, "firmware query left unanswered", std::nullopt};
     std::string version = _options.firmware;
     if (const auto* wrong = faults.active(FaultKind::wrong_firmware, _firmware_queries))
         version = wrong->text;
-    return {version + "\r\n", 0, false, "firmware " + version};
+    return {version + "\r\n", 0, false, "firmware " + version, std::nullopt};
 }
 
 Reply Instrument::sweep(const Command& cmd) {
@@ -106,8 +108,11 @@ Reply Instrument::sweep(const Command& cmd) {
     const bool extra = on(FaultKind::extra_fields);
 
     const double t = now();
-    const auto overtones = _crystal.overtones(_options.scenario.frequency_shift(t),
-                                              _options.scenario.width_shift(t), _tec.temperature());
+    const auto overtones = _crystal.overtones(_options.scenario.load_at(t), _tec.temperature());
+    const auto window = covered_overtone(cmd.start, cmd.stop, overtones);
+    const double tilt = window ? _options.baseline_tilt_db_per_mhz : 0.0;
+    if (window)
+        reply.truth = SweepTruth{t, *window};
     std::string& out = reply.bytes;
     out.reserve(size_t(lines) * 12 + 32);
     for (long j = 0; j < lines; ++j) {
@@ -117,7 +122,9 @@ Reply Instrument::sweep(const Command& cmd) {
         }
         const double f = cmd.start + double(j) * cmd.step;
         const Response r = CrystalModel::response(f, overtones);
-        const double db = r.magnitude_db + _options.noise_db * _gauss(_rng);
+        double db = r.magnitude_db + _options.noise_db * _gauss(_rng);
+        if (tilt != 0.0)
+            db += baseline_tilt_db(f, *window, tilt);
         const double deg = r.phase_deg + _options.noise_deg * _gauss(_rng);
         append_data_line(out, magnitude_count(db), phase_count(deg), crlf, extra);
     }

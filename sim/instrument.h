@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,11 +14,18 @@
 // gives the bytes it answers with. Knows nothing about the pseudo-terminal.
 namespace sim {
 
+// The resonance a measurement sweep was answered with, at its scenario time.
+struct SweepTruth {
+    double time = 0.0;
+    OvertoneResonance overtone;
+};
+
 struct Reply {
-    std::string bytes;       // nothing for the silent commands
-    long data_lines = 0;     // for paced writing
-    bool disconnect = false; // the device goes away once this reply is out
-    std::string summary;     // for --verbose
+    std::string bytes;               // nothing for the silent commands
+    long data_lines = 0;             // for paced writing
+    bool disconnect = false;         // the device goes away once this reply is out
+    std::string summary;             // for --verbose
+    std::optional<SweepTruth> truth; // measurement sweeps only, not calibration sections
 };
 
 class Instrument {

@@ -1,4 +1,5 @@
 // velmora-sim: the QCM instrument on a pseudo-terminal, for tests and demos without hardware.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -7,6 +8,7 @@
 #include "instrument.h"
 #include "options.h"
 #include "pty.h"
+#include "truthLog.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ void say(const std::string& text) {
 }
 
 void describe(const sim::Instrument& instrument) {
-    for (const auto& o : instrument.crystal().overtones(0.0, 0.0, 25.0)) {
+    for (const auto& o : instrument.crystal().overtones({}, 25.0)) {
         char buf[128];
         std::snprintf(buf, sizeof buf, "overtone %d at %.1f Hz, bandwidth %.1f Hz", o.number,
                       o.frequency, o.width);
@@ -55,6 +57,14 @@ int main(int argc, char** argv) {
     }
     const sim::Options& options = parsed->options;
     install_signals();
+
+    sim::TruthLog truth;
+    if (!options.truth_file.empty()) {
+        if (const Status opened = truth.open(options.truth_file); !opened) {
+            std::fprintf(stderr, "velmora-sim: %s\n", opened.error().c_str());
+            return 1;
+        }
+    }
 
     PtyDevice device;
     if (const Status opened = device.open(); !opened) {
@@ -108,6 +118,15 @@ int main(int argc, char** argv) {
             if (options.verbose)
                 say("< " + line);
             const sim::Reply reply = instrument.handle(line);
+            if (reply.truth && truth.is_open()) {
+                const double unix_time = std::chrono::duration<double>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count();
+                if (const Status logged =
+                        truth.append(reply.truth->time, unix_time, reply.truth->overtone);
+                    !logged)
+                    std::fprintf(stderr, "velmora-sim: %s\n", logged.error().c_str());
+            }
             if (options.verbose && !reply.summary.empty())
                 say("> " + reply.summary);
             // After a close seen mid-reply, later answers would only wait for the next opener.

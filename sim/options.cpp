@@ -10,6 +10,24 @@ namespace sim {
 
 namespace {
 
+// Every step option takes DELTA@T[:TAU] and adds to its own list of the scenario.
+struct StepOption {
+    const char* name;
+    std::vector<SettlingStep> Scenario::*steps;
+};
+const StepOption kStepOptions[] = {
+    {"--mass-step", &Scenario::mass_steps},
+    {"--diss-step", &Scenario::dissipation_steps},
+    {"--liquid-step", &Scenario::liquid_steps},
+};
+
+const StepOption* step_option(const std::string& name) {
+    for (const auto& option : kStepOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
 bool number(const std::string& text, double& out) {
     if (text.empty())
         return false;
@@ -19,47 +37,6 @@ bool number(const std::string& text, double& out) {
 }
 
 } // namespace
-
-std::string usage() {
-    return std::string(
-               "usage: velmora-sim [options]\n"
-               "Simulated QCM instrument on a pseudo-terminal. Prints \"velmora-sim: DEVICE\"\n"
-               "as its first line, then serves sweeps, TEC commands and F until SIGINT/SIGTERM.\n"
-               "\n"
-               "  --link PATH            symlink PATH to the device (parent folders created,\n"
-               "                         an old link replaced, removed at exit)\n"
-               "  --verbose              print every command received and every reply sent\n"
-               "  --crystal 5|10         nominal crystal frequency in MHz (default 10)\n"
-               "  --f0 HZ                fundamental resonance (default nominal - 100 ppm)\n"
-               "  --q Q                  quality factor of the fundamental (default 8000)\n"
-               "  --peak-db DB           fundamental peak above the baseline (default 5)\n"
-               "  --anharmonic X         relative overtone offset per step (default 2e-4)\n"
-               "  --tempco HZ            fundamental shift per K from 25 C (default 0)\n"
-               "  --noise-db DB          magnitude noise, standard deviation (default 0.02)\n"
-               "  --noise-deg DEG        phase noise, standard deviation (default 0.1)\n"
-               "  --seed N               noise seed (default 1)\n"
-               "  --firmware TEXT        answer to F (default ") +
-           Constants::FW_VERSION +
-           ")\n"
-           "  --ambient C            room temperature at start (default 23)\n"
-           "  --temp-drift K         room temperature drift per minute (default 0)\n"
-           "  --mass-step DF@T[:TAU] fundamental shift DF Hz from scenario time T s, settling\n"
-           "                         with TAU s; overtone n shifts n*DF (repeatable)\n"
-           "  --diss-step DW@T[:TAU] fundamental bandwidth change DW Hz; overtone n changes\n"
-           "                         sqrt(n)*DW (repeatable)\n"
-           "  --sweep-clock S        scenario time advances S s per sweep instead of with\n"
-           "                         the wall clock (reproducible runs)\n"
-           "  --realistic-timing     stream replies at about 100 us per point\n"
-           "  --point-time-us US     stream replies at US microseconds per point\n"
-           "  --fault SPEC           misbehave on demand (repeatable). SPEC is NAME[=VALUE]\n"
-           "                         [@N|@N+|@N-M]: the Nth sweep (F query for firmware\n"
-           "                         faults) only, from the Nth on, or N to M; without @\n"
-           "                         every one. NAME is one of\n"
-           "    " +
-           fault_names() +
-           "\n"
-           "  --help                 this text\n";
-}
 
 Result<ParsedOptions> parse_options(int argc, char** argv) {
     using Parsed = Result<ParsedOptions>;
@@ -155,16 +132,25 @@ Result<ParsedOptions> parse_options(int argc, char** argv) {
             read = set_number(o.sweep_clock);
         } else if (name == "--point-time-us") {
             read = set_number(o.point_time_us);
-        } else if (name == "--mass-step" || name == "--diss-step") {
+        } else if (name == "--branch-phase") {
+            read = set_number(o.crystal.branch_phase_deg);
+            if (read && std::fabs(o.crystal.branch_phase_deg) > 180.0)
+                return Parsed::failure("--branch-phase must lie within -180..180 degrees");
+        } else if (name == "--baseline-tilt") {
+            read = set_number(o.baseline_tilt_db_per_mhz);
+        } else if (name == "--truth") {
+            read = set_text(o.truth_file);
+            if (read && o.truth_file.empty())
+                return Parsed::failure("--truth needs a file name");
+        } else if (const StepOption* option = step_option(name)) {
             const Result<std::string> text = take();
             if (!text)
                 return Parsed::failure(text.error());
             const auto step = parse_step(*text);
             if (!step)
-                return Parsed::failure(name + ": expected DELTA@T or DELTA@T:TAU, got '" + *text +
-                                       "'");
-            (name == "--mass-step" ? o.scenario.mass_steps : o.scenario.dissipation_steps)
-                .push_back(*step);
+                return Parsed::failure(
+                    name + ": expected DELTA@T or DELTA@T:TAU (TAU >= 0), got '" + *text + "'");
+            (o.scenario.*option->steps).push_back(*step);
         } else if (name == "--fault") {
             const Result<std::string> text = take();
             if (!text)

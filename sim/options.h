@@ -21,8 +21,10 @@ struct Options {
     double noise_db = 0.02;
     double noise_deg = 0.1;
     double noise_temperature = 0.005;
-    double sweep_clock = 0.0;   // scenario seconds per sweep; 0 = wall clock
-    double point_time_us = 0.0; // per data line; 0 = whole reply at once
+    double sweep_clock = 0.0;              // scenario seconds per sweep; 0 = wall clock
+    double point_time_us = 0.0;            // per data line; 0 = whole reply at once
+    double baseline_tilt_db_per_mhz = 0.0; // measurement sweeps only
+    std::string truth_file;                // the truth log; empty: none
 };
 
 // A command line read: the options to run with, or only the wish for the usage text.

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     sim::CrystalConfig config;
     config.nominal_mhz = 5;
     const sim::CrystalModel crystal(config);
-    const std::vector<sim::OvertoneResonance> overtones = crystal.overtones(0.0, 0.0, 25.0);
+    const std::vector<sim::OvertoneResonance> overtones = crystal.overtones({}, 25.0);
     std::vector<double> peaks;
     for (const sim::OvertoneResonance& o : overtones)
         peaks.push_back(o.frequency);
