@@ -1,0 +1,69 @@
+// What a sweep reply carries beyond the model: the baseline tilt and the truth, both for
+// measurement sweeps (one overtone's window) only, never for the calibration's sections.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "instrument.h"
+
+namespace {
+
+sim::Options quiet_five_mhz(double tilt) {
+    sim::Options o;
+    o.crystal.nominal_mhz = 5;
+    o.noise_db = 0.0;
+    o.noise_deg = 0.0;
+    o.noise_temperature = 0.0;
+    o.sweep_clock = 1.0;
+    o.baseline_tilt_db_per_mhz = tilt;
+    return o;
+}
+
+std::vector<int> magnitude_counts(const std::string& reply) {
+    std::vector<int> counts;
+    size_t at = 0;
+    for (size_t lf = reply.find('\n'); lf != std::string::npos; lf = reply.find('\n', at)) {
+        int m = 0;
+        int p = 0;
+        EXPECT_EQ(std::sscanf(reply.c_str() + at, "%d;%d", &m, &p), 2);
+        counts.push_back(m);
+        at = lf + 1;
+    }
+    return counts;
+}
+
+TEST(SimInstrument, TiltAndTruthBelongToMeasurementSweepsOnly) {
+    constexpr double kTilt = 20.0; // dB per MHz
+    const sim::Options plain_options = quiet_five_mhz(0.0);
+    const sim::Options tilted_options = quiet_five_mhz(kTilt);
+    sim::Instrument plain(plain_options);
+    sim::Instrument tilted(tilted_options);
+    const double centre = plain.crystal().overtones({}, 25.0)[1].frequency;
+
+    const std::string section = "1000000;6000000;500";
+    const sim::Reply calibration = tilted.handle(section);
+    EXPECT_EQ(calibration.bytes, plain.handle(section).bytes);
+    EXPECT_FALSE(calibration.truth);
+
+    const double start = 14990000.0;
+    const sim::Reply reply = tilted.handle("14990000;15008000;1");
+    const auto with_tilt = magnitude_counts(reply.bytes);
+    const auto without = magnitude_counts(plain.handle("14990000;15008000;1").bytes);
+    ASSERT_EQ(with_tilt.size(), 18001u);
+    ASSERT_EQ(without.size(), with_tilt.size());
+    const double db_per_count = 3.3 / 4096 / 2 / 0.03;
+    for (const size_t j : {size_t(0), size_t(centre - start), with_tilt.size() - 1}) {
+        const double expected_db = kTilt * (start + double(j) - centre) * 1e-6;
+        EXPECT_NEAR((with_tilt[j] - without[j]) * db_per_count, expected_db, db_per_count)
+            << "point " << j;
+    }
+
+    ASSERT_TRUE(reply.truth);
+    EXPECT_EQ(reply.truth->overtone.number, 3);
+    EXPECT_EQ(reply.truth->overtone.frequency, centre);
+    EXPECT_EQ(reply.truth->time, 1.0); // the second sweep on a clock of one second per sweep
+}
+
+} // namespace
