@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The whole chain against the simulator, as a user would run it: for each scenario a 5 MHz
+# crystal is calibrated, measured as a multiscan with a step part-way, and `velmora-cli stats
+# --json` compares an interval before the step with one after it, once from the fit and once
+# from the threshold chain's columns. whole_chain.py sets the intervals from the simulator's
+# truth log and prints the shifts beside the truth.
+#   bench/chain/whole_chain.sh [WORKDIR] [SCENARIO...]   (scenarios: damping liquid mass asym)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bin=${VELMORA_BUILD_DIR:-$root/build}/bin
+work=${1:-/tmp/velmora-whole-chain}
+shift || true
+scenarios=("$@")
+[ ${#scenarios[@]} -eq 0 ] && scenarios=(damping liquid mass asym)
+step_at=250     # scenario seconds; one second per sweep
+sweeps=520      # sweeps to measure: about 45 cycles of five overtones before the step, 50 after
+
+options_of() {
+    case "$1" in
+    damping) echo "--diss-step 1428@$step_at" ;;
+    liquid) echo "--liquid-step -714@$step_at" ;;
+    mass) echo "--mass-step -20@$step_at --diss-step 40@$step_at" ;;
+    asym) echo "--diss-step 1428@$step_at --branch-phase 30" ;;
+    *) echo "unknown scenario $1" >&2; exit 2 ;;
+    esac
+}
+
+for scenario in "${scenarios[@]}"; do
+    dir="$work/$scenario"
+    rm -rf "$dir"
+    mkdir -p "$dir/sim"
+    cd "$dir"
+    link="$dir/sim/ttyACM0"
+    # shellcheck disable=SC2046
+    "$bin/velmora-sim" --crystal 5 --sweep-clock 1 --truth "$dir/truth.csv" --link "$link" \
+        $(options_of "$scenario") > sim.log 2>&1 &
+    sim=$!
+    for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+    export VELMORA_PORT_GLOB="$dir/sim/ttyACM*"
+    "$bin/velmora-cli" acquire --source calibration --port "$link" --speed @5MHz_QCM > /dev/null
+    "$bin/velmora-cli" acquire --source multiscan --port "$link" --speed x < /dev/null > acquire.log &
+    acquire=$!
+    # Stop once the simulator has answered enough sweeps.
+    while [ "$(($(wc -l < truth.csv) - 1))" -lt $((sweeps + 10)) ]; do sleep 1; done
+    kill -INT $acquire
+    wait $acquire || true
+    kill $sim 2>/dev/null || true
+    wait $sim 2>/dev/null || true
+    python3 "$root/bench/chain/whole_chain.py" "$bin/velmora-cli" "$dir" "$scenario" "$step_at"
+done
