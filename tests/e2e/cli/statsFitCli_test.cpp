@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,4 +107,71 @@ TEST(CliStatsFit, AFitThatIsNotThereIsAnError) {
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
     }
+}
+
+namespace {
+
+QList<QByteArray> lines_of(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll().split('\n');
+}
+
+} // namespace
+
+// The exports take every sweep's fitted values against their means over the first cycles
+// (0 to 7.5 s): in cycle 4 every Γ_n is 50 Hz up and every f_n 0.5 Hz down.
+TEST(CliStatsFit, ExportsOfTheFittedValues) {
+    TempWorkingDir dir;
+    const QString csv = QString::fromStdString(hand_sweeps::damping_step_5MHz("damping_multi_"));
+    const struct {
+        const char* format;
+        QString file;
+        const char* header;
+        int row;
+        const char* line;
+    } exports[] = {
+        {"tidy", "./damping_multi__tidy.csv",
+         "time_s,clock_time,overtone,f_hz,delta_f_hz,delta_f_over_n_hz,gamma_hz,d_ppm,delta_d_"
+         "ppm,temperature_c",
+         14,
+         "8.750,2026-12-16T10:00:08.750+01:00,3,14999999.500,-0.500,-0.167,350.000,46.6667,"
+         "6.6667,25.40"},
+        {"rheoqcm", "./damping_multi__rheoqcm.csv",
+         "t(s),temp(c),delf1,delg1,delf3,delg3,delf5,delg5", 5,
+         "8.750,25.40,-0.500,50.000,-0.500,50.000,-0.500,50.000"},
+        // Cycle 8: the 3rd overtone's fit failed.
+        {"rheoqcm", "./damping_multi__rheoqcm.csv", nullptr, 9,
+         "16.750,25.80,-0.500,50.000,,,-0.500,50.000"},
+        {"qsense", "./damping_multi__qsense.txt",
+         "Time_1 [s];f1_1 [Hz];D1_1 [ppm];f3_1 [Hz];D3_1 [ppm];f5_1 [Hz];D5_1 [ppm]", 1,
+         "0.750;4999999.500;40.0000;14999999.500;40.0000;24999999.500;40.0000"},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.format);
+        const CliRun r = run_cli({"export", csv, "--format", e.format, "--reference", "0", "7.5"});
+        ASSERT_EQ(r.status, 0) << r.err.constData();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        const QList<QByteArray> lines = lines_of(e.file);
+        ASSERT_GT(lines.size(), e.row);
+        if (e.header)
+            EXPECT_EQ(lines[0], e.header);
+        EXPECT_EQ(lines[e.row], e.line);
+    }
+    // One tidy row per converged fit: 9 cycles of 3 overtones but one.
+    EXPECT_EQ(lines_of("damping_multi__tidy.csv").size(), 1 + 26 + 1);
+
+    // The results file given itself exports the same rows.
+    ASSERT_EQ(run_cli({"export", "damping_multi_.sweeps.csv", "--format", "tidy", "-o",
+                       "direct.csv", "--reference", "0", "7.5"})
+                  .status,
+              0);
+    EXPECT_EQ(lines_of("direct.csv"), lines_of("damping_multi__tidy.csv"));
+
+    // Without it the export is the CSV's rows and says which width its Γ and D come from.
+    QFile::remove("damping_multi_.sweeps.csv");
+    const CliRun legacy = run_cli({"export", csv, "--format", "tidy", "--reference", "0", "7.5"});
+    ASSERT_EQ(legacy.status, 0) << legacy.err.constData();
+    EXPECT_TRUE(legacy.err.contains("0.3-dB width")) << legacy.err.constData();
+    EXPECT_EQ(lines_of("damping_multi__tidy.csv").size(), 1 + 27 + 1);
 }
