@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <functional>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -12,6 +13,8 @@
 #include "data_stats/measurementExport.h"
 #include "data_stats/measurementTable.h"
 #include "data_stats/shiftReport.h"
+#include "data_stats/sweepsExport.h"
+#include "data_stats/sweepsTable.h"
 #include "decimalInterval.h"
 #include "run_files/runEvents.h"
 
@@ -49,9 +52,7 @@ private:
     char _buf[1 << 16];
 };
 
-Status save(const QString& out, measurement_export::Format format,
-            const measurement_table::Table& table,
-            const std::vector<quantities::ResonanceValues>& reference) {
+Status save(const QString& out, const std::function<void(std::ostream&)>& write) {
     QSaveFile file(out);
     const auto failure = [&] {
         return Status::failure("cannot write " + out.toStdString() + ": " +
@@ -62,7 +63,7 @@ Status save(const QString& out, measurement_export::Format format,
     {
         SaveFileBuffer buffer(file);
         std::ostream stream(&buffer);
-        measurement_export::write(stream, format, table, reference);
+        write(stream);
         stream.flush();
         if (!stream) {
             file.cancelWriting();
@@ -84,7 +85,11 @@ int export_file(const QStringList& args) {
     const std::string reference_needs =
         "--reference needs START and STOP in seconds, START not after STOP";
     Syntax syntax(kExport);
-    syntax.positionals = {{"FILE.csv", "a measurement file", &path, "a CSV file is required"}};
+    syntax.positionals = {{"FILE.csv",
+                           "a measurement file, or the per-sweep results file (.sweeps.csv) of "
+                           "one; the fitted values of every sweep are exported where the run "
+                           "has them",
+                           &path, "a CSV file is required"}};
     syntax.options = {
         {"--format",
          {"rheoqcm|qsense|tidy"},
@@ -125,17 +130,43 @@ int export_file(const QStringList& args) {
         return fail(kExport,
                     "the output would overwrite the measurement file " + path.toStdString());
 
-    const auto table = measurement_table::load(path.toStdString());
-    if (!table)
-        return fail(kExport, table.error());
-    const auto means = shift_report::reference_means(*table, reference, "reference");
-    if (!means)
-        return fail(kExport, means.error() + " Choose another with --reference START STOP.");
-    if (const Status saved = save(out, *format, *table, *means); !saved)
+    const std::string file = path.toStdString();
+    const bool given_sweeps = sweeps_table::is_sweeps_file(file);
+    const std::string sweeps_path = given_sweeps ? file : sweeps_table::path_beside(file);
+    const std::string choose_another = " Choose another with --reference START STOP.";
+    Status saved = Status::success();
+    if (given_sweeps || QFileInfo::exists(QString::fromStdString(sweeps_path))) {
+        const auto sweeps = sweeps_table::load(sweeps_path);
+        if (!sweeps)
+            return fail(kExport, sweeps.error());
+        const auto means = sweeps_export::reference_means(*sweeps, reference);
+        if (!means)
+            return fail(kExport, means.error() + choose_another);
+        saved = save(out, [&](std::ostream& stream) {
+            sweeps_export::write(stream, *format, *sweeps, *means);
+        });
+    } else {
+        const auto table = measurement_table::load(file);
+        if (!table)
+            return fail(kExport, table.error());
+        const auto means = shift_report::reference_means(*table, reference, "reference");
+        if (!means)
+            return fail(kExport, means.error() + choose_another);
+        saved = save(out, [&](std::ostream& stream) {
+            measurement_export::write(stream, *format, *table, *means);
+        });
+        if (saved)
+            std::cerr << "velmora-cli export: " << file
+                      << " has no per-sweep results file beside it, so Γ and D are taken from "
+                         "the threshold chain's 0.3-dB width W (Γ = W/2, D = W/f), which is a "
+                         "fraction of the resonance's full width that changes with the load.\n";
+    }
+    if (!saved)
         return fail(kExport, saved.error());
     std::cout << out.toStdString() << std::endl;
     // None of the formats has a place for the run's markers: they go to a file beside it.
-    const auto events = run_metadata::read_notes(path.toStdString()).events;
+    const std::string csv = given_sweeps ? sweeps_table::csv_path_of(file) : file;
+    const auto events = run_metadata::read_notes(csv).events;
     if (events.empty())
         return 0;
     const std::string events_out = run_metadata::events_path_for(out.toStdString());

@@ -5,8 +5,8 @@
 
 #include "data_report/fileReport.h"
 #include "data_stats/intervalStats.h"
-#include "data_stats/measurementTable.h"
 #include "data_stats/multiscanCsv.h"
+#include "data_stats/resonanceSeries.h"
 #include "decimalInterval.h"
 
 namespace cli {
@@ -64,6 +64,17 @@ Option decimal_seconds(const QString& name, shift_report::Interval& into) {
             kBoth};
 }
 
+Status take_source(const QString& choice, resonance_series::Choice& source) {
+    if (choice == "fit")
+        source = resonance_series::Choice::kFit;
+    else if (choice == "threshold")
+        source = resonance_series::Choice::kThreshold;
+    else
+        return Status::failure("unknown source '" + choice.toStdString() +
+                               "' for --source: give fit or threshold");
+    return Status::success();
+}
+
 Status take_mass_overtone(const QString& choice, shift_report::MassFrom& mass) {
     bool number = false;
     const int n = choice.toInt(&number);
@@ -96,12 +107,13 @@ int report(const QString& path, const interval_stats::Times& times) {
 }
 
 // The shifts between two intervals in decimal seconds as one JSON object, for either kind of
-// measurement file.
-int report_json(const QString& path, const file_report::Request& request) {
-    const auto table = measurement_table::load(path.toStdString());
-    if (!table)
-        return fail(kStats, table.error());
-    const auto report = file_report::of_table(*table, path.toStdString(), request);
+// measurement file or a per-sweep results file.
+int report_json(const QString& path, const file_report::Request& request,
+                resonance_series::Choice source) {
+    const auto run = resonance_series::load(path.toStdString(), source);
+    if (!run)
+        return fail(kStats, run.error());
+    const auto report = file_report::of_series(run->series, run->csv_path, request);
     if (!report)
         return fail(kStats, report.error());
     std::cout << file_report::json_text(*report);
@@ -118,8 +130,11 @@ int stats(const QStringList& args) {
                      whole_seconds("--final", times.final_start, times.final_stop)};
 
     file_report::Request request;
+    auto source = resonance_series::Choice::kBest;
     Syntax json(kStats);
-    json.positionals = plain.positionals;
+    json.positionals = {{"FILE.csv",
+                         "a measurement file, or the per-sweep results file (.sweeps.csv) of one",
+                         &path, "a CSV file is required"}};
     json.options = {
         decimal_seconds("--initial", request.initial),
         decimal_seconds("--final", request.final),
@@ -139,6 +154,12 @@ int stats(const QStringList& args) {
              return take_mass_overtone(values[0], request.mass);
          },
          "unknown overtone '' for --sauerbrey-overtone: give 1, 3, 5, 7, 9 or fit"},
+        {"--source",
+         {"fit|threshold"},
+         "the fitted resonance of every sweep (the default where the run has it) or the "
+         "threshold chain's values, which give the 0.3-dB width's change instead of Γ and D",
+         [&source](const QStringList& values) { return take_source(values[0], source); },
+         "unknown source '' for --source: give fit or threshold"},
     };
     // A script reads one line of reason.
     json.refuse = [](const std::string& why) { return fail(kStats, why); };
@@ -147,7 +168,7 @@ int stats(const QStringList& args) {
     const bool as_json = args.contains("--json");
     if (const auto exit = accept(as_json ? json : plain, args))
         return *exit;
-    return as_json ? report_json(path, request) : report(path, times);
+    return as_json ? report_json(path, request, source) : report(path, times);
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <vector>
 
-// What researchers report from a run, derived from the measured resonance frequency f_n (Hz)
-// and the stored "Dissipation" column of overtone n, which keeps its legacy meaning: the
-// half-power bandwidth divided by 10^6. Pure arithmetic, no Qt.
+// What researchers report from a run, derived from the resonance frequency f_n (Hz) and a
+// width. The stored "Dissipation" column of overtone n keeps its legacy meaning, the 0.3-dB
+// width W_n (full width 0.3 dB below the smoothed maximum) divided by 10^6. W_n is a fraction
+// of the resonance's full width that changes with the peak's height, so the Γ and D taken
+// from it below are the threshold chain's stand-ins, not the resonance's: the fitted values
+// of every sweep are. Pure arithmetic, no Qt.
 namespace quantities {
 
 // AT-cut quartz: density (kg m^-3), shear modulus (Pa), and the acoustic impedance most QCM
@@ -17,11 +20,11 @@ inline constexpr double kQuartzImpedance = 8.84e6;
 // Overtone number n (1, 3, 5, 7, 9) of the overtone index 0..4.
 int overtone_number(int index);
 
-// Half-power bandwidth w_n (Hz) of a legacy Dissipation value.
+// The 0.3-dB width W_n (Hz) of a legacy Dissipation value.
 double bandwidth(double legacy_dissipation);
-// Half-bandwidth Γ_n = w_n / 2 (Hz) of a legacy Dissipation value.
+// W_n / 2 (Hz) of a legacy Dissipation value: the threshold chain's stand-in for Γ_n.
 double half_bandwidth(double legacy_dissipation);
-// True dissipation D_n = w_n / f_n, in 10^-6.
+// W_n / f_n, in 10^-6: the threshold chain's stand-in for D_n.
 double dissipation_ppm(double legacy_dissipation, double frequency);
 
 // One overtone's values in a row: resonance frequency and legacy Dissipation.
@@ -38,6 +41,7 @@ struct Shifts {
     double delta_gamma = 0;    // ΔΓ_n, Γ_n = w_n / 2 (Hz)
     double delta_d_ppm = 0;    // ΔD_n (10^-6), not divided by n
 };
+// From legacy Dissipation values: ΔΓ_n and ΔD_n are then the stand-ins above.
 Shifts shifts(int n, const ResonanceValues& reference, const ResonanceValues& now);
 
 // The nominal crystal (5 or 10 MHz, in Hz) nearest a measured fundamental frequency: the f0 of

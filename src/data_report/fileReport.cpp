@@ -35,19 +35,25 @@ QJsonObject json_summary(const interval_summary::Summary& s) {
 
 Result<FileReport> of_table(const measurement_table::Table& table, const std::string& csv_path,
                             const Request& request) {
+    return of_series(resonance_series::of_measurements(table), csv_path, request);
+}
+
+Result<FileReport> of_series(const resonance_series::Series& series, const std::string& csv_path,
+                             const Request& request) {
     const auto stated = run_metadata::nominal_frequency_hz(csv_path);
-    const double f0 = stated ? *stated : shift_report::nominal_f0(table);
-    auto report = shift_report::report(table, request.initial, request.final, f0, request.mass);
+    const double f0 = stated ? *stated : shift_report::nominal_f0(series);
+    auto report = shift_report::report(series, request.initial, request.final, f0, request.mass);
     if (!report)
         return Result<FileReport>::failure(report.error());
     FileReport out;
     out.report = std::move(*report);
     out.f0_from_metadata = stated.has_value();
     if (request.allan)
-        for (const auto& o : out.report.overtones)
-            out.allan.push_back(
-                allan_deviation::of_interval(table.time_s, table.overtone(o.n)->frequency,
-                                             request.initial.start, request.initial.end));
+        for (const auto& o : out.report.overtones) {
+            const auto* values = series.overtone(o.n);
+            out.allan.push_back(allan_deviation::of_interval(
+                values->time_s, values->frequency, request.initial.start, request.initial.end));
+        }
     return out;
 }
 
@@ -59,11 +65,15 @@ std::string json_text(const FileReport& file) {
         QJsonObject item{{"n", o.n},
                          {"delta_f_hz", json_number(o.shifts.delta_f)},
                          {"delta_f_over_n_hz", json_number(o.shifts.delta_f_over_n)},
-                         {"delta_gamma_hz", json_number(o.shifts.delta_gamma)},
-                         {"delta_d_ppm", json_number(o.shifts.delta_d_ppm)},
                          {"sauerbrey_ng_cm2", json_number(o.sauerbrey_ng_cm2)},
                          {"initial", json_summary(o.initial)},
                          {"final", json_summary(o.final)}};
+        if (r.source == resonance_series::Source::kFit) {
+            item.insert("delta_gamma_hz", json_number(o.shifts.delta_gamma));
+            item.insert("delta_d_ppm", json_number(o.shifts.delta_d_ppm));
+        } else {
+            item.insert("delta_width_hz", json_number(o.delta_width_hz));
+        }
         if (i < file.allan.size()) {
             const auto& curve = file.allan[i];
             item.insert("allan",
@@ -81,7 +91,8 @@ std::string json_text(const FileReport& file) {
                           {"f0_source", file.f0_from_metadata ? "metadata" : "nearest nominal"},
                           {"overtones", overtones},
                           {"sauerbrey_ng_cm2", json_number(r.sauerbrey_ng_cm2)},
-                          {"sauerbrey_overtone", used}};
+                          {"sauerbrey_overtone", used},
+                          {"source", resonance_series::source_name(r.source)}};
     return QJsonDocument(doc).toJson().toStdString();
 }
 

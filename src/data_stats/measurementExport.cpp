@@ -7,25 +7,8 @@ namespace measurement_export {
 
 namespace {
 
-// Decimals kept: a millisecond of time, a hundredth of a degree, a millihertz, and 10^-10
-// of dissipation, finer than the instrument resolves.
-constexpr int kTimeDecimals = 3;
-constexpr int kTemperatureDecimals = 2;
-constexpr int kHzDecimals = 3;
-constexpr int kPpmDecimals = 4;
-
-// Fixed-point text through to_chars, which ignores the locale; a missing value is empty, and
-// a value that rounds to zero has no sign.
 std::string number(double value, int decimals) {
-    if (!std::isfinite(value))
-        return {};
-    char buf[400];
-    const auto res =
-        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    std::string text(buf, res.ptr);
-    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
-        text.erase(0, 1);
-    return text;
+    return fixed(value, decimals);
 }
 
 std::string hz(double value) {
@@ -77,8 +60,7 @@ void qsense(std::ostream& out, const measurement_table::Table& table) {
 
 void tidy(std::ostream& out, const measurement_table::Table& table,
           const std::vector<quantities::ResonanceValues>& reference) {
-    out << "time_s,clock_time,overtone,f_hz,delta_f_hz,delta_f_over_n_hz,gamma_hz,d_ppm,"
-           "delta_d_ppm,temperature_c\n";
+    out << tidy_header() << '\n';
     for (std::size_t r = 0; r < table.rows(); ++r) {
         const std::string clock = table.clock_time(r);
         for (std::size_t o = 0; o < table.overtones.size(); ++o) {
@@ -98,6 +80,24 @@ void tidy(std::ostream& out, const measurement_table::Table& table,
 }
 
 } // namespace
+
+// Through to_chars, which ignores the locale.
+std::string fixed(double value, int decimals) {
+    if (!std::isfinite(value))
+        return {};
+    char buf[400];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string text(buf, res.ptr);
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+const char* tidy_header() {
+    return "time_s,clock_time,overtone,f_hz,delta_f_hz,delta_f_over_n_hz,gamma_hz,d_ppm,"
+           "delta_d_ppm,temperature_c";
+}
 
 std::optional<Format> format_named(std::string_view name) {
     if (name == "rheoqcm")

@@ -16,7 +16,7 @@ namespace measurement_table {
 struct OvertoneColumns {
     int n = 1;                              // overtone number: 1, 3, 5, 7, 9
     std::vector<double> frequency;          // resonance frequency f_n, Hz
-    std::vector<double> legacy_dissipation; // the stored Dissipation: bandwidth / 10^6
+    std::vector<double> legacy_dissipation; // the stored Dissipation: 0.3-dB width / 10^6
 };
 
 struct Table {

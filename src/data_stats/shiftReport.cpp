@@ -61,11 +61,51 @@ reference_means(const measurement_table::Table& table, const Interval& interval,
     return means;
 }
 
+namespace {
+
+bool holds_rows(const resonance_series::Series& series, const Interval& interval) {
+    for (const auto& o : series.overtones)
+        if (holds_rows(o.time_s, interval))
+            return true;
+    return false;
+}
+
+// The means of f_n and of the width over an interval, as the shifts take them.
+struct SeriesMeans {
+    interval_summary::Summary frequency;
+    double width = 0;
+};
+
+SeriesMeans series_means(const resonance_series::Overtone& o, const Interval& interval) {
+    return {interval_summary::summarise(o.time_s, o.frequency, interval.start, interval.end),
+            interval_summary::summarise(o.time_s, o.width, interval.start, interval.end).mean};
+}
+
+quantities::Shifts shifts_of(resonance_series::Source source, int n, const SeriesMeans& before,
+                             const SeriesMeans& after) {
+    const double f0 = before.frequency.mean, f1 = after.frequency.mean;
+    if (source == resonance_series::Source::kThreshold)
+        return quantities::shifts(n, {f0, before.width / 1e6}, {f1, after.width / 1e6});
+    quantities::Shifts s;
+    s.n = n;
+    s.delta_f = f1 - f0;
+    s.delta_f_over_n = s.delta_f / n;
+    s.delta_gamma = after.width - before.width;
+    s.delta_d_ppm = (2 * after.width / f1 - 2 * before.width / f0) * 1e6;
+    return s;
+}
+
+} // namespace
+
 double nominal_f0(const measurement_table::Table& table) {
-    if (table.overtones.empty())
+    return nominal_f0(resonance_series::of_measurements(table));
+}
+
+double nominal_f0(const resonance_series::Series& series) {
+    if (series.overtones.empty())
         return std::nan("");
-    const auto& lowest = table.overtones.front();
-    const auto all = interval_summary::summarise(table.time_s, lowest.frequency,
+    const auto& lowest = series.overtones.front();
+    const auto all = interval_summary::summarise(lowest.time_s, lowest.frequency,
                                                  -std::numeric_limits<double>::infinity(),
                                                  std::numeric_limits<double>::infinity());
     if (all.rows == 0)
@@ -75,29 +115,39 @@ double nominal_f0(const measurement_table::Table& table) {
 
 Result<ShiftReport> report(const measurement_table::Table& table, const Interval& initial,
                            const Interval& final, double f0, MassFrom mass) {
+    return report(resonance_series::of_measurements(table), initial, final, f0, mass);
+}
+
+Result<ShiftReport> report(const resonance_series::Series& series, const Interval& initial,
+                           const Interval& final, double f0, MassFrom mass) {
     for (const auto& [interval, what] : {std::pair{initial, "initial"}, std::pair{final, "final"}})
-        if (Status rows = rows_in(table.time_s, interval, what); !rows)
-            return Result<ShiftReport>::failure(rows.error());
+        if (!holds_rows(series, interval))
+            return Result<ShiftReport>::failure(interval_text(what, interval) +
+                                                " holds no rows of the file.");
     ShiftReport r;
+    r.source = series.source;
     r.f0 = f0;
     r.sauerbrey_overtone = mass.overtone;
     if (mass.overtone == MassFrom::kDefault)
         r.sauerbrey_overtone =
-            table.overtone(3) || table.overtones.size() != 1 ? 3 : table.overtones.front().n;
-    if (r.sauerbrey_overtone != MassFrom::kFit && !table.overtone(r.sauerbrey_overtone))
+            series.overtone(3) || series.overtones.size() != 1 ? 3 : series.overtones.front().n;
+    if (r.sauerbrey_overtone != MassFrom::kFit && !series.overtone(r.sauerbrey_overtone))
         return Result<ShiftReport>::failure("The file has no values of overtone " +
                                             std::to_string(r.sauerbrey_overtone) +
                                             " to compute the mass from.");
 
     std::vector<quantities::Shifts> shifts;
-    for (const auto& overtone : table.overtones) {
-        const IntervalMeans before = interval_means(table.time_s, overtone, initial);
-        const IntervalMeans after = interval_means(table.time_s, overtone, final);
+    for (const auto& overtone : series.overtones) {
+        const SeriesMeans before = series_means(overtone, initial);
+        const SeriesMeans after = series_means(overtone, final);
         OvertoneReport o;
         o.n = overtone.n;
         o.initial = before.frequency;
         o.final = after.frequency;
-        o.shifts = quantities::shifts(o.n, before.mean, after.mean);
+        o.shifts = shifts_of(series.source, o.n, before, after);
+        o.delta_width_hz = series.source == resonance_series::Source::kThreshold
+                               ? after.width - before.width
+                               : std::nan("");
         o.sauerbrey_ng_cm2 = quantities::sauerbrey_mass(o.shifts.delta_f_over_n, f0);
         if (o.n == r.sauerbrey_overtone)
             r.sauerbrey_ng_cm2 = o.sauerbrey_ng_cm2;

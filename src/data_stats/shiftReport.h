@@ -7,10 +7,11 @@
 #include "base/result.h"
 #include "data_stats/intervalSummary.h"
 #include "data_stats/measurementTable.h"
+#include "data_stats/resonanceSeries.h"
 
 // What a run did between two intervals, overtone by overtone: each interval's frequency
 // statistics, the shifts of the final means against the initial means, and the Sauerbrey
-// mass. No Qt.
+// mass, from the fitted resonances or from the threshold chain's values. No Qt.
 namespace shift_report {
 
 // An interval of relative time in decimal seconds, bounds included.
@@ -45,11 +46,15 @@ struct MassFrom {
 struct OvertoneReport {
     int n = 1;
     interval_summary::Summary initial, final; // of f_n
-    quantities::Shifts shifts;                // final means against initial means
+    // Final means against initial means. From the threshold chain its ΔΓ and ΔD are half and
+    // a fraction of the 0.3-dB width's change, not the resonance's: see delta_width_hz.
+    quantities::Shifts shifts;
+    double delta_width_hz = 0; // threshold chain: ΔW_n of the 0.3-dB width; fit: NaN
     double sauerbrey_ng_cm2 = 0;
 };
 
 struct ShiftReport {
+    resonance_series::Source source = resonance_series::Source::kThreshold;
     double f0 = 0; // the nominal fundamental the masses are computed with, Hz
     std::vector<OvertoneReport> overtones;
     double sauerbrey_ng_cm2 = 0;
@@ -59,9 +64,13 @@ struct ShiftReport {
 // The nominal crystal of the data: the nearest nominal to the lowest overtone's mean
 // frequency divided by its number. NaN without any value.
 double nominal_f0(const measurement_table::Table& table);
+double nominal_f0(const resonance_series::Series& series);
 
 // An interval without any row of the table, and a chosen overtone the table does not have,
 // are errors.
+Result<ShiftReport> report(const resonance_series::Series& series, const Interval& initial,
+                           const Interval& final, double f0, MassFrom mass = {});
+// The CSV's rows: the threshold chain.
 Result<ShiftReport> report(const measurement_table::Table& table, const Interval& initial,
                            const Interval& final, double f0, MassFrom mass = {});
 

@@ -4,6 +4,7 @@
 
 #include "data_stats/allanDeviation.h"
 #include "data_stats/measurementTable.h"
+#include "data_stats/resonanceSeries.h"
 #include "data_stats/shiftReport.h"
 
 // How steady one overtone is over an interval, in the normalised view Δf_n/n: its noise,
@@ -20,7 +21,11 @@ struct Figures {
 };
 
 // A reference shifts Δf_n by a constant, which none of these figures sees, so they come from
-// f_n itself. NaN where the interval holds too few rows (see interval_summary).
+// f_n itself. NaN where the interval holds too few rows (see interval_summary). The CSV's
+// rows are moving means of ten sweeps and understate the noise: give the per-sweep series
+// where the run has one.
+Figures of_overtone(const resonance_series::Overtone& overtone,
+                    const shift_report::Interval& interval, double f0);
 Figures of_overtone(const measurement_table::Table& table,
                     const measurement_table::OvertoneColumns& overtone,
                     const shift_report::Interval& interval, double f0);

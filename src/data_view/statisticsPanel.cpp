@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -27,8 +28,10 @@ struct StatisticLine {
     int decimals;
 };
 
-const std::vector<StatisticLine>& quantities_shown() {
-    static const std::vector<StatisticLine> all = {
+// The lines of the JSON report: the threshold chain has the change of its 0.3-dB width in
+// place of ΔΓ and ΔD, which it cannot give.
+const std::vector<StatisticLine>& quantities_shown(resonance_series::Source source) {
+    static const std::vector<StatisticLine> fit = {
         {"Initial mean f (Hz)", "initial_mean_f_hz",
          [](const OvertoneReport& o) { return o.initial.mean; }, 3},
         {"Initial SD (Hz)", "initial_sd_f_hz", [](const OvertoneReport& o) { return o.initial.sd; },
@@ -54,7 +57,17 @@ const std::vector<StatisticLine>& quantities_shown() {
         {"Sauerbrey (ng/cm\u00b2)", "sauerbrey_ng_cm2",
          [](const OvertoneReport& o) { return o.sauerbrey_ng_cm2; }, 1},
     };
-    return all;
+    static const std::vector<StatisticLine> threshold = [] {
+        std::vector<StatisticLine> lines;
+        for (const StatisticLine& line : fit)
+            if (std::string(line.column) == "delta_gamma_hz")
+                lines.push_back({"\u0394W 0.3 dB (Hz)", "delta_width_hz",
+                                 [](const OvertoneReport& o) { return o.delta_width_hz; }, 3});
+            else if (std::string(line.column) != "delta_d_ppm")
+                lines.push_back(line);
+        return lines;
+    }();
+    return source == resonance_series::Source::kFit ? fit : threshold;
 }
 
 QString shown(double v, int decimals) {
@@ -100,7 +113,7 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QWidget(parent) {
 void StatisticsPanel::show_report(const file_report::FileReport& file) {
     _report = file;
     const shift_report::ShiftReport& r = file.report;
-    const auto& rows = quantities_shown();
+    const auto& rows = quantities_shown(r.source);
     table->clear();
     table->setRowCount(int(rows.size()));
     table->setColumnCount(int(r.overtones.size()));
@@ -144,12 +157,13 @@ QString StatisticsPanel::csv_text() const {
     if (!_report)
         return {};
     QStringList header{QStringLiteral("n")};
-    for (const StatisticLine& q : quantities_shown())
+    const auto& lines = quantities_shown(_report->report.source);
+    for (const StatisticLine& q : lines)
         header << QString::fromLatin1(q.column);
     QString text = header.join(',') + '\n';
     for (const auto& o : _report->report.overtones) {
         QStringList fields{QString::number(o.n)};
-        for (const StatisticLine& q : quantities_shown())
+        for (const StatisticLine& q : lines)
             fields << full(q.value(o));
         text += fields.join(',') + '\n';
     }

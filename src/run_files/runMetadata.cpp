@@ -104,8 +104,10 @@ std::string to_json(const Record& r) {
         {"data_file", QString::fromStdString(r.data_file)},
         {"columns",
          QJsonObject{{"Frequency", "resonance frequency, Hz"},
-                     {"Dissipation", "half-power bandwidth / 10^6; true D = Dissipation * 10^6 "
-                                     "/ Frequency"},
+                     {"Dissipation", "0.3-dB width / 10^6: the full width 0.3 dB below the "
+                                     "smoothed maximum, a load-dependent fraction of the "
+                                     "resonance's width; the fitted half-bandwidth and D of "
+                                     "every sweep are in the sweeps file"},
                      {"Relative_time", "seconds since the first temperature"},
                      {"Temperature", "degrees Celsius"}}},
         {"crystal", QJsonObject{{"nominal_frequency_hz", run.nominal_frequency_hz > 0

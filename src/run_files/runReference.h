@@ -6,7 +6,7 @@
 #include "run/runMessages.h"
 
 // The reference a run's shifts are taken against: each overtone's resonance frequency (Hz) and
-// legacy Dissipation (bandwidth / 10^6) at the moment the user chose. NaN marks an overtone
+// legacy Dissipation (0.3-dB width / 10^6) at the moment the user chose. NaN marks an overtone
 // without a value (a single measurement fills only the index of its own overtone).
 struct RunReference {
     double stamp = 0; // local-epoch microseconds of the newest result it was taken from

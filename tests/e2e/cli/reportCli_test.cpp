@@ -53,8 +53,12 @@ TEST(CliReport, StatsJsonAndEachExportOfARigidFilm) {
     EXPECT_EQ(third["n"].toInt(), 3);
     EXPECT_NEAR(third["delta_f_hz"].toDouble(), -60, 1e-9);
     EXPECT_NEAR(third["delta_f_over_n_hz"].toDouble(), -20, 1e-9);
-    EXPECT_NEAR(third["delta_gamma_hz"].toDouble(), 3, 1e-9);
-    EXPECT_NEAR(third["delta_d_ppm"].toDouble(), 0.4000096000384, 1e-10);
+    // Without a per-sweep results file the numbers are the threshold chain's: the change of
+    // the 0.3-dB width (30 to 36 Hz), which gives neither ΔΓ nor ΔD.
+    EXPECT_EQ(nearest["source"].toString(), "threshold");
+    EXPECT_NEAR(third["delta_width_hz"].toDouble(), 6, 1e-9);
+    EXPECT_FALSE(third.contains("delta_gamma_hz"));
+    EXPECT_FALSE(third.contains("delta_d_ppm"));
     EXPECT_EQ(third["initial"].toObject()["rows"].toInt(), 1); // its missing value is no row
     EXPECT_EQ(third["initial"].toObject()["mean_f_hz"].toDouble(), 15e6);
     EXPECT_TRUE(third["final"].toObject()["drift_hz_per_h"].isNull()); // one row has no slope
