@@ -5,41 +5,44 @@
 #include <cmath>
 
 #include "analysis/quantities.h"
-#include "base/constants.h"
 
 namespace {
 
 constexpr int kSlots = int(run::kOvertoneSlots);
 
-double at(const std::vector<double>& v, std::size_t i) {
-    return i < v.size() ? v[i] : NAN;
+bool fitted(const run::SweepFit& fit) {
+    return fit.ok && std::isfinite(fit.frequency) && fit.frequency > 0 && std::isfinite(fit.gamma);
 }
 
-// A result is there once it has a stamp and a frequency: an overtone not averaged yet reports
-// 0 for both, places never written are NaN.
-bool holds_result(const OvertoneHistory& h, std::size_t i) {
-    const double t = at(h.time, i), f = at(h.frequency, i);
-    return std::isfinite(t) && t > 0 && std::isfinite(f) && f != 0;
+// The overtone index a fit belongs to in this run: a single measurement's fits are of its own
+// overtone (0 says so), a multiscan's name theirs.
+std::optional<int> slot_of(const run::SweepFit& fit, const RunSnapshot& s) {
+    const bool single = s.source == SourceType::serial;
+    const std::optional<int> own =
+        single ? LiveShifts::single_overtone_index(s.overtone_name) : std::nullopt;
+    std::optional<int> k;
+    if (fit.overtone == 0)
+        k = own;
+    else if (fit.overtone > 0 && fit.overtone < 2 * kSlots && fit.overtone % 2 == 1)
+        k = (fit.overtone - 1) / 2;
+    if (single && k != own)
+        return std::nullopt;
+    return k;
 }
 
-std::optional<std::size_t> newest_result(const OvertoneHistory& h) {
-    for (std::size_t i = 0; i < h.frequency.size(); ++i)
-        if (holds_result(h, i))
-            return i;
-    return std::nullopt;
+bool same(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-// The history of overtone index k in this run, if it measures that overtone.
-const OvertoneHistory* history_of(const RunSnapshot& s, int k) {
-    if (s.source == SourceType::multiscan)
-        return &s.overtones[std::size_t(k)];
-    if (s.source == SourceType::serial && LiveShifts::single_overtone_index(s.overtone_name) == k)
-        return &s.single;
-    return nullptr;
+bool same_fitted(const RunReference& a, const RunReference& b) {
+    for (std::size_t k = 0; k < run::kOvertoneSlots; ++k)
+        if (!same(a.fit_frequency[k], b.fit_frequency[k]) || !same(a.fit_gamma[k], b.fit_gamma[k]))
+            return false;
+    return true;
 }
 
-quantities::ResonanceValues reference_values(const RunReference& r, int k) {
-    return {r.frequency[std::size_t(k)], r.legacy_dissipation[std::size_t(k)]};
+double dissipation_ppm(double frequency, double gamma) {
+    return 2 * gamma / frequency * 1e6;
 }
 
 } // namespace
@@ -57,70 +60,120 @@ std::optional<int> LiveShifts::single_overtone_index(const std::string& name) {
 }
 
 void LiveShifts::new_run() {
-    _boundary.fill(NAN);
-    _newest_seen.fill(NAN);
+    reset_reference();
+    _newest_stamp.fill(NAN);
+    _newest_ok.fill(std::nullopt);
     _warmup_over = false;
-    _automatic = RunReference{};
 }
 
 void LiveShifts::reset_reference() {
     _automatic = RunReference{};
-    _boundary = _newest_seen;
+    for (Kept& kept : _kept)
+        kept = Kept{};
+    ++_revision;
+}
+
+void LiveShifts::keep(int k, const run::SweepFit& fit) {
+    Kept& kept = _kept[std::size_t(k)];
+    const bool ok = fitted(fit);
+    kept.time.push_back(fit.stamp);
+    kept.frequency.push_back(ok ? fit.frequency : NAN);
+    kept.gamma.push_back(ok ? fit.gamma : NAN);
+    // The oldest go a quarter at a time, so that drawings start again only now and then.
+    if (kept.time.size() > kKept + kKept / 4) {
+        const auto excess = std::ptrdiff_t(kept.time.size() - kKept);
+        for (std::vector<double>* v : {&kept.time, &kept.frequency, &kept.gamma})
+            v->erase(v->begin(), v->begin() + excess);
+        ++_revision;
+    }
 }
 
 void LiveShifts::observe(const RunSnapshot& s) {
-    for (int k = 0; k < kSlots; ++k)
-        if (const OvertoneHistory* h = history_of(s, k))
-            if (const auto i = newest_result(*h))
-                _newest_seen[std::size_t(k)] = h->time[*i];
-    // The warm-up's results are averages still settling; the reference comes after them.
-    if (!_warmup_over && s.status.counter <= Constants::environment) {
-        _boundary = _newest_seen;
-        return;
-    }
-    _warmup_over = true;
-    for (int k = 0; k < kSlots; ++k) {
-        const auto slot = std::size_t(k);
-        const OvertoneHistory* h = history_of(s, k);
-        if (!h || !std::isnan(_automatic.frequency[slot]))
+    // The warm-up's sweeps are drawn, but the reference comes after them, as for the CSV.
+    if (s.status.counter > Constants::environment)
+        _warmup_over = true;
+    for (const run::SweepFit& fit : s.sweep_fits) {
+        const std::optional<int> k = slot_of(fit, s);
+        if (!k)
             continue;
-        // The oldest result newer than the boundary: the first one after it.
-        for (std::size_t i = h->frequency.size(); i-- > 0;) {
-            if (!holds_result(*h, i) || h->time[i] <= _boundary[slot])
-                continue;
-            _automatic.frequency[slot] = h->frequency[i];
-            _automatic.legacy_dissipation[slot] = at(h->dissipation, i);
-            _automatic.stamp = std::max(_automatic.stamp, h->time[i]);
-            break;
+        const auto slot = std::size_t(*k);
+        if (fit.stamp <= _newest_stamp[slot])
+            continue;
+        _newest_stamp[slot] = fit.stamp;
+        keep(*k, fit);
+        if (!fitted(fit))
+            continue;
+        _newest_ok[slot] = fit;
+        if (_warmup_over && std::isnan(_automatic.fit_frequency[slot])) {
+            _automatic.frequency[slot] = fit.threshold_frequency;
+            _automatic.legacy_dissipation[slot] = fit.threshold_width / 1e6;
+            _automatic.fit_frequency[slot] = fit.frequency;
+            _automatic.fit_gamma[slot] = fit.gamma;
+            _automatic.stamp = std::max(_automatic.stamp, fit.stamp);
         }
     }
+    use_reference(s);
+}
+
+void LiveShifts::use_reference(const RunSnapshot& s) {
+    const RunReference now = reference(s);
+    if (same_fitted(now, _in_use))
+        return;
+    _in_use = now;
+    ++_revision;
 }
 
 RunReference LiveShifts::reference(const RunSnapshot& s) const {
     return s.reference ? *s.reference : _automatic;
 }
 
+LiveShifts::OvertoneShifts LiveShifts::shifts(int k, const RunReference& ref, std::size_t from,
+                                              int mean_of) const {
+    const auto slot = std::size_t(k);
+    OvertoneShifts out;
+    out.n = quantities::overtone_number(k);
+    const double f_ref = ref.fit_frequency[slot], gamma_ref = ref.fit_gamma[slot];
+    if (std::isnan(f_ref) || std::isnan(gamma_ref))
+        return out;
+    const double d_ref = dissipation_ppm(f_ref, gamma_ref);
+    const Kept& kept = _kept[slot];
+    const std::size_t window = std::size_t(std::max(1, mean_of));
+    for (std::size_t i = from; i < kept.time.size(); ++i) {
+        out.time.push_back(kept.time[i]);
+        double f = 0, gamma = 0, d = 0;
+        int count = 0;
+        // A failed sweep is a gap even when its neighbours would give a mean.
+        if (!std::isnan(kept.frequency[i]))
+            for (std::size_t j = i + 1 - std::min(window, i + 1); j <= i; ++j) {
+                if (std::isnan(kept.frequency[j]))
+                    continue;
+                f += kept.frequency[j];
+                gamma += kept.gamma[j];
+                d += dissipation_ppm(kept.frequency[j], kept.gamma[j]);
+                ++count;
+            }
+        if (count == 0) {
+            out.delta_f_over_n.push_back(NAN);
+            out.delta_d_ppm.push_back(NAN);
+            out.delta_gamma.push_back(NAN);
+            continue;
+        }
+        out.delta_f_over_n.push_back((f / count - f_ref) / out.n);
+        out.delta_d_ppm.push_back(d / count - d_ref);
+        out.delta_gamma.push_back(gamma / count - gamma_ref);
+    }
+    return out;
+}
+
+LiveShifts::OvertoneShifts LiveShifts::shifts_from(int k, std::size_t from, int mean_of) const {
+    return shifts(k, _in_use, from, mean_of);
+}
+
 std::vector<LiveShifts::OvertoneShifts> LiveShifts::series(const RunSnapshot& s) const {
     const RunReference ref = reference(s);
     std::vector<OvertoneShifts> out;
     for (int k = 0; k < kSlots; ++k) {
-        const OvertoneHistory* h = history_of(s, k);
-        if (!h || std::isnan(ref.frequency[std::size_t(k)]))
-            continue;
-        OvertoneShifts series;
-        series.n = quantities::overtone_number(k);
-        const quantities::ResonanceValues base = reference_values(ref, k);
-        for (std::size_t i = h->frequency.size(); i-- > 0;) {
-            // A multiscan appends every overtone's latest result whenever one of them has a
-            // new one: a stamp seen just before is the same result again.
-            if (!holds_result(*h, i) || (!series.time.empty() && h->time[i] == series.time.back()))
-                continue;
-            const quantities::Shifts d =
-                quantities::shifts(series.n, base, {h->frequency[i], at(h->dissipation, i)});
-            series.time.push_back(h->time[i]);
-            series.delta_f_over_n.push_back(d.delta_f_over_n);
-            series.delta_d_ppm.push_back(d.delta_d_ppm);
-        }
+        OvertoneShifts series = shifts(k, ref, 0, 1);
         if (!series.time.empty())
             out.push_back(std::move(series));
     }
@@ -132,18 +185,25 @@ LiveShifts::Readout LiveShifts::readout(const RunSnapshot& s) const {
     Readout r;
     std::vector<quantities::Shifts> newest;
     for (int k = 0; k < kSlots; ++k) {
-        const OvertoneHistory* h = history_of(s, k);
-        const auto i = h ? newest_result(*h) : std::nullopt;
-        if (!i)
+        const auto slot = std::size_t(k);
+        if (!_newest_ok[slot])
             continue;
+        const run::SweepFit& fit = *_newest_ok[slot];
         const int n = quantities::overtone_number(k);
-        const double f = h->frequency[*i];
         // The lowest overtone measured tells the crystal.
         if (std::isnan(r.f0))
-            r.f0 = quantities::nominal_fundamental(f / n);
-        if (!std::isnan(ref.frequency[std::size_t(k)]))
-            newest.push_back(
-                quantities::shifts(n, reference_values(ref, k), {f, at(h->dissipation, *i)}));
+            r.f0 = quantities::nominal_fundamental(fit.frequency / n);
+        const double f_ref = ref.fit_frequency[slot], gamma_ref = ref.fit_gamma[slot];
+        if (std::isnan(f_ref) || std::isnan(gamma_ref))
+            continue;
+        quantities::Shifts d;
+        d.n = n;
+        d.delta_f = fit.frequency - f_ref;
+        d.delta_f_over_n = d.delta_f / n;
+        d.delta_gamma = fit.gamma - gamma_ref;
+        d.delta_d_ppm =
+            dissipation_ppm(fit.frequency, fit.gamma) - dissipation_ppm(f_ref, gamma_ref);
+        newest.push_back(d);
     }
     if (_overtone == kFit) {
         if (!newest.empty())
@@ -157,4 +217,12 @@ LiveShifts::Readout LiveShifts::readout(const RunSnapshot& s) const {
     if (newest.size() >= 2)
         r.spread = quantities::normalised_shift_spread(newest);
     return r;
+}
+
+void LiveShifts::fill_fitted(RunReference& reference) const {
+    for (std::size_t k = 0; k < run::kOvertoneSlots; ++k)
+        if (_newest_ok[k]) {
+            reference.fit_frequency[k] = _newest_ok[k]->frequency;
+            reference.fit_gamma[k] = _newest_ok[k]->gamma;
+        }
 }

@@ -83,6 +83,7 @@ void RunController::adopt(std::unique_ptr<Worker> worker) {
     _snapshot.reference.reset();
     _snapshot.markers.clear();
     _snapshot.resumes = 0;
+    _snapshot.sweep_fits.clear();
     take_snapshot();
     _timer->start();
 }
@@ -104,6 +105,7 @@ void RunController::tick() {
         if (counter <= Constants::environment)
             _progress = counter * 100.0 / Constants::environment;
     }
+    _snapshot.sweep_fits = _worker->histories().take_fits();
     take_snapshot();
     const RunStatusView view = describe_status(_snapshot);
     emit updated(_snapshot, view);

@@ -21,6 +21,7 @@ void RunHistories::reset(int samples) {
         _A_multi_buffer[i].clear();
         _F_Sweep_multi_buffer[i].clear();
     }
+    _fits.clear();
 }
 
 void RunHistories::on(const run::SweepMagnitude& m) {
@@ -80,6 +81,14 @@ void RunHistories::on(const run::OvertoneCurves& m) {
         _F_Sweep_multi_buffer[i] = m.axes[i];
         _A_multi_buffer[i] = m.curves[i];
     }
+}
+
+void RunHistories::on(const run::SweepFit& m) {
+    _fits.push_back(m);
+    // Nobody taking them (a run without a window) must not grow without end.
+    const std::size_t most = std::size_t(kOvertones) * Constants::ring_buffer_samples;
+    if (_fits.size() > most + most / 4)
+        _fits.erase(_fits.begin(), _fits.begin() + std::ptrdiff_t(_fits.size() - most));
 }
 
 void RunHistories::on(const run::LinkState& m) {

@@ -49,6 +49,10 @@ public:
     // calibration's records do not carry it.
     std::optional<double> get_TEC_status() const { return _TEC_status; }
 
+    // The fitted sweeps received since the last call, oldest first. Only the newest
+    // kOvertones * Constants::ring_buffer_samples wait for a caller.
+    std::vector<run::SweepFit> take_fits() { return std::exchange(_fits, {}); }
+
     // The instrument has gone and the acquisition child waits for it to come back.
     bool instrument_lost() const { return _instrument_lost; }
     // The instrument's comings and goings since the last call, oldest first (true: back).
@@ -64,7 +68,7 @@ private:
     void on(const run::OvertoneValues& m);
     void on(const run::OvertoneCurves& m);
     void on(const run::LinkState& m);
-    void on(const run::SweepFit&) {} // the Worker hands fits to their own readers
+    void on(const run::SweepFit& m);
 
     // Sweep
     std::optional<std::vector<double>> _sweep_axis;
@@ -81,6 +85,8 @@ private:
     run::CalibrationProgress _calibration_progress;
     std::optional<run::CalibrationOutcome> _calibration_outcome;
     std::optional<double> _TEC_status = 0;
+
+    std::vector<run::SweepFit> _fits;
 
     // The instrument's presence, as the child reports it.
     bool _instrument_lost = false;

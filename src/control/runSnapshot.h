@@ -50,6 +50,8 @@ struct RunSnapshot {
     // A multiscan's histories and latest amplitude sweeps, by overtone index.
     std::array<OvertoneHistory, run::kOvertoneSlots> overtones;
     std::array<SweepCurve, run::kOvertoneSlots> overtone_sweeps;
+    // The fitted sweeps drained on this tick, oldest first (LiveShifts keeps them).
+    std::vector<run::SweepFit> sweep_fits;
     // Temperature history, newest first.
     std::vector<double> temperature_time;
     std::vector<double> temperature;

@@ -5,8 +5,9 @@
 #include "base/constants.h"
 #include "control/liveShifts.h"
 
-// The live shifts of a run: hand-computed Δf_n/n, ΔD_n, Sauerbrey mass, thickness and spread,
-// and which reference they are taken against.
+// The live shifts of a run from its fitted sweeps: hand-computed Δf_n/n, ΔD_n, ΔΓ_n, Sauerbrey
+// mass, thickness and spread, which reference they are taken against, failed fits as gaps and
+// the display's moving mean.
 namespace {
 
 constexpr double kF1 = 4999500; // a 5 MHz crystal's measured fundamental
@@ -25,7 +26,9 @@ struct Histories {
     OvertoneHistory& history(int k) {
         return s.source == SourceType::serial ? s.single : s.overtones[std::size_t(k)];
     }
-    // One result of overtone index k: frequency (Hz) and legacy dissipation (bandwidth / 1e6).
+    // One result of overtone index k: frequency (Hz) and legacy dissipation (bandwidth / 1e6),
+    // in the histories and as the fit of its sweep (the fits pile up: a fit seen before is
+    // not taken again).
     void add(int k, double f, double d = 4e-4) {
         OvertoneHistory& h = history(k);
         clock += 1e6;
@@ -34,6 +37,18 @@ struct Histories {
             if (v->size() > capacity)
                 v->pop_back();
         }
+        s.sweep_fits.push_back(fit(k, f, d * 1e6 / 2));
+    }
+    run::SweepFit fit(int k, double f, double gamma, bool ok = true) const {
+        run::SweepFit fit;
+        fit.overtone = s.source == SourceType::serial ? 0 : 2 * k + 1;
+        fit.stamp = clock;
+        fit.ok = ok;
+        fit.frequency = ok ? f : NAN;
+        fit.gamma = ok ? gamma : NAN;
+        fit.threshold_frequency = f;
+        fit.threshold_width = 2 * gamma;
+        return fit;
     }
     // Every overtone at n times the fundamental plus its own shift.
     void add_all(double shift_over_n = 0, int overtones = 5) {
@@ -160,6 +175,8 @@ TEST(LiveShifts, UserReferenceWinsAndResetsTakeTheNextResult) {
     RunReference user;
     user.frequency[1] = 3 * (kF1 - 2);
     user.legacy_dissipation[1] = 4e-4;
+    user.fit_frequency[1] = 3 * (kF1 - 2);
+    user.fit_gamma[1] = 200;
     run.s.reference = user;
     EXPECT_DOUBLE_EQ(newest_shift(live, run.s, 3), -3) << "the user's reference";
     EXPECT_TRUE(std::isnan(newest_shift(live, run.s, 1))) << "none for the fundamental";
@@ -216,4 +233,91 @@ TEST(LiveShifts, OvertoneIndexOfASingleMeasurementsName) {
                  {"Overtone", std::nullopt}, {"", std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(LiveShifts::single_overtone_index(c.name), c.index) << c.name;
+}
+
+TEST(LiveShifts, FailedFitsAreGapsAndTheMovingMeanIsOnlyDrawn) {
+    Histories run(SourceType::multiscan);
+    LiveShifts live;
+    // The 3rd overtone: Δf_3 of 0, -3, -6, a failed fit, -9, -12 Hz, Γ up 1 Hz a sweep; the
+    // threshold chain's values wander, and nothing here may take them.
+    const double shifts[] = {0, -3, -6, NAN, -9, -12};
+    for (int i = 0; i < 6; ++i) {
+        run.clock += 1e6;
+        run::SweepFit fit =
+            run.fit(1, 15e6 + shifts[i], 200 + (i < 3 ? i : i - 1), !std::isnan(shifts[i]));
+        fit.threshold_frequency = 15e6 - 40.0 * i;
+        fit.threshold_width = 150;
+        run.s.sweep_fits.push_back(fit);
+    }
+    live.observe(run.s);
+
+    const double gap = NAN;
+    const struct {
+        int mean_of;
+        std::vector<double> delta_f_over_n;
+    } cases[] = {
+        {1, {0, -1, -2, gap, -3, -4}},
+        // A failed sweep stays a gap and is left out of its neighbours' means.
+        {3, {0, -0.5, -1, gap, -2.5, -3.5}},
+        {20, {0, -0.5, -1, gap, -1.5, -2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mean_of);
+        const LiveShifts::OvertoneShifts all = live.shifts_from(1, 0, c.mean_of);
+        ASSERT_EQ(all.delta_f_over_n.size(), c.delta_f_over_n.size());
+        for (std::size_t i = 0; i < all.delta_f_over_n.size(); ++i) {
+            if (std::isnan(c.delta_f_over_n[i])) {
+                EXPECT_TRUE(std::isnan(all.delta_f_over_n[i]) && std::isnan(all.delta_d_ppm[i]) &&
+                            std::isnan(all.delta_gamma[i]))
+                    << i;
+                continue;
+            }
+            EXPECT_NEAR(all.delta_f_over_n[i], c.delta_f_over_n[i], 1e-9) << i;
+        }
+        // Drawn piece by piece, the newest points are the same.
+        const LiveShifts::OvertoneShifts tail = live.shifts_from(1, 4, c.mean_of);
+        ASSERT_EQ(tail.time.size(), 2u);
+        EXPECT_DOUBLE_EQ(tail.delta_f_over_n[1], all.delta_f_over_n[5]);
+        EXPECT_EQ(tail.time[1], all.time[5]);
+    }
+    // The kept values are the sweeps' own whatever was drawn; ΔD = Δ(2Γ/f), ΔΓ of Γ itself.
+    const auto series = live.series(run.s);
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_DOUBLE_EQ(series[0].delta_f_over_n.back(), -4);
+    EXPECT_NEAR(series[0].delta_gamma.back(), 4, 1e-9);
+    EXPECT_NEAR(series[0].delta_d_ppm.back(), 2 * 204 / (15e6 - 12) * 1e6 - 2 * 200 / 15e6 * 1e6,
+                1e-9);
+    EXPECT_EQ(live.reference(run.s).frequency[1], 15e6) << "that sweep's threshold values";
+}
+
+TEST(LiveShifts, SetReferenceTakesTheNewestFitAndRedrawsOnlyWhenTheReferenceChanges) {
+    Histories run(SourceType::multiscan);
+    LiveShifts live;
+    run.add(0, kF1);
+    run.add(0, kF1 - 4);
+    run.clock += 1e6;
+    run.s.sweep_fits.push_back(run.fit(0, 0, 0, false));
+    live.observe(run.s);
+    const long before = live.revision();
+    live.observe(run.s);
+    EXPECT_EQ(live.revision(), before) << "nothing new: the drawing goes on";
+
+    RunReference user;
+    live.fill_fitted(user);
+    EXPECT_EQ(user.fit_frequency[0], kF1 - 4) << "the newest successful fit";
+    EXPECT_TRUE(std::isnan(user.fit_frequency[1]));
+    run.s.reference = user;
+    live.observe(run.s);
+    EXPECT_NE(live.revision(), before);
+    run.add(0, kF1 - 5);
+    live.observe(run.s);
+    EXPECT_DOUBLE_EQ(live.shifts_from(0, 0).delta_f_over_n.back(), -1);
+
+    // A long run keeps only the newest sweeps, and says when it dropped the oldest.
+    const long kept_before = live.revision();
+    for (std::size_t i = 0; i < LiveShifts::kKept + LiveShifts::kKept / 4; ++i)
+        run.add(0, kF1 - 5);
+    live.observe(run.s);
+    EXPECT_NE(live.revision(), kept_before);
+    EXPECT_LE(live.shifts_from(0, 0).time.size(), LiveShifts::kKept + LiveShifts::kKept / 4);
 }
