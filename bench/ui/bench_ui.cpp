@@ -27,7 +27,8 @@ constexpr int kHistory = Constants::ring_buffer_samples;
 constexpr int kSweep = Constants::argument_default_samples;
 const double kPeaks[5] = {4999500, 14998500, 24997500, 34996500, 44995500};
 
-// The j-th result of every overtone, as a multiscan cycle delivers them.
+// The j-th result of every overtone, as a multiscan cycle delivers them, with the fit of
+// each overtone's sweep (the Shifts view's values).
 void add_cycle(Worker& worker, int j) {
     const double t0 = 1.7e15;
     Element times(2), dissipation(2);
@@ -39,6 +40,14 @@ void add_cycle(Worker& worker, int j) {
         times[0][i] = dissipation[0][i] = t0 + j * 1.4e6 + i * 2e5;
         times[1][i] = kPeaks[i] + 20 * std::sin(j * 0.01 + i);
         dissipation[1][i] = 4e-4 + 1e-6 * std::cos(j * 0.013 + i);
+        run::SweepFit fit;
+        fit.overtone = 2 * i + 1;
+        fit.stamp = times[0][i];
+        fit.ok = true;
+        fit.frequency = fit.threshold_frequency = times[1][i];
+        fit.gamma = dissipation[1][i] * 1e6 / 2;
+        fit.threshold_width = dissipation[1][i] * 1e6;
+        worker.receive(fit);
     }
     worker._queue_data_F_multi(times);
     worker._queue_data_D_multi(dissipation);
@@ -149,7 +158,7 @@ void BM_UpdateTick_Multiscan(benchmark::State& state) {
 void BM_UpdateTick_MultiscanWithReference(benchmark::State& state) {
     tick(state, true);
 }
-// The Shifts view in place of the plots: Δf_n/n and ΔD_n of five full histories.
+// The Shifts view in place of the plots: Δf_n/n and ΔD_n of five full histories of fits.
 void BM_UpdateTick_MultiscanShifts(benchmark::State& state) {
     tick(state, false, true);
 }

@@ -42,6 +42,24 @@ void LiveCurve::set_points(const QVector<QCPGraphData>& points, bool sorted) {
     _range_points = points.size();
 }
 
+void LiveCurve::append_points(const QVector<QCPGraphData>& points) {
+    if (points.isEmpty())
+        return;
+    const bool cached = data()->size() == _range_points;
+    data()->add(points, true);
+    if (!cached)
+        return; // the library's pass takes the range until set_points
+    for (const QCPGraphData& p : points) {
+        if (std::isnan(p.value))
+            continue;
+        _range = _range_found
+                     ? QCPRange(std::min(_range.lower, p.value), std::max(_range.upper, p.value))
+                     : QCPRange(p.value, p.value);
+        _range_found = true;
+    }
+    _range_points = data()->size();
+}
+
 QCPRange LiveCurve::getValueRange(bool& foundRange, QCP::SignDomain inSignDomain,
                                   const QCPRange& inKeyRange) const {
     // Anything else than the whole range, or points cleared or written around set_points,

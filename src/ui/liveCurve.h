@@ -9,12 +9,16 @@
 // a coverage mask in one image instead. Printing and export keep the library's own drawing.
 //
 // Its value range is taken once when the points are set, so that rescaling the axes every
-// tick needs no pass over the whole history. Write its points through set_points.
+// tick needs no pass over the whole history. Write its points through set_points and
+// append_points.
 class LiveCurve : public QCPGraph {
 public:
     LiveCurve(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
 
     void set_points(const QVector<QCPGraphData>& points, bool sorted);
+    // Points after the last one, in key order: a live tick adds its few without a pass over
+    // the history.
+    void append_points(const QVector<QCPGraphData>& points);
     QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
                            const QCPRange& inKeyRange = QCPRange()) const override;
 

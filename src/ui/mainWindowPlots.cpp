@@ -285,6 +285,7 @@ void MainWindow::reference() {
         shared.stamp = newest(run.single.time);
         shared.frequency[std::size_t(_selected_overtone)] = _reference_value_frequency;
         shared.legacy_dissipation[std::size_t(_selected_overtone)] = _reference_value_dissipation;
+        _shifts->model().fill_fitted(shared);
         _run->set_reference(shared);
         std::cout << " Reference set!     \r" << std::flush;
         break;
@@ -311,6 +312,7 @@ void MainWindow::reference() {
             _reference_value_dissipation_array[k] = shared.legacy_dissipation[k] = D[k];
             shared.stamp = std::max(shared.stamp, newest_number(run.overtones[k].time));
         }
+        _shifts->model().fill_fitted(shared);
         _run->set_reference(shared);
         break;
     }

@@ -172,6 +172,12 @@ PlotSet configure_plots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD) 
     return plots;
 }
 
+// The Shifts view draws the fitted resonance of every sweep, and says so.
+const QString kFrequencyShiftTitle = QStringLiteral("Fitted Resonance: Frequency Shift \u0394f/n");
+const QString kDissipationShiftTitle =
+    QStringLiteral("Fitted Resonance: Dissipation Shift \u0394D");
+const QString kDissipationShiftLabel = QStringLiteral("\u0394D (10\u207b\u2076)");
+
 ShiftPlots configure_shift_plots(QCustomPlot* frequency, QCustomPlot* dissipation) {
     ShiftPlots plots;
     const struct {
@@ -179,10 +185,8 @@ ShiftPlots configure_shift_plots(QCustomPlot* frequency, QCustomPlot* dissipatio
         QString title, label;
         QCPAxisRect** rect;
     } rows[] = {
-        {frequency, QStringLiteral("Real-Time Plot: Frequency Shift \u0394f/n"),
-         QStringLiteral("\u0394f/n (Hz)"), &plots.frequency},
-        {dissipation, QStringLiteral("Real-Time Plot: Dissipation Shift \u0394D"),
-         QStringLiteral("\u0394D (10\u207b\u2076)"), &plots.dissipation},
+        {frequency, kFrequencyShiftTitle, QStringLiteral("\u0394f/n (Hz)"), &plots.frequency},
+        {dissipation, kDissipationShiftTitle, kDissipationShiftLabel, &plots.dissipation},
     };
     for (const auto& row : rows) {
         prepare_area(row.area);
@@ -196,6 +200,8 @@ ShiftPlots configure_shift_plots(QCustomPlot* frequency, QCustomPlot* dissipatio
         fit_vertical_labels(rect, layout->element(0, 0), layout->rowSpacing());
         *row.rect = rect;
     }
+    plots.dissipation_title =
+        qobject_cast<QCPTextElement*>(dissipation->plotLayout()->element(0, 0));
     link_time_axes(frequency, plots.frequency->axis(QCPAxis::atBottom), dissipation,
                    plots.dissipation->axis(QCPAxis::atBottom));
     plots.follow = new ViewFollow(frequency);
@@ -203,4 +209,12 @@ ShiftPlots configure_shift_plots(QCustomPlot* frequency, QCustomPlot* dissipatio
     plots.follow->watch(dissipation);
     plots.follow->group(plots.frequency, plots.dissipation);
     return plots;
+}
+
+void show_gamma_shift(const ShiftPlots& plots, bool gamma) {
+    plots.dissipation_title->setText(
+        gamma ? QStringLiteral("Fitted Resonance: Half-Bandwidth Shift \u0394\u0393")
+              : kDissipationShiftTitle);
+    plots.dissipation->axis(QCPAxis::atLeft)
+        ->setLabel(gamma ? QStringLiteral("\u0394\u0393 (Hz)") : kDissipationShiftLabel);
 }

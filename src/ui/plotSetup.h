@@ -34,12 +34,16 @@ struct PlotSet {
 // time-axis link and the view follow. Called once on empty plot areas.
 PlotSet configure_plots(QCustomPlot* plt, QCustomPlot* pltB, QCustomPlot* pltD);
 
-// The Shifts view's two plots: Δf_n/n (area `frequency`) and ΔD_n (area `dissipation`)
-// against time, titled and labelled like the plots above, each with a legend shown while it
-// has entries; their time axes move together and they hold and follow as one.
+// The Shifts view's two plots of the fitted resonance: Δf_n/n (area `frequency`) and ΔD_n or
+// ΔΓ_n (area `dissipation`) against time, titled and labelled like the plots above, each with
+// a legend shown while it has entries; their time axes move together and they hold and follow
+// as one.
 struct ShiftPlots {
     QCPAxisRect* frequency = nullptr;
     QCPAxisRect* dissipation = nullptr;
+    QCPTextElement* dissipation_title = nullptr;
     ViewFollow* follow = nullptr;
 };
 ShiftPlots configure_shift_plots(QCustomPlot* frequency, QCustomPlot* dissipation);
+// Titles and labels the lower plot for ΔΓ_n (Hz), or for ΔD_n (10^-6) as configured.
+void show_gamma_shift(const ShiftPlots& plots, bool gamma);

@@ -22,11 +22,15 @@ namespace {
 const char* const kShownKey = "shifts/shown";
 const char* const kOvertoneKey = "shifts/overtone";
 const char* const kDensityKey = "shifts/density";
+const char* const kGammaKey = "shifts/gamma";
+const char* const kMeanKey = "shifts/mean";
 
 const char* const kOrganisation = "Velmora";
 
 // The overtone list: 1, 3, 5, 7, 9, then the fit over them.
 const int kOvertoneChoices[] = {1, 3, 5, 7, 9, LiveShifts::kFit};
+// Sweeps per drawn point: 1 draws every sweep as fitted.
+const int kMeanChoices[] = {1, 5, 10, 20, 50};
 
 } // namespace
 
@@ -36,7 +40,8 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     _toggle = new QToolButton(parent);
     _toggle->setObjectName(QStringLiteral("toolButton_Shifts"));
     _toggle->setText(tr("Shifts"));
-    _toggle->setToolTip(tr("\u0394f/n, \u0394D and the Sauerbrey mass in place of the plots"));
+    _toggle->setToolTip(tr("\u0394f/n, \u0394D or \u0394\u0393 of every sweep's fitted resonance "
+                           "and the Sauerbrey mass in place of the plots"));
     _toggle->setCheckable(true);
 
     _overtone = new QComboBox(this);
@@ -48,6 +53,18 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     _density->setRange(0.1, 25.0);
     _density->setDecimals(2);
     _density->setSingleStep(0.1);
+    _quantity = new QComboBox(this);
+    _quantity->setObjectName(QStringLiteral("cBox_Shift_Quantity"));
+    _quantity->addItem(tr("\u0394D (10\u207b\u2076)"), false);
+    _quantity->addItem(tr("\u0394\u0393 (Hz)"), true);
+    _quantity->setToolTip(tr("Below \u0394f/n: the dissipation shift \u0394D = \u0394(2\u0393/f) "
+                             "or the half-bandwidth shift \u0394\u0393"));
+    _mean = new QComboBox(this);
+    _mean->setObjectName(QStringLiteral("cBox_Shift_Mean"));
+    for (int n : kMeanChoices)
+        _mean->addItem(n == 1 ? tr("1 (none)") : QString::number(n), n);
+    _mean->setToolTip(tr("Each point drawn is the mean of the last sweeps; the values kept "
+                         "and saved are every sweep's own"));
     _readout_label = new QLabel(this);
     _readout_label->setObjectName(QStringLiteral("label_Shifts_Readout"));
 
@@ -57,7 +74,19 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     row->addWidget(_overtone);
     row->addWidget(new QLabel(tr("Film density (g/cm\u00b3)"), this));
     row->addWidget(_density);
+    row->addSpacing(12);
+    row->addWidget(new QLabel(tr("Show"), this));
+    row->addWidget(_quantity);
+    row->addSpacing(12);
+    row->addWidget(new QLabel(tr("Mean of"), this));
+    row->addWidget(_mean);
+    row->addWidget(new QLabel(tr("sweeps"), this));
     row->addStretch(1);
+    auto* source = new QLabel(tr("From the fit of every sweep"), this);
+    source->setObjectName(QStringLiteral("label_Shifts_Source"));
+    source->setToolTip(tr("The centre f and the half-bandwidth \u0393 of the resonance fitted to "
+                          "each sweep; sweeps whose fit failed are gaps"));
+    row->addWidget(source);
 
     _pltF = new PlotArea(this);
     _pltF->setObjectName(QStringLiteral("pltShiftF"));
@@ -99,6 +128,10 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     const int overtone = _overtone->findData(saved.value(kOvertoneKey, 3).toInt());
     _overtone->setCurrentIndex(overtone >= 0 ? overtone : 1);
     _density->setValue(saved.value(kDensityKey, 1.0).toDouble());
+    _quantity->setCurrentIndex(saved.value(kGammaKey, false).toBool() ? 1 : 0);
+    const int mean = _mean->findData(saved.value(kMeanKey, 1).toInt());
+    _mean->setCurrentIndex(mean >= 0 ? mean : 0);
+    show_gamma_shift(_plots, _quantity->currentData().toBool());
     _model.set_overtone(_overtone->currentData().toInt());
     _model.set_density(_density->value());
     set_shown(saved.value(kShownKey, false).toBool());
@@ -120,6 +153,13 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
         if (shown())
             draw(_run.snapshot());
     });
+    for (QComboBox* box : {_quantity, _mean})
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+            show_gamma_shift(_plots, _quantity->currentData().toBool());
+            save();
+            if (shown())
+                draw(_run.snapshot());
+        });
     connect(&run, &RunController::updated, this,
             [this](const RunSnapshot& snapshot) { update(snapshot); });
 }
@@ -156,32 +196,8 @@ void ShiftsView::update(const RunSnapshot& snapshot) {
 
 void ShiftsView::draw(const RunSnapshot& snapshot) {
     const ViewFollow::Quiet quiet(*_plots.follow);
-    std::array<bool, 5> present{};
-    for (const LiveShifts::OvertoneShifts& s : _model.series(snapshot)) {
-        const auto k = std::size_t((s.n - 1) / 2);
-        present[k] = true;
-        const int size = int(s.time.size());
-        QVector<QCPGraphData> f(size), d(size);
-        bool sorted = true;
-        for (int i = 0; i < size; ++i) {
-            const auto j = std::size_t(i);
-            f[i] = QCPGraphData(s.time[j], s.delta_f_over_n[j]);
-            d[i] = QCPGraphData(s.time[j], s.delta_d_ppm[j]);
-            sorted = sorted && (j == 0 || s.time[j - 1] <= s.time[j]);
-        }
-        _curves_F[k]->set_points(f, sorted);
-        _curves_D[k]->set_points(d, sorted);
-    }
-    for (std::size_t k = 0; k < present.size(); ++k)
-        for (QCPGraph* curve : {_curves_F[k], _curves_D[k]}) {
-            if (!present[k] && !curve->data()->isEmpty())
-                curve->data()->clear();
-            const bool listed = curve->parentPlot()->legend->hasItemWithPlottable(curve);
-            if (present[k] && !listed)
-                curve->addToLegend();
-            else if (!present[k] && listed)
-                curve->removeFromLegend();
-        }
+    _model.use_reference(snapshot);
+    draw_curves();
     _markers->show(snapshot.markers);
     fit(_plots.frequency);
     fit(_plots.dissipation);
@@ -189,6 +205,46 @@ void ShiftsView::draw(const RunSnapshot& snapshot) {
     _pltD->replot(QCustomPlot::rpQueuedReplot);
     _readout = _model.readout(snapshot);
     show_readout();
+}
+
+void ShiftsView::draw_curves() {
+    const int mean = _mean->currentData().toInt();
+    const bool gamma = _quantity->currentData().toBool();
+    const bool again =
+        _model.revision() != _drawn_revision || mean != _drawn_mean || gamma != _drawn_gamma;
+    _drawn_revision = _model.revision();
+    _drawn_mean = mean;
+    _drawn_gamma = gamma;
+    for (std::size_t k = 0; k < _drawn.size(); ++k) {
+        if (again)
+            _drawn[k] = 0;
+        const LiveShifts::OvertoneShifts s = _model.shifts_from(int(k), _drawn[k], mean);
+        const std::vector<double>& lower = gamma ? s.delta_gamma : s.delta_d_ppm;
+        const int size = int(s.time.size());
+        QVector<QCPGraphData> f(size), d(size);
+        for (int i = 0; i < size; ++i) {
+            const auto j = std::size_t(i);
+            f[i] = QCPGraphData(s.time[j], s.delta_f_over_n[j]);
+            d[i] = QCPGraphData(s.time[j], lower[j]);
+        }
+        // The kept sweeps of an overtone are in time order: a tick only appends.
+        if (again) {
+            _curves_F[k]->set_points(f, true);
+            _curves_D[k]->set_points(d, true);
+        } else {
+            _curves_F[k]->append_points(f);
+            _curves_D[k]->append_points(d);
+        }
+        _drawn[k] += s.time.size();
+        const bool present = _drawn[k] > 0;
+        for (QCPGraph* curve : {_curves_F[k], _curves_D[k]}) {
+            const bool listed = curve->parentPlot()->legend->hasItemWithPlottable(curve);
+            if (present && !listed)
+                curve->addToLegend();
+            else if (!present && listed)
+                curve->removeFromLegend();
+        }
+    }
 }
 
 void ShiftsView::show_readout() {
@@ -223,4 +279,6 @@ void ShiftsView::save() const {
     s.setValue(kShownKey, shown());
     s.setValue(kOvertoneKey, _overtone->currentData().toInt());
     s.setValue(kDensityKey, _density->value());
+    s.setValue(kGammaKey, _quantity->currentData().toBool());
+    s.setValue(kMeanKey, _mean->currentData().toInt());
 }

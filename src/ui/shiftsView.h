@@ -18,11 +18,13 @@ class QToolButton;
 class PlotArea;
 class RunController;
 
-// The Shifts view of the main window: Δf_n/n and ΔD_n per overtone against time, and a
-// readout line with the Sauerbrey mass, film thickness and overtone spread, with the overtone
-// and film density it uses. Its toggle swaps it with the window's plots; what is shown, the
-// overtone and the density are kept between sessions. It follows every tick of the run, and
-// draws only while shown.
+// The Shifts view of the main window: from the fitted resonance of every sweep, Δf_n/n and,
+// by the user's choice, ΔD_n or ΔΓ_n per overtone against time, each point the mean of the
+// last few sweeps the user chose (the kept values are never smoothed), and a readout line with
+// the Sauerbrey mass, film thickness and overtone spread, with the overtone and film density
+// it uses. Its toggle swaps it with the window's plots; what is shown, the choices and the
+// density are kept between sessions. It follows every tick of the run, and draws only while
+// shown, a tick adding only the sweeps that are new.
 class ShiftsView : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +46,10 @@ public:
     PlotArea* frequency_area() const { return _pltF; }
     PlotArea* dissipation_area() const { return _pltD; }
     QComboBox* overtone_box() const { return _overtone; }
+    // The lower plot's quantity (data: true for ΔΓ, false for ΔD) and the display mean (data:
+    // sweeps per point).
+    QComboBox* quantity_box() const { return _quantity; }
+    QComboBox* mean_box() const { return _mean; }
     QDoubleSpinBox* density_box() const { return _density; }
     QLabel* readout_label() const { return _readout_label; }
 
@@ -57,6 +63,9 @@ signals:
 private:
     void update(const RunSnapshot& snapshot);
     void draw(const RunSnapshot& snapshot);
+    // Adds the sweeps not drawn yet to the curves, or draws them all again when the shifts
+    // or the choices changed.
+    void draw_curves();
     void show_readout();
     void fit(QCPAxisRect* rect);
     void save() const;
@@ -68,6 +77,8 @@ private:
     QList<QWidget*> _others;
     QToolButton* _toggle;
     QComboBox* _overtone;
+    QComboBox* _quantity;
+    QComboBox* _mean;
     QDoubleSpinBox* _density;
     QLabel* _readout_label;
     PlotArea* _pltF;
@@ -77,4 +88,10 @@ private:
     // One curve per overtone index in each plot, in the colours of the window's plots.
     std::array<LiveCurve*, 5> _curves_F{};
     std::array<LiveCurve*, 5> _curves_D{};
+    // What the curves hold: the sweeps drawn per overtone index, of which revision of the
+    // shifts, with which choices.
+    std::array<std::size_t, 5> _drawn{};
+    long _drawn_revision = -1;
+    int _drawn_mean = 0;
+    bool _drawn_gamma = false;
 };

@@ -127,6 +127,15 @@ TEST(LiveCurve, DrawsAndRangesAsThePlainCurve) {
     EXPECT_GT(ink_b, 0);
     EXPECT_NEAR(double(ink_b), double(ink_a), 0.05 * double(ink_a));
 
+    // Points appended widen the range as the plain curve's pass finds it.
+    const QVector<QCPGraphData> more{{5000, 7.5}, {5001, NAN}, {5002, -3}};
+    reference->data()->add(more, true);
+    curve->append_points(more);
+    bool found_plain = false, found_live = false;
+    EXPECT_EQ(curve->getValueRange(found_live), reference->getValueRange(found_plain));
+    EXPECT_TRUE(found_live);
+    EXPECT_EQ(curve->dataCount(), reference->dataCount());
+
     // Points changed behind its back are ranged afresh.
     curve->data()->clear();
     bool found = true;

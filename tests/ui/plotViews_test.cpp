@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,7 +188,8 @@ TEST_F(PreparedRun, CalibrationOutcomesOtherThanSuccess) {
     }
 }
 
-// One multiscan cycle: every overtone's time stamp, frequency and dissipation.
+// One multiscan cycle: every overtone's time stamp, frequency and dissipation, and the fit of
+// each sweep measured (the same resonance, Γ half the width).
 void cycle(Worker& worker, int k, const std::vector<double>& F, double D) {
     std::vector<double> t(5), Fs(5, kNaN), Ds(5, kNaN);
     for (std::size_t i = 0; i < 5; ++i) {
@@ -194,6 +197,14 @@ void cycle(Worker& worker, int k, const std::vector<double>& F, double D) {
         if (i < F.size()) {
             Fs[i] = F[i];
             Ds[i] = std::isnan(F[i]) ? kNaN : D;
+            run::SweepFit fit;
+            fit.overtone = int(2 * i + 1);
+            fit.stamp = t[i];
+            fit.ok = std::isfinite(F[i]);
+            fit.frequency = fit.threshold_frequency = F[i];
+            fit.gamma = D * 1e6 / 2;
+            fit.threshold_width = D * 1e6;
+            worker.receive(fit);
         }
     }
     worker._queue_data_F_multi({t, Fs});
@@ -271,6 +282,74 @@ TEST_F(PreparedRun, MultiscanReferenceTakesNumbersOnly) {
         ui.pButton_Reference_Not->click();
         EXPECT_FALSE(run.reference) << "Reset Reference";
     }
+}
+
+// The Shifts view draws every sweep's fitted resonance: Δf/n above, ΔD or ΔΓ below as the
+// user chooses, a failed fit as a gap, and the chosen mean only in what it draws.
+TEST_F(PreparedRun, ShiftsViewDrawsTheFitOfEverySweep) {
+    auto* shifts = window->findChild<ShiftsView*>();
+    shifts->set_shown(true);
+    Worker& worker = begin(SourceType::multiscan);
+    // Cycles after the warm-up: Δf_n/n and Γ of every overtone; NaN: the fundamental's fit
+    // failed.
+    const struct {
+        double fundamental_over_n, others_over_n, gamma;
+    } cycles[] = {{0, 0, 100}, {-2, -2, 110}, {kNaN, -4, 110}, {-6, -6, 110}};
+    int counter = Constants::environment + 1;
+    const auto send = [&](double fundamental, double others, double gamma) {
+        std::vector<double> F = kPeaks;
+        for (std::size_t i = 0; i < F.size(); ++i)
+            F[i] += double(2 * i + 1) * (i == 0 ? fundamental : others);
+        cycle(worker, counter++, F, 2 * gamma / 1e6);
+        tick();
+    };
+    for (const auto& c : cycles)
+        send(c.fundamental_over_n, c.others_over_n, c.gamma);
+
+    const auto values = [](QCustomPlot* area, int k) {
+        std::vector<double> out;
+        for (auto it = area->graph(k)->data()->constBegin();
+             it != area->graph(k)->data()->constEnd(); ++it)
+            out.push_back(it->value);
+        return out;
+    };
+    const auto newest = [&](QCustomPlot* area, int k) { return values(area, k).back(); };
+    QCustomPlot* upper = shifts->frequency_area();
+    QCustomPlot* lower = shifts->dissipation_area();
+    EXPECT_EQ(upper->legend->itemCount(), 5);
+    const std::vector<double> fundamental = values(upper, 0);
+    ASSERT_EQ(fundamental.size(), 4u);
+    EXPECT_TRUE(std::isnan(fundamental[2])) << "a gap, not a zero";
+    EXPECT_DOUBLE_EQ(fundamental[3], -6);
+    EXPECT_NEAR(newest(upper, 4), -6, 1e-6);
+    EXPECT_EQ(str(upper->yAxis->label()), "\u0394f/n (Hz)");
+    EXPECT_EQ(str(lower->yAxis->label()), "\u0394D (10\u207b\u2076)");
+    EXPECT_NEAR(newest(lower, 1), (220 / (kPeaks[1] - 18) - 200 / kPeaks[1]) * 1e6, 1e-9);
+
+    // The three quantities: ΔΓ in place of ΔD.
+    QComboBox* quantity = shifts->quantity_box();
+    ASSERT_EQ(quantity->count(), 2);
+    quantity->setCurrentIndex(quantity->findData(true));
+    EXPECT_EQ(str(lower->yAxis->label()), "\u0394\u0393 (Hz)");
+    EXPECT_NEAR(newest(lower, 1), 10, 1e-6);
+    EXPECT_TRUE(std::isnan(values(lower, 0)[2]));
+
+    // The mean of the last five sweeps: the failed one left out, then a new sweep appended.
+    shifts->mean_box()->setCurrentIndex(shifts->mean_box()->findData(5));
+    EXPECT_NEAR(newest(upper, 0), -8.0 / 3, 1e-6);
+    EXPECT_NEAR(newest(upper, 1), -3, 1e-6);
+    send(-8, -8, 110);
+    EXPECT_EQ(values(upper, 0).size(), 5u);
+    EXPECT_NEAR(newest(upper, 0), -4, 1e-6);
+    const RunSnapshot& run = window->findChild<RunController*>()->snapshot();
+    EXPECT_DOUBLE_EQ(shifts->model().series(run)[0].delta_f_over_n.back(), -8)
+        << "the kept values are the sweeps' own";
+    EXPECT_TRUE(window->findChild<QLabel*>("label_Shifts_Source")->text().contains("fit"));
+
+    // The choices are kept between sessions: back to the defaults for the other tests.
+    quantity->setCurrentIndex(0);
+    shifts->mean_box()->setCurrentIndex(0);
+    shifts->set_shown(false);
 }
 
 // Followed, the frequency and dissipation plots leave room around their curves: the lowest
