@@ -114,6 +114,22 @@ QString frequency_axis(view_series::FrequencyQuantity q) {
     return QStringLiteral("Frequency shift (Hz)");
 }
 
+QString fitted_axis(fitted_series::Quantity q) {
+    switch (q) {
+    case fitted_series::Quantity::dissipation_shift:
+        return QStringLiteral("ΔD_n, fit (10⁻⁶)");
+    case fitted_series::Quantity::half_bandwidth_shift:
+        return QStringLiteral("ΔΓ_n, fit (Hz)");
+    case fitted_series::Quantity::shift_over_n:
+        break;
+    }
+    return QStringLiteral("Δf_n/n, fit (Hz)");
+}
+
+QColor overtone_colour(int n) {
+    return QColor(QString::fromStdString(Constants::plot_color_multi[std::size_t((n - 1) / 2)]));
+}
+
 QString dissipation_axis(view_series::DissipationQuantity q) {
     switch (q) {
     case view_series::DissipationQuantity::true_shift:
@@ -192,6 +208,10 @@ DataViewWindow::DataViewWindow() : QMainWindow(nullptr) {
     connect(bands, &IntervalBands::intervals_changed, this, [this] {
         results->refresh(bands->interval(IntervalBands::kInitial),
                          bands->interval(IntervalBands::kFinal));
+        // The fitted curves are drawn against the initial interval.
+        const ViewChoices* choices = ui.view_choices;
+        if (_loaded && _sweeps && (choices->fitted_frequency() || choices->fitted_dissipation()))
+            draw(false);
     });
     filename_csv.clear();
     ui.textEdit->clear();
@@ -241,6 +261,9 @@ bool DataViewWindow::get_data() {
         report_failure(tr("No data file chosen yet: press \"GET .CSV DATA FILE\" first."));
         return false;
     }
+    if (sweeps_table::is_sweeps_file(filename_csv.toStdString()))
+        filename_csv =
+            QString::fromStdString(sweeps_table::csv_path_of(filename_csv.toStdString()));
     auto table = measurement_table::load(filename_csv.toStdString());
     if (!table) {
         report_failure(QString::fromStdString(table.error()));
@@ -250,10 +273,50 @@ bool DataViewWindow::get_data() {
     _notes = run_metadata::read_notes(filename_csv.toStdString());
     _loaded_size = QFileInfo(filename_csv).size();
     take_columns();
+    load_sweeps();
     ui.view_choices->set_present(present_overtones(*_table));
     _loaded = true;
     _last_error.clear();
     return true;
+}
+
+void DataViewWindow::load_sweeps() {
+    _sweeps.reset();
+    _sweeps_size = 0;
+    const std::string path = sweeps_table::path_beside(filename_csv.toStdString());
+    const QFileInfo file(QString::fromStdString(path));
+    if (file.exists()) {
+        auto table = sweeps_table::load(path);
+        if (table) {
+            _sweeps = std::make_shared<const sweeps_table::Table>(std::move(table.value()));
+            _sweeps_size = file.size();
+        } else {
+            console("The fitted sweeps are left out: " + table.error());
+        }
+    }
+    ui.view_choices->set_fit_available(bool(_sweeps));
+}
+
+std::vector<PanelPlot::Curve>
+DataViewWindow::fitted_curves(fitted_series::Quantity what,
+                              const std::array<const char*, 5>& labels,
+                              const std::vector<double>& x) const {
+    const shift_report::Interval initial = bands->interval(IntervalBands::kInitial);
+    const bool clock = ui.view_choices->clock_time();
+    std::vector<PanelPlot::Curve> curves;
+    for (const sweeps_table::OvertoneSeries& o : _sweeps->overtones) {
+        auto s = std::make_shared<fitted_series::Series>(
+            fitted_series::of(o, what, initial.start, initial.end));
+        // On a clock axis a sweep sits where its relative time falls among the rows.
+        if (clock)
+            for (double& t : s->time_s)
+                t = x_of(t, _table->time_s, x);
+        const ShiftColumn y(&s->values, s->reference, s->scale);
+        curves.push_back({QString::fromLatin1(labels[std::size_t((o.n - 1) / 2)]),
+                          overtone_colour(o.n), o.n, y, s,
+                          std::shared_ptr<const std::vector<double>>(s, &s->time_s)});
+    }
+    return curves;
 }
 
 void DataViewWindow::take_columns() {
@@ -289,6 +352,14 @@ void DataViewWindow::draw(bool home) {
         dissipation.push_back(
             curve(kDissipationLabels[i], view_series::dissipation(o, choices->dissipation())));
     }
+    const std::optional<fitted_series::Quantity> fitted_f =
+        _sweeps ? choices->fitted_frequency() : std::nullopt;
+    const std::optional<fitted_series::Quantity> fitted_d =
+        _sweeps ? choices->fitted_dissipation() : std::nullopt;
+    if (fitted_f)
+        frequency = fitted_curves(*fitted_f, kFrequencyLabels, *x);
+    if (fitted_d)
+        dissipation = fitted_curves(*fitted_d, kDissipationLabels, *x);
     std::vector<PanelPlot::Curve> temperature = {
         {QStringLiteral("Temperature"), QColor(QStringLiteral("#B45F04")), 0,
          ShiftColumn(&_table->temperature), owner(_table)}};
@@ -299,10 +370,14 @@ void DataViewWindow::draw(bool home) {
         std::vector<PanelPlot::Curve>* curves;
         QString y_label, title;
     } panels[] = {
-        {ui.PlotCanvasWidget, toolbar_F, &frequency, frequency_axis(choices->frequency()),
-         QStringLiteral("Frequency Data")},
-        {ui.PlotCanvasWidget_D, toolbar_D, &dissipation, dissipation_axis(choices->dissipation()),
-         QStringLiteral("Dissipation Data")},
+        {ui.PlotCanvasWidget, toolbar_F, &frequency,
+         fitted_f ? fitted_axis(*fitted_f) : frequency_axis(choices->frequency()),
+         fitted_f ? QStringLiteral("Frequency Data: Fit of Every Sweep")
+                  : QStringLiteral("Frequency Data")},
+        {ui.PlotCanvasWidget_D, toolbar_D, &dissipation,
+         fitted_d ? fitted_axis(*fitted_d) : dissipation_axis(choices->dissipation()),
+         fitted_d ? QStringLiteral("Dissipation Data: Fit of Every Sweep")
+                  : QStringLiteral("Dissipation Data")},
         {ui.PlotCanvasWidget_T, toolbar_T, &temperature, QStringLiteral("Temperature (°C)"),
          QStringLiteral("Temperature")},
     };
@@ -358,6 +433,10 @@ void DataViewWindow::follow_now() {
     if (appended) {
         _loaded_size = size;
         take_columns();
+        const QFileInfo sweeps(
+            QString::fromStdString(sweeps_table::path_beside(filename_csv.toStdString())));
+        if (sweeps.exists() != bool(_sweeps) || sweeps.size() != _sweeps_size)
+            load_sweeps();
     } else {
         get_data(); // on failure the table is as it was
     }

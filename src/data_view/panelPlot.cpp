@@ -50,7 +50,7 @@ void PanelPlot::set_curves(std::shared_ptr<const std::vector<double>> x,
                   _curves.end());
     _series.reserve(_curves.size());
     for (const Curve& curve : _curves) {
-        _series.emplace_back(_x.get(), curve.y.source());
+        _series.emplace_back(curve.x ? curve.x.get() : _x.get(), curve.y.source());
         QCPGraph* graph = canvas->addGraph(_target->axes->axis(QCPAxis::atBottom),
                                            _target->axes->axis(QCPAxis::atLeft));
         QPen pen(curve.colour);
@@ -78,6 +78,7 @@ void PanelPlot::release() {
     for (Curve& curve : _curves) {
         curve.y = ShiftColumn();
         curve.owner.reset();
+        curve.x.reset();
     }
     _x.reset();
 }

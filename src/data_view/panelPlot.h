@@ -27,6 +27,8 @@ public:
         int overtone = 0;                  // 0: not an overtone's curve
         ShiftColumn y;                     // one value per x
         std::shared_ptr<const void> owner; // keeps what `y` reads alive
+        // The curve's own x (a fitted sweep's times), rising; none: the panel's shared x.
+        std::shared_ptr<const std::vector<double>> x;
     };
 
     explicit PanelPlot(PlotCanvasWidget* target);

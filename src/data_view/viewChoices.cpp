@@ -6,12 +6,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
+#include <QStandardItemModel>
 
 #include "base/constants.h"
 
 namespace {
 
 const char* const kGroup = "data_view/";
+
+// The panels' fitted choices follow their stored ones in the lists; each falls back to the
+// stored choice of the same quantity.
+constexpr int kFittedShiftOverN = 3;
+constexpr int kFittedD = 3, kFittedGamma = 4;
 
 QSettings settings() {
     return QSettings(QStringLiteral("Velmora"), QString::fromStdString(Constants::app_title));
@@ -41,12 +47,14 @@ ViewChoices::ViewChoices(QWidget* parent) : QWidget(parent) {
     grid->addWidget(new QLabel(tr("Overtones:"), this), 0, 0);
     grid->addLayout(overtones, 0, 1);
     frequency_box = choice_box(this, "frequency_box",
-                               {tr("Δf_n (Hz)"), tr("Δf_n/n (Hz)"), tr("Sauerbrey mass (ng/cm²)")});
+                               {tr("Δf_n (Hz)"), tr("Δf_n/n (Hz)"), tr("Sauerbrey mass (ng/cm²)"),
+                                tr("Δf_n/n, fit of every sweep (Hz)")});
     grid->addWidget(new QLabel(tr("Frequency panel:"), this), 1, 0);
     grid->addWidget(frequency_box, 1, 1);
     dissipation_box =
         choice_box(this, "dissipation_box",
-                   {tr("Dissipation shift (stored)"), tr("ΔD_n (10⁻⁶)"), tr("ΔΓ_n (Hz)")});
+                   {tr("Dissipation shift (stored)"), tr("ΔD_n (10⁻⁶)"), tr("ΔΓ_n (Hz)"),
+                    tr("ΔD_n, fit of every sweep (10⁻⁶)"), tr("ΔΓ_n, fit of every sweep (Hz)")});
     grid->addWidget(new QLabel(tr("Dissipation panel:"), this), 2, 0);
     grid->addWidget(dissipation_box, 2, 1);
     time_box = choice_box(this, "time_box", {tr("Relative time (s)"), tr("Clock time")});
@@ -118,12 +126,50 @@ void ViewChoices::toggle(int n) {
         overtone_boxes[i]->toggle();
 }
 
+void ViewChoices::set_fit_available(bool available) {
+    const struct {
+        QComboBox* box;
+        int item;
+    } fitted[] = {{frequency_box, kFittedShiftOverN},
+                  {dissipation_box, kFittedD},
+                  {dissipation_box, kFittedGamma}};
+    for (const auto& f : fitted)
+        if (auto* model = qobject_cast<QStandardItemModel*>(f.box->model()))
+            model->item(f.item)->setEnabled(available);
+}
+
 view_series::FrequencyQuantity ViewChoices::frequency() const {
-    return view_series::FrequencyQuantity(frequency_box->currentIndex());
+    const int i = frequency_box->currentIndex();
+    return i == kFittedShiftOverN ? view_series::FrequencyQuantity::shift_over_n
+                                  : view_series::FrequencyQuantity(i);
 }
 
 view_series::DissipationQuantity ViewChoices::dissipation() const {
-    return view_series::DissipationQuantity(dissipation_box->currentIndex());
+    switch (dissipation_box->currentIndex()) {
+    case kFittedD:
+        return view_series::DissipationQuantity::true_shift;
+    case kFittedGamma:
+        return view_series::DissipationQuantity::half_bandwidth_shift;
+    default:
+        return view_series::DissipationQuantity(dissipation_box->currentIndex());
+    }
+}
+
+std::optional<fitted_series::Quantity> ViewChoices::fitted_frequency() const {
+    if (frequency_box->currentIndex() == kFittedShiftOverN)
+        return fitted_series::Quantity::shift_over_n;
+    return std::nullopt;
+}
+
+std::optional<fitted_series::Quantity> ViewChoices::fitted_dissipation() const {
+    switch (dissipation_box->currentIndex()) {
+    case kFittedD:
+        return fitted_series::Quantity::dissipation_shift;
+    case kFittedGamma:
+        return fitted_series::Quantity::half_bandwidth_shift;
+    default:
+        return std::nullopt;
+    }
 }
 
 bool ViewChoices::clock_time() const {

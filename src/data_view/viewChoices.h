@@ -3,8 +3,10 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <vector>
 
+#include "data_stats/fittedSeries.h"
 #include "data_stats/viewSeries.h"
 
 class QCheckBox;
@@ -22,8 +24,14 @@ public:
     void set_present(const std::vector<int>& overtones);
     bool shows(int n) const;
     void toggle(int n);
+    // The fitted choices are offered while a loaded file has its per-sweep results beside it;
+    // without them a fitted choice falls back to the same quantity from the stored columns.
+    void set_fit_available(bool available);
     view_series::FrequencyQuantity frequency() const;
     view_series::DissipationQuantity dissipation() const;
+    // The fitted quantity chosen for a panel, none for a stored column's.
+    std::optional<fitted_series::Quantity> fitted_frequency() const;
+    std::optional<fitted_series::Quantity> fitted_dissipation() const;
     bool clock_time() const;
 
     // By overtone index (n = 2 i + 1).

@@ -1,21 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include "base/constants.h"
 #include "dataView/csvFixtures.h"
 #include "dataView/handCsv.h"
 #include "dataView/sweepFixtures.h"
+#include "data_stats/sweepsTable.h"
 #include "data_view/dataViewWindow.h"
 #include "data_view/navigationToolbar.h"
 #include "sweep_data/plotSweepSpline.h"
@@ -222,6 +226,69 @@ void write_notes(const std::string& csv, const QByteArray& json) {
     QFile file(QString::fromStdString(csv.substr(0, csv.size() - 4) + ".json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(json);
+}
+
+// With the per-sweep results beside the CSV, the panels offer every sweep's fitted Δf_n/n, ΔD_n
+// and ΔΓ_n against the initial interval; without them the fitted choices are not offered.
+TEST_F(ViewerTest, FittedPanelsFromThePerSweepResultsBeside) {
+    const std::string file = hand_csv::short_10MHz();
+    DataViewWindow viewer;
+    viewer.show();
+    viewer.filename_csv = QString::fromStdString(file);
+    viewer.update_graph();
+    ViewChoices* choices = viewer.ui.view_choices;
+    const auto offered = [](QComboBox* box, int item) {
+        return qobject_cast<QStandardItemModel*>(box->model())->item(item)->isEnabled();
+    };
+    EXPECT_FALSE(viewer.sweeps());
+    EXPECT_FALSE(offered(choices->frequency_box, 3));
+    EXPECT_FALSE(offered(choices->dissipation_box, 4));
+
+    // The fundamental's third sweep failed; the 5th has two sweeps.
+    const auto row = [](double t, int n, double f, double gamma, double d, bool ok) {
+        const std::string fit =
+            ok ? std::to_string(f) + ",0.1," + std::to_string(gamma) + ",0.1," + std::to_string(d)
+               : "nan,nan,nan,nan,nan";
+        return std::to_string(t) + ",2026-12-15T10:00:00.000+00:00," + std::to_string(n) + "," +
+               fit + ",25," + (ok ? "1" : "0") + ",0.01,1e7,10\n";
+    };
+    std::ofstream(sweeps_table::path_beside(file))
+        << sweeps_table::header() << "\n"
+        << row(0, 1, 10e6, 50, 10, true) << row(0, 5, 50e6, 100, 4, true)
+        << row(0.5, 1, 10e6 - 2, 52, 10.4, true) << row(1.0, 1, 0, 0, 0, false)
+        << row(1.25, 1, 10e6 - 8, 56, 11.2, true) << row(1.25, 5, 50e6 - 25, 110, 4.4, true);
+    viewer.ui.time_initial->setValue(0);
+    viewer.ui.time_initial_stop->setValue(0.6);
+    viewer.update_graph();
+    ASSERT_TRUE(viewer.sweeps());
+    EXPECT_TRUE(offered(choices->frequency_box, 3));
+
+    PlotCanvasWidget* F = viewer.ui.PlotCanvasWidget;
+    PlotCanvasWidget* D = viewer.ui.PlotCanvasWidget_D;
+    choices->frequency_box->setCurrentIndex(3);
+    EXPECT_EQ(F->axes->axis(QCPAxis::atLeft)->label(), "Δf_n/n, fit (Hz)");
+    ASSERT_EQ(F->canvas->graph(0)->dataCount(), 4);
+    // Against the mean of the initial interval's sweeps, 10 MHz - 1 Hz.
+    EXPECT_NEAR(drawn(F, 0, 0), 1, 1e-6);
+    EXPECT_TRUE(std::isnan(drawn(F, 0, 2))) << "a failed fit is a gap";
+    EXPECT_NEAR(drawn(F, 0, 3), -7, 1e-6);
+    EXPECT_NEAR(drawn(F, 1, 1), -5, 1e-6) << "the 5th, divided by n";
+    const struct {
+        int item;
+        const char* label;
+        double fundamental, fifth;
+    } dissipation[] = {{3, "ΔD_n, fit (10⁻⁶)", 1.0, 0.4}, {4, "ΔΓ_n, fit (Hz)", 5, 10}};
+    for (const auto& c : dissipation) {
+        SCOPED_TRACE(c.label);
+        choices->dissipation_box->setCurrentIndex(c.item);
+        EXPECT_EQ(D->axes->axis(QCPAxis::atLeft)->label(), c.label);
+        EXPECT_NEAR(drawn(D, 0, 3), c.fundamental, 1e-6);
+        EXPECT_NEAR(drawn(D, 1, 1), c.fifth, 1e-6);
+    }
+    // Another initial interval is another reference.
+    viewer.ui.time_initial->setValue(1.2);
+    viewer.ui.time_initial_stop->setValue(1.3);
+    EXPECT_NEAR(drawn(F, 0, 0), 8, 1e-6);
 }
 
 // A curve and a legend entry for each overtone the file has, on both overtone panels, and
