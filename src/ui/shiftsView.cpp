@@ -82,11 +82,10 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     row->addWidget(_mean);
     row->addWidget(new QLabel(tr("sweeps"), this));
     row->addStretch(1);
-    auto* source = new QLabel(tr("From the fit of every sweep"), this);
+    auto* source = new QLabel(tr("Fit of every sweep:"), this);
     source->setObjectName(QStringLiteral("label_Shifts_Source"));
     source->setToolTip(tr("The centre f and the half-bandwidth \u0393 of the resonance fitted to "
                           "each sweep; sweeps whose fit failed are gaps"));
-    row->addWidget(source);
 
     _pltF = new PlotArea(this);
     _pltF->setObjectName(QStringLiteral("pltShiftF"));
@@ -98,7 +97,13 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     // The readout has a line of its own: beside the controls it would be cut off in a
     // laptop-sized window.
     column->addLayout(row);
-    column->addWidget(_readout_label);
+    // Where the values come from opens the readout line, where the controls leave it room.
+    auto* readout = new QHBoxLayout;
+    readout->setSpacing(12);
+    readout->addWidget(source);
+    readout->addWidget(_readout_label);
+    readout->addStretch(1);
+    column->addLayout(readout);
     for (PlotArea* area : {_pltF, _pltD}) {
         area->setFrameShape(QFrame::Box);
         area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -344,12 +345,18 @@ TEST_F(PreparedRun, ShiftsViewDrawsTheFitOfEverySweep) {
     const RunSnapshot& run = window->findChild<RunController*>()->snapshot();
     EXPECT_DOUBLE_EQ(shifts->model().series(run)[0].delta_f_over_n.back(), -8)
         << "the kept values are the sweeps' own";
-    EXPECT_TRUE(window->findChild<QLabel*>("label_Shifts_Source")->text().contains("fit"));
+    EXPECT_TRUE(window->findChild<QLabel*>("label_Shifts_Source")
+                    ->text()
+                    .contains("fit", Qt::CaseInsensitive));
+    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        QTest::qWait(500); // the queued replots done
+        window->grab().save(QString(folder) + "/screenshot-shifts-fit.png");
+    }
 
     // The choices are kept between sessions: back to the defaults for the other tests.
+    shifts->set_shown(false);
     quantity->setCurrentIndex(0);
     shifts->mean_box()->setCurrentIndex(0);
-    shifts->set_shown(false);
 }
 
 // Followed, the frequency and dissipation plots leave room around their curves: the lowest
