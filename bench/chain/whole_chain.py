@@ -55,6 +55,8 @@ step_unix = min(float(r["unix_time"]) for r in truth if float(r["time_s"]) >= st
 step_rel = step_unix - offset
 times = [float(r["time_s"]) for r in sweeps if math.isfinite(float(r["time_s"]))]
 initial = (max(min(times), 0.0) + 5.0, step_rel - 3.0)
+if initial[1] - initial[0] < 5.0:
+    sys.exit(f"{scenario}: the run has too little time before the step")
 final = (step_rel + 15.0, max(times))
 
 
@@ -97,3 +99,4 @@ for n in sorted(fit):
           f"{dg:.1f} ({100 * dg / tdg if tdg else float('nan'):.1f} %) | "
           f"{thr.get('delta_width_hz', float('nan')) / 2:.1f} | {'yes' if met else 'NO'} |")
 print(f"\n{scenario}: {'met' if all_met else 'NOT met'}")
+sys.exit(0 if all_met else 1)

@@ -5,6 +5,7 @@
 # from the threshold chain's columns. whole_chain.py sets the intervals from the simulator's
 # truth log and prints the shifts beside the truth.
 #   bench/chain/whole_chain.sh [WORKDIR] [SCENARIO...]   (scenarios: damping liquid mass asym)
+# Exits 1 when a scenario misses its limits.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${VELMORA_BUILD_DIR:-$root/build}/bin
@@ -12,8 +13,10 @@ work=${1:-/tmp/velmora-whole-chain}
 shift || true
 scenarios=("$@")
 [ ${#scenarios[@]} -eq 0 ] && scenarios=(damping liquid mass asym)
-step_at=250     # scenario seconds; one second per sweep
-sweeps=520      # sweeps to measure: about 45 cycles of five overtones before the step, 50 after
+# The step's scenario second (one second per sweep) and the measurement sweeps to answer:
+# by default about 45 cycles of five overtones before the step and 50 after it.
+step_at=${WHOLE_CHAIN_STEP_AT:-250}
+sweeps=${WHOLE_CHAIN_SWEEPS:-520}
 
 options_of() {
     case "$1" in
@@ -25,6 +28,12 @@ options_of() {
     esac
 }
 
+sim=""
+acquire=""
+stop_all() { kill $acquire $sim 2>/dev/null || true; }
+trap stop_all EXIT
+
+failed=0
 for scenario in "${scenarios[@]}"; do
     dir="$work/$scenario"
     rm -rf "$dir"
@@ -40,11 +49,16 @@ for scenario in "${scenarios[@]}"; do
     "$bin/velmora-cli" acquire --source calibration --port "$link" --speed @5MHz_QCM > /dev/null
     "$bin/velmora-cli" acquire --source multiscan --port "$link" --speed x < /dev/null > acquire.log &
     acquire=$!
-    # Stop once the simulator has answered enough sweeps.
-    while [ "$(($(wc -l < truth.csv) - 1))" -lt $((sweeps + 10)) ]; do sleep 1; done
+    # Stop once the simulator has answered enough sweeps; a run that ends by itself failed.
+    while [ "$(($(wc -l < truth.csv) - 1))" -lt "$sweeps" ]; do
+        kill -0 $acquire 2>/dev/null || { echo "$scenario: the acquisition ended early" >&2; exit 1; }
+        sleep 1
+    done
     kill -INT $acquire
     wait $acquire || true
     kill $sim 2>/dev/null || true
     wait $sim 2>/dev/null || true
-    python3 "$root/bench/chain/whole_chain.py" "$bin/velmora-cli" "$dir" "$scenario" "$step_at"
+    python3 "$root/bench/chain/whole_chain.py" "$bin/velmora-cli" "$dir" "$scenario" "$step_at" ||
+        failed=1
 done
+exit $failed
