@@ -22,6 +22,31 @@ std::string json_number(double v) {
     return std::isfinite(v) ? number_text::shortest(v) : "null";
 }
 
+// One printed result: its name and its value as JSON has it, a text quoted there.
+struct Field {
+    const char* name;
+    std::string value;
+    bool text = false;
+};
+
+// The fitted resonance beside the threshold values: D and its uncertainty in 10^-6, and the
+// reason of a failed fit (null when it converged).
+std::vector<Field> fit_fields(const analysis::ResonanceFit& fit) {
+    const double ppm = 1e6;
+    return {
+        {"fit_ok", fit.ok ? "true" : "false"},
+        {"fit_frequency", json_number(fit.frequency)},
+        {"fit_frequency_sd", json_number(fit.frequency_sd)},
+        {"fit_gamma", json_number(fit.gamma)},
+        {"fit_gamma_sd", json_number(fit.gamma_sd)},
+        {"fit_d_ppm", json_number(fit.dissipation() * ppm)},
+        {"fit_d_ppm_sd", json_number(2.0 * fit.gamma_sd / fit.frequency * ppm)},
+        {"fit_chi2_dof", json_number(fit.chi2_dof)},
+        fit.ok ? Field{"fit_failure", "null"}
+               : Field{"fit_failure", analysis::failure_text(fit.failure), true},
+    };
+}
+
 int analyze(const QStringList& args) {
     QString sweep_path, calibration_path;
     bool json = false;
@@ -61,12 +86,13 @@ int analyze(const QStringList& args) {
         const auto coeffs =
             analysis::baseline_coeffs(calibration->frequency, calibration->magnitude);
         const int spline_points = int(std::trunc(grid.back() - grid.front())) + 1;
+        analysis::Settings settings;
+        settings.peak_method = peak_method.value_or(analysis::PeakMethod::grid);
         const auto result = analysis::analyse_sweep(
             coeffs, grid, int(grid.size()), magnitude, Constants::SG_WINDOW_SIZE, spline_points,
-            Constants::SPLINE_FACTOR, 0, Constants::THRESHOLD_DB,
-            peak_method.value_or(analysis::PeakMethod::grid));
+            Constants::SPLINE_FACTOR, 0, Constants::THRESHOLD_DB, settings);
         const auto& p = result.parameters;
-        const std::pair<const char*, std::string> fields[] = {
+        std::vector<Field> fields = {
             {"resonance_frequency", json_number(p.resonance_frequency)},
             {"bandwidth", json_number(p.bandwidth)},
             {"dissipation", json_number(result.dissipation_sample)},
@@ -78,15 +104,21 @@ int analyze(const QStringList& args) {
             {"right_flag", p.right_flag ? "true" : "false"},
             {"knots", std::to_string(result.knots.size())},
         };
+        for (auto& field : fit_fields(result.fit))
+            fields.push_back(std::move(field));
         if (json) {
             std::cout << "{";
-            for (std::size_t i = 0; i < std::size(fields); ++i)
-                std::cout << (i ? ", " : "") << "\"" << fields[i].first
-                          << "\": " << fields[i].second;
+            // The failure texts hold nothing JSON would escape.
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                const Field& f = fields[i];
+                const char* quote = f.text ? "\"" : "";
+                std::cout << (i ? ", " : "") << "\"" << f.name << "\": " << quote << f.value
+                          << quote;
+            }
             std::cout << "}" << std::endl;
         } else {
-            for (const auto& [name, value] : fields)
-                std::cout << name << ": " << value << "\n";
+            for (const Field& f : fields)
+                std::cout << f.name << ": " << f.value << "\n";
         }
     } catch (const std::exception& e) {
         return fail(kAnalyze, std::string("the analysis failed: ") + e.what(), 1);

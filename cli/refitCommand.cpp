@@ -18,6 +18,7 @@
 #include "peakOption.h"
 #include "refitRun.h"
 #include "run_files/runMetadata.h"
+#include "run_files/sweepsFile.h"
 
 namespace cli {
 
@@ -66,12 +67,14 @@ std::optional<double> number(const QString& text) {
 
 // The run's metadata file, as a live run's, for the rows the refit wrote.
 run_metadata::Record metadata(const RefitRun& refit, const std::string& data_file,
-                              const std::string& archive_file, const std::string& stop_time) {
+                              const std::string& archive_file, const std::string& sweeps_file,
+                              const std::string& stop_time) {
     const archive::RunSettings& s = refit.settings();
     run_metadata::Record r;
     r.run = s.run;
     r.data_file = data_file;
     r.archive_file = archive_file;
+    r.sweeps_file = sweeps_file;
     r.threshold_db = s.threshold_db;
     r.start_time = s.start_time;
     r.stop_time = stop_time;
@@ -165,6 +168,14 @@ int refit(const QStringList& args) {
     QFile::remove(out);
     if (refit.worker().rows().rows_written() > 0 && !QFile::rename(made, out))
         return fail(kRefit, "cannot move the rows to " + out.toStdString());
+    // The per-sweep results go beside the rows under the rows' name.
+    const QString sweeps = QString::fromStdString(sweeps_file::path_beside(out.toStdString()));
+    const QString made_sweeps =
+        QString::fromStdString(sweeps_file::path_beside(made.toStdString()));
+    QFile::remove(sweeps);
+    const bool fitted = QFile::exists(made_sweeps);
+    if (fitted && !QFile::rename(made_sweeps, sweeps))
+        return fail(kRefit, "cannot move the per-sweep results to " + sweeps.toStdString());
     // The run's stop as far as the archive knows it: its last sweep.
     std::string stop_time;
     if (const auto last = refit.last_sweep_unix_time()) {
@@ -174,8 +185,10 @@ int refit(const QStringList& args) {
     }
     const std::string metadata_path = run_metadata::path_for(out.toStdString());
     if (const Status written = run_metadata::write(
-            metadata_path, metadata(refit, out_file.fileName().toStdString(),
-                                    archive_file.fileName().toStdString(), stop_time));
+            metadata_path,
+            metadata(refit, out_file.fileName().toStdString(),
+                     archive_file.fileName().toStdString(),
+                     fitted ? QFileInfo(sweeps).fileName().toStdString() : "", stop_time));
         !written)
         return fail(kRefit, written.error());
 
@@ -183,6 +196,12 @@ int refit(const QStringList& args) {
                 "rows written to %s\n",
                 refit.sweeps(), progress.seconds(), progress.rate(refit.sweeps()), settings.jobs,
                 refit.worker().rows().rows_written(), out.toStdString().c_str());
+    if (fitted) {
+        const SweepFitRows& fits = refit.worker().sweep_fits();
+        std::printf("velmora-cli refit: %ld sweeps fitted, %ld fits failed; per-sweep results in "
+                    "%s\n",
+                    fits.fitted(), fits.failed(), sweeps.toStdString().c_str());
+    }
     return reader.damage() ? 1 : 0;
 }
 

@@ -90,10 +90,15 @@ RefitRun::RefitRun(const archive::RunSettings& run, const RefitSettings& setting
     _worker->set_overtone_name(_run.run.overtone_name());
     _worker->set_crystal_overtones(std::size_t(_run.run.crystal_overtones()));
     const auto stamps = [this] { return _now; };
-    if (multiscan)
+    if (multiscan) {
         _replay->multiscan.emplace(_replay->results, stamps);
-    else
+        _replay->multiscan->set_settings(_run.run.analysis);
+    } else {
         _replay->single.emplace(_replay->results, stamps);
+        _replay->single->set_settings(_run.run.analysis);
+        if (!_run.run.sweeps.empty())
+            _replay->single->set_overtone(_run.run.sweeps.front().overtone);
+    }
 }
 
 RefitRun::~RefitRun() = default;
@@ -111,10 +116,10 @@ void RefitRun::analyse(std::vector<Job>& batch) const {
         for (int j = 0; j < samples; ++j)
             grid[std::size_t(j)] = double(j) * r.step_hz + r.start_hz;
         const int spline_points = int(std::trunc(r.stop_hz - r.start_hz)) + 1;
-        job.analysed = analysis::analyse_apart(
-            _run.baseline_coefficients, grid, samples,
-            readings(r.magnitude, reply_decoder::magnitude_db), o->sg_window, spline_points,
-            o->spline_factor, o->overtone, _run.threshold_db, _run.run.analysis.peak_method);
+        job.analysed = analysis::analyse_apart(_run.baseline_coefficients, grid, samples,
+                                               readings(r.magnitude, reply_decoder::magnitude_db),
+                                               o->sg_window, spline_points, o->spline_factor,
+                                               o->overtone, _run.threshold_db, _run.run.analysis);
     };
     if (_jobs == 1) {
         for (Job& job : batch)
@@ -187,4 +192,5 @@ void RefitRun::run(archive::ArchiveReader& reader,
             progress(++_sweeps);
         }
     }
+    _worker->finish_sweep_fits();
 }

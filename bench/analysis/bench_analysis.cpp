@@ -35,9 +35,11 @@ void BM_SweepChain(benchmark::State& state) {
     const int n = int(s.grid.size());
     std::size_t knots = 0;
     for (auto _ : state) {
-        const analysis::SweepAnalysis a =
-            analysis::analyse_sweep(inputs().coeffs, s.grid, n, s.magnitude,
-                                    Constants::SG_WINDOW_SIZE, n, Constants::SPLINE_FACTOR);
+        // The threshold chain alone, so its timings stay comparable with the earlier ones.
+        const analysis::SweepAnalysis a = analysis::analyse_sweep(
+            inputs().coeffs, s.grid, n, s.magnitude, Constants::SG_WINDOW_SIZE, n,
+            Constants::SPLINE_FACTOR, 0, Constants::THRESHOLD_DB,
+            {analysis::PeakMethod::grid, analysis::ResonanceModel::none});
         knots = a.knots.size();
         benchmark::DoNotOptimize(a.parameters.bandwidth);
     }

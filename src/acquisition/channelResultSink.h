@@ -30,6 +30,23 @@ public:
     }
     // Nobody reads the phase curves of the multiscan, so they are not sent at all.
     void add_P_multi(const analysis::MultiCurves&) override {}
+    // The overtone goes as its number n = 2i + 1; 0 when the analysis does not know it.
+    void add_fit(const analysis::SweepFitResult& v) override {
+        run::SweepFit f;
+        f.overtone = v.overtone >= 0 ? 2 * v.overtone + 1 : 0;
+        f.stamp = v.stamp;
+        f.temperature = v.temperature;
+        f.ok = v.fit.ok;
+        f.frequency = v.fit.frequency;
+        f.frequency_sd = v.fit.frequency_sd;
+        f.gamma = v.fit.gamma;
+        f.gamma_sd = v.fit.gamma_sd;
+        f.chi2_dof = v.fit.chi2_dof;
+        f.threshold_frequency = v.threshold_frequency;
+        f.threshold_width = v.threshold_width;
+        f.failure = int(v.fit.failure);
+        _sink.send(f);
+    }
 
 private:
     run::Sink& _sink;

@@ -16,7 +16,7 @@ public:
                     analysis::StampClock stamps, const analysis::Settings& settings)
         : _results(sink), _analysis(_results, std::move(stamps)), _coeffs(coeffs),
           _sweep_folder(std::move(sweep_folder)) {
-        _analysis.set_peak_method(settings.peak_method);
+        _analysis.set_settings(settings);
     }
 
     void keep(const OvertoneSweep& s, const SweepReadResult& sweep) override {

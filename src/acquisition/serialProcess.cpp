@@ -17,9 +17,10 @@ namespace {
 class SingleSweeps : public LoopAnalysis {
 public:
     SingleSweeps(run::Sink& sink, const std::vector<double>& coeffs, analysis::StampClock stamps,
-                 const analysis::Settings& settings)
+                 const analysis::Settings& settings, int overtone)
         : _results(sink), _analysis(_results, std::move(stamps)), _coeffs(coeffs) {
-        _analysis.set_peak_method(settings.peak_method);
+        _analysis.set_settings(settings);
+        _analysis.set_overtone(overtone);
     }
 
     std::optional<double> tracked(const OvertoneSweep&) const override {
@@ -66,7 +67,7 @@ void SerialProcess::run(AcquisitionParts& parts) {
         return give_up("the port " + _link.port + " cannot be opened");
 
     SweepStep step(parts, SweepStep::Variant::single());
-    SingleSweeps analysis(parts.sink, *baseline, step.stamp_clock(), parts.analysis);
+    SingleSweeps analysis(parts.sink, *baseline, step.stamp_clock(), parts.analysis, _overtone_int);
     Reconnection reconnection(parts, _link.port);
 
     const int samples = Constants::argument_default_samples;

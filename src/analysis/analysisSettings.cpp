@@ -2,6 +2,14 @@
 
 namespace analysis {
 
+namespace {
+
+const char* model_name(ResonanceModel model) {
+    return model == ResonanceModel::none ? "none" : "lorentzian";
+}
+
+} // namespace
+
 bool SettingField::is_default(const Settings& settings) const {
     return text(settings) == text(Settings{});
 }
@@ -15,6 +23,16 @@ const std::vector<SettingField>& setting_fields() {
              if (method)
                  s.peak_method = *method;
              return method.has_value();
+         }},
+        {"resonance_fit",
+         [](const Settings& s) { return std::string(model_name(s.resonance_fit)); },
+         [](const std::string& text, Settings& s) {
+             for (const ResonanceModel model : {ResonanceModel::lorentzian, ResonanceModel::none})
+                 if (text == model_name(model)) {
+                     s.resonance_fit = model;
+                     return true;
+                 }
+             return false;
          }},
     };
     return fields;

@@ -33,6 +33,13 @@ std::size_t overtone_slot(int overtone) {
     return std::size_t(overtone);
 }
 
+// Every analysed sweep's fit goes out, warm-up sweeps included: the per-sweep results are
+// not averaged and need no warm-up.
+void send_fit(ResultSink& sink, const Settings& settings, const SweepFitResult& fit) {
+    if (settings.resonance_fit != ResonanceModel::none)
+        sink.add_fit(fit);
+}
+
 } // namespace
 
 double local_epoch_stamp() {
@@ -42,11 +49,11 @@ double local_epoch_stamp() {
 AnalysedSweep analyse_apart(const std::vector<double>& coeffs, const std::vector<double>& grid,
                             int samples, const std::vector<double>& magnitude, int sg_window,
                             int spline_points, double spline_factor, int overtone,
-                            double threshold_db, PeakMethod peak_method) {
+                            double threshold_db, const Settings& settings) {
     AnalysedSweep out;
     try {
         out.sweep = analyse_sweep(coeffs, grid, samples, magnitude, sg_window, spline_points,
-                                  spline_factor, overtone, threshold_db, peak_method);
+                                  spline_factor, overtone, threshold_db, settings);
     } catch (...) {
         out.error = std::current_exception();
     }
@@ -65,7 +72,7 @@ ElaborateOutcome SingleMeasurementAnalysis::elaborate(int k, const std::vector<d
                                                       int spline_points, double spline_factor) {
     return take(k,
                 analyse_apart(coeffs, grid, samples, magnitude, sg_window, spline_points,
-                              spline_factor, 0, Constants::THRESHOLD_DB, _peak_method),
+                              spline_factor, 0, Constants::THRESHOLD_DB, _settings),
                 phase, temperature);
 }
 
@@ -103,6 +110,9 @@ ElaborateOutcome SingleMeasurementAnalysis::take(int k, const AnalysedSweep& ana
             _sink.add4({stamp, *dissipation_mean});
             _sink.add5({stamp, *temperature_mean});
         }
+        send_fit(
+            _sink, _settings,
+            {_overtone, stamp, temperature, sweep.fit, found.resonance_frequency, found.bandwidth});
         return {true, {}};
     } catch (const ValueError&) {
         return report("Info: exception value error elaborate data");
@@ -152,7 +162,7 @@ ElaborateOutcome MultiscanAnalysis::elaborate_multi(
     AnalysedSweep analysed;
     if (overtone >= 0 && overtone < int(overtone_slots))
         analysed = analyse_apart(coeffs, grid, samples, magnitude, sg_window, spline_points,
-                                 spline_factor, overtone, Constants::THRESHOLD_DB, _peak_method);
+                                 spline_factor, overtone, Constants::THRESHOLD_DB, _settings);
     return take_multi(k, overtone, analysed, phase, temperature);
 }
 
@@ -207,6 +217,9 @@ ElaborateOutcome MultiscanAnalysis::take_multi(int k, int overtone, const Analys
             _sink.add_F_multi(_frequency_means);
             _sink.add_D_multi(_dissipation_means);
         }
+        send_fit(
+            _sink, _settings,
+            {overtone, stamp, temperature, sweep.fit, found.resonance_frequency, found.bandwidth});
         return {true, {}};
     } catch (const ValueError&) {
         return report("Info: value error elaborate data");

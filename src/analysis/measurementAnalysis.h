@@ -35,7 +35,7 @@ AnalysedSweep analyse_apart(const std::vector<double>& coeffs, const std::vector
                             int samples, const std::vector<double>& magnitude, int sg_window,
                             int spline_points, double spline_factor, int overtone = 0,
                             double threshold_db = Constants::THRESHOLD_DB,
-                            PeakMethod peak_method = PeakMethod::grid);
+                            const Settings& settings = {});
 
 // Sweep analysis and averaging of a single-measurement run: one frequency, dissipation and
 // temperature buffer of `environment` slots, made with the object at the start of the run.
@@ -43,7 +43,8 @@ class SingleMeasurementAnalysis {
 public:
     explicit SingleMeasurementAnalysis(ResultSink& sink, StampClock clock = local_epoch_stamp);
 
-    // Analyses sweep k and emits add1, add2 and, once k >= environment, add3..add5.
+    // Analyses sweep k and emits add1, add2, once k >= environment add3..add5, and the
+    // sweep's fit unless the settings ask for none.
     ElaborateOutcome elaborate(int k, const std::vector<double>& coeffs,
                                const std::vector<double>& grid, int samples,
                                const std::vector<double>& magnitude,
@@ -53,8 +54,11 @@ public:
     ElaborateOutcome take(int k, const AnalysedSweep& analysed, const std::vector<double>& phase,
                           double temperature);
 
-    // How elaborate reads the resonance off the fitted curve; the grid unless set.
-    void set_peak_method(PeakMethod method) { _peak_method = method; }
+    // How elaborate reads the resonance off the fitted curve and fits it; the defaults unless
+    // set.
+    void set_settings(const Settings& settings) { _settings = settings; }
+    // The tracked overtone's index, which names each sweep's fit; -1 (not known) unless set.
+    void set_overtone(int overtone) { _overtone = overtone; }
     // The resonance later sweep windows are placed on; absent before the first analysis.
     std::optional<double> freq_res_current() const { return _freq_res_current; }
     // Edge flags of the last threshold search; the process reads and clears them.
@@ -73,7 +77,8 @@ private:
     std::optional<double> _freq_res_current;
     bool _left_flag = false;
     bool _right_flag = false;
-    PeakMethod _peak_method = PeakMethod::grid;
+    Settings _settings;
+    int _overtone = -1;
 };
 
 // Sweep analysis and averaging of a multiscan run: per overtone index 0..4 a frequency and
@@ -84,7 +89,8 @@ public:
     explicit MultiscanAnalysis(ResultSink& sink, StampClock clock = local_epoch_stamp);
 
     // Analyses the sweep of `overtone` in cycle k; emits add1..add4 always, add5,
-    // add_F_multi and add_D_multi once the temperature mean exists.
+    // add_F_multi and add_D_multi once the temperature mean exists, and the sweep's fit
+    // unless the settings ask for none.
     ElaborateOutcome elaborate_multi(int k, int overtone, const std::vector<double>& coeffs,
                                      const std::vector<double>& grid, int samples,
                                      const std::vector<double>& magnitude,
@@ -101,8 +107,9 @@ public:
                                      const std::vector<double>& magnitude,
                                      const std::vector<double>& phase);
 
-    // How elaborate_multi reads the resonance off the fitted curve; the grid unless set.
-    void set_peak_method(PeakMethod method) { _peak_method = method; }
+    // How elaborate_multi reads the resonance off the fitted curve and fits it; the defaults
+    // unless set.
+    void set_settings(const Settings& settings) { _settings = settings; }
     std::optional<double> freq_res_current(int overtone) const;
     bool left_flag() const { return _left_flag; }
     bool right_flag() const { return _right_flag; }
@@ -128,7 +135,7 @@ private:
     MultiCurves _phase_lists;
     bool _left_flag = false;
     bool _right_flag = false;
-    PeakMethod _peak_method = PeakMethod::grid;
+    Settings _settings;
 };
 
 } // namespace analysis

@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "analysis/resonanceFit.h"
+
 namespace analysis {
 
 constexpr std::size_t overtone_slots = 5; // overtone indexes 0..4
@@ -22,6 +24,16 @@ struct MultiCurves {
     std::array<std::vector<double>, overtone_slots> curves;
 };
 
+// One analysed sweep's fitted resonance beside the threshold chain's values, not averaged.
+struct SweepFitResult {
+    int overtone = -1;      // overtone index 0..4; -1: not known to the analysis
+    double stamp = 0;       // local-epoch microseconds, the clock of add3's stamps
+    double temperature = 0; // the sweep's own, °C
+    ResonanceFit fit;
+    double threshold_frequency = 0; // Hz
+    double threshold_width = 0;     // Hz
+};
+
 // Where the per-sweep analysis puts its results; the acquisition connects it to the data
 // channels of the same names. Every put receives the values as they are at that moment and
 // must copy what it keeps.
@@ -37,6 +49,8 @@ public:
     virtual void add_D_multi(const MultiValues& dissipations) = 0;
     virtual void add_A_multi(const MultiCurves& amplitudes) = 0;
     virtual void add_P_multi(const MultiCurves& phases) = 0;
+    // Every analysed sweep's fit, warm-up sweeps and failed fits included.
+    virtual void add_fit(const SweepFitResult& fit) = 0;
 };
 
 } // namespace analysis

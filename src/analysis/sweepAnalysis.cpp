@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "analysis/analysisErrors.h"
+#include "analysis/peakPosition.h"
 #include "analysis/polyfit.h"
 #include "analysis/savitzkyGolay.h"
 #include "analysis/smoothingSpline.h"
@@ -71,7 +72,7 @@ double truncate_to_hertz(double mean) {
 SweepAnalysis analyse_sweep(const std::vector<double>& coeffs, const std::vector<double>& grid,
                             int samples, const std::vector<double>& magnitude, int sg_window,
                             int spline_points, double spline_factor, int overtone,
-                            double threshold_db, PeakMethod peak_method) {
+                            double threshold_db, const Settings& settings) {
     if (grid.size() != magnitude.size())
         throw ValueError("sweep grid and magnitude differ in length");
     if (samples < 0 || std::size_t(samples) != magnitude.size())
@@ -95,10 +96,16 @@ SweepAnalysis analyse_sweep(const std::vector<double>& coeffs, const std::vector
     out.axis = linspace(grid.front(), grid.back(), std::size_t(spline_points));
 
     out.parameters = parameters_finder(out.axis, out.fitted, overtone, threshold_db);
-    if (peak_method == PeakMethod::continuous)
+    if (settings.peak_method == PeakMethod::continuous)
         out.parameters.resonance_frequency =
             continuous_resonance(spline, out.axis, out.fitted, out.parameters.index_max, n);
     out.dissipation_sample = out.parameters.dissipation / 1000000.0;
+    // The fit starts from the grid's maximum whatever the peak position, so its result does
+    // not depend on how the threshold chain reads its resonance.
+    if (settings.resonance_fit == ResonanceModel::lorentzian)
+        out.fit = fit_resonance(
+            grid, corrected,
+            {out.axis[out.parameters.index_max], out.parameters.bandwidth, threshold_db});
     return out;
 }
 

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "analysis/analysisSettings.h"
 #include "analysis/parametersFinder.h"
-#include "analysis/peakPosition.h"
+#include "analysis/resonanceFit.h"
 #include "base/constants.h"
 
 class RingBuffer;
@@ -19,6 +20,9 @@ struct SweepAnalysis {
     ResonanceParameters parameters;
     double dissipation_sample = 0; // bandwidth / 1 000 000
     std::vector<double> knots;     // knot positions of the smoothing spline
+    // The resonance fitted to the unsmoothed sweep, started from the threshold chain's;
+    // not ok, with no failure, when the settings ask for no fit.
+    ResonanceFit fit;
 };
 
 // The per-sweep chain: subtract the baseline polynomial at the grid, Savitzky-Golay filter
@@ -26,13 +30,15 @@ struct SweepAnalysis {
 // smoothing factor spline_factor, evaluated at spline_points positions from 0 to N-1, then
 // the threshold bandwidth (threshold_db, THRESHOLD_DB unless given) on the frequency axis.
 // The resonance frequency is the best evaluation point's, or with PeakMethod::continuous the
-// spline's maximum next to it; the bandwidth and flags do not depend on the method.
+// spline's maximum next to it; the bandwidth and flags do not depend on the method. Unless
+// the settings ask for no fit, the resonance model is then fitted to the magnitude minus the
+// baseline at the grid, unfiltered, from the threshold chain's grid maximum and bandwidth.
 // N = samples must equal the lengths of grid and magnitude (ValueError otherwise).
 SweepAnalysis analyse_sweep(const std::vector<double>& coeffs, const std::vector<double>& grid,
                             int samples, const std::vector<double>& magnitude, int sg_window,
                             int spline_points, double spline_factor, int overtone = 0,
                             double threshold_db = Constants::THRESHOLD_DB,
-                            PeakMethod peak_method = PeakMethod::grid);
+                            const Settings& settings = {});
 
 // num values from start to stop, both included, spaced like numpy.linspace.
 std::vector<double> linspace(double start, double stop, std::size_t num);

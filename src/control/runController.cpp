@@ -48,6 +48,7 @@ void RunController::begin_metadata(const run::Description& run) {
     const std::string name = _worker->rows().name();
     r.data_file = name + "." + Constants::csv_extension;
     r.archive_file = _worker->archive_name().value_or("");
+    r.sweeps_file = _worker->sweeps_name().value_or("");
     _metadata = std::move(r);
     _metadata_path = FileManager::create_full_path(name, "json", Constants::csv_export_path);
     write_metadata();

@@ -29,11 +29,22 @@ std::string list_text(const std::vector<std::string>& items) {
 
 } // namespace
 
-Worker::Worker() : _rows(_source) {}
+namespace {
+
+// A measurement whose analysis fits its sweeps has a per-sweep results file.
+bool writes_sweep_fits(const run::Description& run) {
+    return run.source != SourceType::calibration &&
+           run.analysis.resonance_fit != analysis::ResonanceModel::none;
+}
+
+} // namespace
+
+Worker::Worker() : _rows(_source), _sweep_fits(_rows, writes_sweep_fits(_run)) {}
 
 Worker::Worker(run::Description run, Clock clock)
     : _run(std::move(run)), _source(_run.source), _store(_run.data_folder),
-      _rows(_run.source, _run.sampling_time, std::move(clock)) {}
+      _rows(_run.source, _run.sampling_time, std::move(clock)),
+      _sweep_fits(_rows, writes_sweep_fits(_run)) {}
 
 Worker::Worker(std::optional<std::string> port, std::optional<std::string> speed, SourceType source,
                std::optional<int> sampling_time, Clock clock)
@@ -131,6 +142,7 @@ void Worker::stop() {
 
 int Worker::begin_stop() {
     consume_all();
+    finish_sweep_fits();
     if (!_launcher || !_launcher->is_alive())
         return 0;
     _acquisition_process->stop();
@@ -201,6 +213,10 @@ void Worker::consume_queue_A_multi() {
     drain(ChannelId::queue_A_multi, &Worker::_queue_data_A_multi);
 }
 
+void Worker::consume_queue_fit() {
+    drain(ChannelId::queue_fit, &Worker::_queue_data_fit);
+}
+
 void Worker::consume_all() {
     consume_queue1();
     consume_queue2();
@@ -211,6 +227,7 @@ void Worker::consume_all() {
     consume_queue_F_multi();
     consume_queue_D_multi();
     consume_queue_A_multi();
+    consume_queue_fit();
 }
 
 void Worker::_queue_data1(const Element& e) {
@@ -240,6 +257,9 @@ void Worker::_queue_data_D_multi(const Element& e) {
 void Worker::_queue_data_A_multi(const Element& e) {
     take(ChannelId::queue_A_multi, e);
 }
+void Worker::_queue_data_fit(const Element& e) {
+    take(ChannelId::queue_fit, e);
+}
 
 void Worker::take(ChannelId channel, const Element& element) {
     const auto kind =
@@ -251,6 +271,7 @@ void Worker::take(ChannelId channel, const Element& element) {
 void Worker::receive(const run::Message& message) {
     _histories.receive(message);
     _rows.receive(message);
+    _sweep_fits.receive(message);
 }
 
 std::optional<std::string> Worker::archive_name() const {

@@ -11,6 +11,7 @@
 #include "common/instrumentStore.h"
 #include "control/csvRowWriter.h"
 #include "control/runHistories.h"
+#include "control/sweepFitRows.h"
 #include "run/channelFrames.h"
 #include "run/runDescription.h"
 #include "run/runMessages.h"
@@ -20,8 +21,8 @@ class AcquisitionProcess;
 class ChannelServer;
 
 // The window's side of one acquisition run: it starts the acquisition child, drains the
-// ten channels when asked and hands each record to the run's histories and to its CSV rows,
-// and stops everything on request. It lives in the GUI thread.
+// channels when asked and hands each record to the run's histories, to its CSV rows and to its
+// per-sweep results, and stops everything on request. It lives in the GUI thread.
 class Worker {
 public:
     // Where the time comes from; tests replace it.
@@ -70,6 +71,7 @@ public:
     void consume_queue_F_multi();
     void consume_queue_D_multi();
     void consume_queue_A_multi();
+    void consume_queue_fit();
     void consume_all();
 
     // One record of the run, as the drains hand them over in arrival order.
@@ -85,12 +87,18 @@ public:
     void _queue_data_F_multi(const Element& e);
     void _queue_data_D_multi(const Element& e);
     void _queue_data_A_multi(const Element& e);
+    void _queue_data_fit(const Element& e);
 
     // What the run's records have brought so far, for the window and the controller.
     const RunHistories& histories() const { return _histories; }
     RunHistories& histories() { return _histories; }
     // The run's measurement CSV: its name, its rows and the run clock they count from.
     const CsvRowWriter& rows() const { return _rows; }
+    // The run's per-sweep results file: each analysed sweep's fit as a row beside the CSV.
+    const SweepFitRows& sweep_fits() const { return _sweep_fits; }
+    // The run has ended: the per-sweep rows still waiting for the run clock are written
+    // without a time. Stop does it; a replay of a run calls it at its end.
+    void finish_sweep_fits() { _sweep_fits.finish(); }
 
     double overtone_value() const { return _overtone_value; }
     // The run stamp that names the CSV file; start sets it from the local time.
@@ -105,6 +113,9 @@ public:
     // The archive's file name (no folder) while the run keeps one: a measurement's raw sweeps
     // go into "<csv name>.h5" beside the CSV, written by the acquisition child.
     std::optional<std::string> archive_name() const;
+    // The per-sweep results file's name (no folder), "<csv name>.sweeps.csv", while the run
+    // writes one: a measurement whose analysis fits its sweeps.
+    std::optional<std::string> sweeps_name() const { return _sweep_fits.file_name(); }
     // The program start launches as the acquisition child; empty: this very executable.
     void set_acquisition_program(std::string program) { _acquisition_program = std::move(program); }
 
@@ -132,4 +143,5 @@ private:
     double _overtone_value = 0; // the tracked overtone's calibrated peak, a single measurement's
     RunHistories _histories;
     CsvRowWriter _rows;
+    SweepFitRows _sweep_fits;
 };

@@ -126,6 +126,8 @@ std::string to_json(const Record& r) {
     };
     if (!r.archive_file.empty())
         doc.insert("archive_file", QString::fromStdString(r.archive_file));
+    if (!r.sweeps_file.empty())
+        doc.insert("sweeps_file", QString::fromStdString(r.sweeps_file));
     return QJsonDocument(doc).toJson(QJsonDocument::Indented).toStdString();
 }
 

@@ -31,6 +31,7 @@ struct Record {
     run::Description run;
     std::string data_file;                         // the CSV's file name
     std::string archive_file;                      // the raw-sweep archive's file name; empty: none
+    std::string sweeps_file;                       // the per-sweep results file's name; empty: none
     double threshold_db = Constants::THRESHOLD_DB; // of the cut-off frequencies
     std::string start_time;                        // ISO 8601 with the UTC offset
     std::string stop_time;                         // empty until Stop

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QTime>
 
@@ -430,4 +431,78 @@ TEST(CliPeak, AContinuousRunIsRecordedAndRefitsTheSameWay) {
         differing += grid_rows[i].split(',').mid(3) != same_rows[i].split(',').mid(3);
     }
     EXPECT_GT(differing, 0) << "the grid gives other frequencies";
+}
+
+namespace {
+
+// The rows of a per-sweep results file, split into fields; false unless it starts with the
+// header and ends with a line end.
+bool sweep_rows(const QByteArray& text, QList<QList<QByteArray>>& rows) {
+    const QByteArray header = "time_s,clock_time,overtone,f_hz,f_sd_hz,gamma_hz,gamma_sd_hz,d_ppm,"
+                              "temperature_c,fit_ok,chi2_dof,threshold_f_hz,threshold_width_hz\n";
+    if (!text.startsWith(header) || !text.endsWith('\n'))
+        return false;
+    rows.clear();
+    for (const QByteArray& line : text.mid(header.size()).chopped(1).split('\n'))
+        rows << line.split(',');
+    return true;
+}
+
+} // namespace
+
+// Every analysed sweep of a multiscan, warm-up included, is fitted into the per-sweep results
+// file beside the CSV, which the metadata names; a refit of the run's archive fits the same
+// sweeps to the same values.
+TEST(CliFit, EveryAnalysedSweepIsFittedBesideTheCsvAndAgainByARefit) {
+    Cli cli({"--crystal", "10", "--point-time-us", "40"});
+    ASSERT_TRUE(cli.started) << cli.started.error();
+    ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
+    QByteArray out;
+    ASSERT_EQ(cli.run_until_lines({"acquire", "--source", "multiscan", "--port", cli.port(),
+                                   "--speed", "x", "--archive"},
+                                  "_multi_.csv", 3, &out),
+              0)
+        << out.constData();
+    const QString run =
+        QDir(cli.path("logged_data")).entryList({"*_multi_.h5"}).value(0).chopped(3);
+    const QJsonObject metadata =
+        QJsonDocument::fromJson(cli.file("logged_data/" + run + ".json")).object();
+    EXPECT_EQ(metadata["sweeps_file"].toString(), run + ".sweeps.csv");
+
+    QList<QList<QByteArray>> live;
+    ASSERT_TRUE(sweep_rows(cli.file("logged_data/" + run + ".sweeps.csv"), live));
+    ASSERT_GE(live.size(), 33) << "ten warm-up cycles and one more of three overtones";
+    QSet<QByteArray> overtones;
+    double previous = -1e9;
+    for (const QList<QByteArray>& f : live) {
+        SCOPED_TRACE(f.join(',').constData());
+        ASSERT_EQ(f.size(), 13);
+        overtones << f[2];
+        EXPECT_EQ(f[9], "1");
+        EXPECT_NEAR(f[3].toDouble(), f[11].toDouble(), 5.0);
+        EXPECT_GT(f[5].toDouble(), 0.0);
+        EXPECT_GT(f[0].toDouble(), previous) << "time_s rises";
+        previous = f[0].toDouble();
+    }
+    EXPECT_LT(live.front()[0].toDouble(), 0.0) << "warm-up sweeps come before the run clock";
+    EXPECT_EQ(overtones, (QSet<QByteArray>{"1", "3", "5"}));
+
+    ASSERT_EQ(cli.run({"refit", cli.path("logged_data/" + run + ".h5"), "--jobs", "2"}, &out), 0)
+        << out.constData();
+    const auto counts =
+        QRegularExpression(R"(refit: (\d+) sweeps fitted, (\d+) fits failed)").match(out);
+    ASSERT_TRUE(counts.hasMatch()) << out.constData();
+    EXPECT_EQ(counts.captured(2), "0");
+    EXPECT_EQ(QJsonDocument::fromJson(cli.file("logged_data/" + run + ".refit.json"))["sweeps_file"]
+                  .toString(),
+              run + ".refit.sweeps.csv");
+    QList<QList<QByteArray>> again;
+    ASSERT_TRUE(sweep_rows(cli.file("logged_data/" + run + ".refit.sweeps.csv"), again));
+    // The archive may hold sweeps the live run had not taken in when it stopped.
+    ASSERT_GE(again.size(), live.size());
+    EXPECT_EQ(counts.captured(1).toInt(), again.size());
+    for (int i = 0; i < live.size(); ++i) {
+        EXPECT_EQ(live[i].mid(1), again[i].mid(1)) << again[i].join(',').constData();
+        EXPECT_NEAR(live[i][0].toDouble(), again[i][0].toDouble(), 0.6);
+    }
 }

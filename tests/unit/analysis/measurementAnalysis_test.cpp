@@ -50,6 +50,8 @@ struct RecordingSink : ResultSink {
         a_multi.push_back(v);
     }
     void add_P_multi(const MultiCurves&) override { calls.push_back("P"); }
+    void add_fit(const SweepFitResult& v) override { fits.push_back(v); }
+    std::vector<SweepFitResult> fits;
 };
 
 RingBuffer filled(const std::vector<double>& newest_first) {
@@ -246,6 +248,58 @@ TEST(MultiscanRun, AnOvertoneWithAShortWindowKeepsItsZeroUntilItFills) {
     EXPECT_EQ(sink.d_multi[4].stamps[1], 11002.0);
     for (const StampValuePair& t : sink.v5)
         EXPECT_DOUBLE_EQ(t[1], 25.0);
+}
+
+// Every analysed sweep sends its own fit, warm-up sweeps included, with the stamp of its
+// analysis, its own temperature, its overtone and the threshold chain's values of that sweep;
+// a sweep whose analysis failed sends none, and so does a run that asks for no fit.
+TEST(SweepFits, EveryAnalysedSweepSendsItsOwnFit) {
+    SweepData d;
+    const SweepAnalysis one =
+        analyse_sweep(d.coeffs, d.sweep.grid, small_sweep, d.sweep.magnitude, 51, small_sweep, 1.0);
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (const ResonanceModel model : {ResonanceModel::lorentzian, ResonanceModel::none}) {
+        RecordingSink single_sink, multi_sink;
+        double now = 0;
+        SingleMeasurementAnalysis single(single_sink, [&now] { return now; });
+        MultiscanAnalysis multi(multi_sink, [&now] { return now; });
+        single.set_settings({PeakMethod::grid, model});
+        single.set_overtone(2);
+        multi.set_settings({PeakMethod::grid, model});
+        testing::internal::CaptureStdout();
+        for (int k = 0; k <= 11; ++k) {
+            const int window = k == 4 ? 50 : 51; // sweep 4 fails
+            now = 100.0 * k;
+            single.elaborate(k, d.coeffs, d.sweep.grid, small_sweep, d.sweep.magnitude,
+                             d.sweep.phase, 20.0 + k, window, small_sweep, 1.0);
+            multi.elaborate_multi(k, k % 3, d.coeffs, d.sweep.grid, small_sweep, d.sweep.magnitude,
+                                  d.sweep.phase, 20.0 + k, window, small_sweep, 1.0);
+        }
+        testing::internal::GetCapturedStdout();
+        if (model == ResonanceModel::none) {
+            EXPECT_TRUE(single_sink.fits.empty());
+            EXPECT_TRUE(multi_sink.fits.empty());
+            EXPECT_FALSE(single_sink.v3.empty()) << "the threshold chain goes on";
+            continue;
+        }
+        for (const RecordingSink* sink : {&single_sink, &multi_sink}) {
+            ASSERT_EQ(sink->fits.size(), 11u);
+            for (std::size_t i = 0; i < sink->fits.size(); ++i) {
+                const SweepFitResult& f = sink->fits[i];
+                const int k = int(i) + (i >= 4 ? 1 : 0);
+                SCOPED_TRACE(k);
+                EXPECT_EQ(f.overtone, sink == &single_sink ? 2 : k % 3);
+                EXPECT_EQ(f.stamp, 100.0 * k);
+                EXPECT_EQ(f.temperature, 20.0 + k);
+                EXPECT_EQ(f.threshold_frequency, one.parameters.resonance_frequency);
+                EXPECT_EQ(f.threshold_width, one.parameters.bandwidth);
+                EXPECT_EQ(f.fit.ok, one.fit.ok);
+                EXPECT_EQ(f.fit.failure, one.fit.failure);
+                EXPECT_TRUE(same(f.fit.frequency, one.fit.frequency));
+                EXPECT_TRUE(same(f.fit.gamma, one.fit.gamma));
+            }
+        }
+    }
 }
 
 } // namespace

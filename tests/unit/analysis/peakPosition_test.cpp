@@ -91,8 +91,9 @@ TEST(ContinuousPeak, OnANoisySweepOnlyTheResonanceMoves) {
     const std::vector<double> coeffs = {0.0};
     testing::internal::CaptureStdout();
     const SweepAnalysis grid = analyse_sweep(coeffs, s.grid, n, s.magnitude, 51, n, 1.0);
-    const SweepAnalysis cont = analyse_sweep(coeffs, s.grid, n, s.magnitude, 51, n, 1.0, 0,
-                                             Constants::THRESHOLD_DB, PeakMethod::continuous);
+    const SweepAnalysis cont =
+        analyse_sweep(coeffs, s.grid, n, s.magnitude, 51, n, 1.0, 0, Constants::THRESHOLD_DB,
+                      Settings{PeakMethod::continuous});
     testing::internal::GetCapturedStdout();
     const ResonanceParameters &g = grid.parameters, &c = cont.parameters;
     EXPECT_EQ(cont.fitted, grid.fitted);
@@ -115,12 +116,13 @@ TEST(ContinuousPeak, OnANoisySweepOnlyTheResonanceMoves) {
         void add_D_multi(const MultiValues&) override {}
         void add_A_multi(const MultiCurves&) override {}
         void add_P_multi(const MultiCurves&) override {}
+        void add_fit(const SweepFitResult&) override {}
     } sink;
     const auto clock = [] { return 0.0; };
     SingleMeasurementAnalysis single(sink, clock);
-    single.set_peak_method(PeakMethod::continuous);
+    single.set_settings({PeakMethod::continuous});
     MultiscanAnalysis multi(sink, clock);
-    multi.set_peak_method(PeakMethod::continuous);
+    multi.set_settings({PeakMethod::continuous});
     testing::internal::CaptureStdout();
     single.elaborate(0, coeffs, s.grid, n, s.magnitude, s.phase, 25.0, 51, n, 1.0);
     multi.elaborate_multi(0, 1, coeffs, s.grid, n, s.magnitude, s.phase, 25.0, 51, n, 1.0);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+#include "run/runMessages.h"
+
+// The per-sweep results file beside a measurement CSV, "<csv name>.sweeps.csv": one row per
+// analysed sweep, not averaged, with its fitted resonance beside the threshold chain's values.
+// UTF-8, LF line ends, decimal point, numbers in their shortest round-trip text, "nan" for none.
+namespace sweeps_file {
+
+inline constexpr const char* kHeader =
+    "time_s,clock_time,overtone,f_hz,f_sd_hz,gamma_hz,gamma_sd_hz,d_ppm,temperature_c,fit_ok,"
+    "chi2_dof,threshold_f_hz,threshold_width_hz";
+inline constexpr const char* kSuffix = ".sweeps.csv";
+
+// "<csv path without .csv>.sweeps.csv"; any other name gets ".sweeps.csv" appended.
+std::string path_beside(const std::string& csv_path);
+
+// The local time of a local-epoch microsecond stamp, ISO 8601 with milliseconds and the UTC
+// offset ("2026-12-16T05:01:02.345+01:00").
+std::string clock_time(double stamp_us);
+
+// One row with its line end. `time_s` is on the CSV's Relative_time scale (NaN: not known).
+// A fit that failed leaves its columns NaN, whatever values its record carries.
+std::string row_text(const run::SweepFit& fit, double time_s);
+
+// Appends `rows` (whole lines) to the file at `path`; a file that is new or empty gets the
+// header line first, and a missing folder is made. Opens the file once.
+Status append(const std::string& path, const std::string& rows);
+
+} // namespace sweeps_file
