@@ -207,6 +207,27 @@ TEST_F(ArchiveFile, ThePeakPositionComesBackAndAnOlderArchiveReadsAsGrid) {
     EXPECT_EQ(unknown.value()->settings().unknown_analysis, kept);
 }
 
+// A run that fits no resonance says so; an archive made before the fit was a setting fits.
+TEST_F(ArchiveFile, TheResonanceFitComesBackAndAnOlderArchiveFits) {
+    RunSettings unfitted = settings();
+    unfitted.run.analysis.resonance_fit = analysis::ResonanceModel::none;
+    ASSERT_TRUE(ArchiveWriter::create(path, unfitted));
+    {
+        const auto reader = ArchiveReader::open(path);
+        ASSERT_TRUE(reader) << reader.error();
+        EXPECT_EQ(reader.value()->settings().run.analysis.resonance_fit,
+                  analysis::ResonanceModel::none);
+    }
+    {
+        const archive::hdf5::Object file(H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT));
+        ASSERT_GE(H5Adelete(file.id(), "resonance_fit"), 0);
+    }
+    const auto older = ArchiveReader::open(path);
+    ASSERT_TRUE(older) << older.error();
+    EXPECT_EQ(older.value()->settings().run.analysis.resonance_fit,
+              analysis::ResonanceModel::lorentzian);
+}
+
 TEST_F(ArchiveFile, NeverReplacesAFileAndRefusesSweepsOfAnotherLength) {
     write(1);
     EXPECT_FALSE(ArchiveWriter::create(path, settings()));
