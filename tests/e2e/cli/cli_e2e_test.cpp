@@ -500,7 +500,7 @@ TEST(CliFit, EveryAnalysedSweepIsFittedBesideTheCsvAndAgainByARefit) {
     ASSERT_TRUE(sweep_rows(cli.file("logged_data/" + run + ".refit.sweeps.csv"), again));
     // The archive may hold sweeps the live run had not taken in when it stopped.
     ASSERT_GE(again.size(), live.size());
-    EXPECT_EQ(counts.captured(1).toInt(), again.size());
+    EXPECT_EQ(counts.captured(1).toInt() + counts.captured(2).toInt(), again.size());
     for (int i = 0; i < live.size(); ++i) {
         EXPECT_EQ(live[i].mid(1), again[i].mid(1)) << again[i].join(',').constData();
         EXPECT_NEAR(live[i][0].toDouble(), again[i][0].toDouble(), 0.6);
