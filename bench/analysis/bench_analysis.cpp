@@ -39,7 +39,7 @@ void BM_SweepChain(benchmark::State& state) {
         const analysis::SweepAnalysis a = analysis::analyse_sweep(
             inputs().coeffs, s.grid, n, s.magnitude, Constants::SG_WINDOW_SIZE, n,
             Constants::SPLINE_FACTOR, 0, Constants::THRESHOLD_DB,
-            {analysis::PeakMethod::grid, analysis::ResonanceModel::none});
+            {analysis::PeakMethod::grid, analysis::FitModel::none});
         knots = a.knots.size();
         benchmark::DoNotOptimize(a.parameters.bandwidth);
     }

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
                     const analysis::SweepAnalysis a = analysis::analyse_sweep(
                         coeffs, plan->grid, int(plan->grid.size()), magnitude, plan->sg_window,
                         plan->spline_points, plan->spline_factor, index, Constants::THRESHOLD_DB,
-                        {method, analysis::ResonanceModel::none});
+                        {method, analysis::FitModel::none});
                     f.seconds +=
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
                             .count();

@@ -4,8 +4,8 @@ namespace analysis {
 
 namespace {
 
-const char* model_name(ResonanceModel model) {
-    return model == ResonanceModel::none ? "none" : "lorentzian";
+const char* model_name(FitModel model) {
+    return model == FitModel::none ? "none" : "lorentzian";
 }
 
 } // namespace
@@ -27,7 +27,7 @@ const std::vector<SettingField>& setting_fields() {
         {"resonance_fit",
          [](const Settings& s) { return std::string(model_name(s.resonance_fit)); },
          [](const std::string& text, Settings& s) {
-             for (const ResonanceModel model : {ResonanceModel::lorentzian, ResonanceModel::none})
+             for (const FitModel model : {FitModel::lorentzian, FitModel::none})
                  if (text == model_name(model)) {
                      s.resonance_fit = model;
                      return true;

@@ -9,7 +9,7 @@ namespace analysis {
 
 // Which resonance model every analysed sweep is fitted with, beside the threshold chain:
 // the series branch beside a feed-through (lorentzian), or no fit at all (none).
-enum class ResonanceModel { lorentzian, none };
+enum class FitModel { lorentzian, none };
 
 // The analysis choices of a run. A run, an archive or a file that does not name one of them
 // has its default.
@@ -17,7 +17,7 @@ struct Settings {
     // How the resonance is read off each fitted sweep.
     PeakMethod peak_method = PeakMethod::grid;
     // The model each sweep's resonance is fitted with.
-    ResonanceModel resonance_fit = ResonanceModel::lorentzian;
+    FitModel resonance_fit = FitModel::lorentzian;
 };
 
 // One setting as the child's arguments, the metadata's "analysis" object and the archive's

@@ -36,7 +36,7 @@ std::size_t overtone_slot(int overtone) {
 // Every analysed sweep's fit goes out, warm-up sweeps included: the per-sweep results are
 // not averaged and need no warm-up.
 void send_fit(ResultSink& sink, const Settings& settings, const SweepFitResult& fit) {
-    if (settings.resonance_fit != ResonanceModel::none)
+    if (settings.resonance_fit != FitModel::none)
         sink.add_fit(fit);
 }
 

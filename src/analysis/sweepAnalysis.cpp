@@ -102,7 +102,7 @@ SweepAnalysis analyse_sweep(const std::vector<double>& coeffs, const std::vector
     out.dissipation_sample = out.parameters.dissipation / 1000000.0;
     // The fit starts from the grid's maximum whatever the peak position, so its result does
     // not depend on how the threshold chain reads its resonance.
-    if (settings.resonance_fit == ResonanceModel::lorentzian)
+    if (settings.resonance_fit == FitModel::lorentzian)
         out.fit = fit_resonance(
             grid, corrected,
             {out.axis[out.parameters.index_max], out.parameters.bandwidth, threshold_db});

@@ -34,7 +34,7 @@ namespace {
 // A measurement whose analysis fits its sweeps has a per-sweep results file.
 bool writes_sweep_fits(const run::Description& run) {
     return run.source != SourceType::calibration &&
-           run.analysis.resonance_fit != analysis::ResonanceModel::none;
+           run.analysis.resonance_fit != analysis::FitModel::none;
 }
 
 } // namespace

@@ -193,6 +193,14 @@ TEST(CliAcquire, AnalyzeAStoredSweepAndRefuseUnknownPorts) {
     const auto match = QRegularExpression(R"("resonance_frequency": ([0-9.]+))").match(out);
     ASSERT_TRUE(match.hasMatch());
     EXPECT_NEAR(match.captured(1).toDouble(), 9999000.0, 300.0);
+    // The fit beside the threshold values.
+    const QJsonObject fit = QJsonDocument::fromJson(out).object();
+    EXPECT_EQ(fit["fit_ok"], true);
+    EXPECT_TRUE(fit["fit_failure"].isNull());
+    EXPECT_NEAR(fit["fit_frequency"].toDouble(), 9999000.0, 300.0);
+    for (const char* key : {"fit_frequency_sd", "fit_gamma", "fit_gamma_sd", "fit_d_ppm",
+                            "fit_d_ppm_sd", "fit_chi2_dof"})
+        EXPECT_GT(fit[key].toDouble(), 0.0) << key;
 
     EXPECT_EQ(
         cli.run({"acquire", "--source", "single", "--port", "/dev/nonexistent", "--speed", "1.0"}),
@@ -479,8 +487,10 @@ TEST(CliFit, EveryAnalysedSweepIsFittedBesideTheCsvAndAgainByARefit) {
         ASSERT_EQ(f.size(), 13);
         overtones << f[2];
         EXPECT_EQ(f[9], "1");
-        EXPECT_NEAR(f[3].toDouble(), f[11].toDouble(), 5.0);
+        // The same peak as the threshold chain's, whose maximum is off by tens of hertz on the
+        // higher overtones.
         EXPECT_GT(f[5].toDouble(), 0.0);
+        EXPECT_NEAR(f[3].toDouble(), f[11].toDouble(), 0.1 * f[5].toDouble());
         EXPECT_GT(f[0].toDouble(), previous) << "time_s rises";
         previous = f[0].toDouble();
     }

@@ -258,7 +258,7 @@ TEST(SweepFits, EveryAnalysedSweepSendsItsOwnFit) {
     const SweepAnalysis one =
         analyse_sweep(d.coeffs, d.sweep.grid, small_sweep, d.sweep.magnitude, 51, small_sweep, 1.0);
     const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-    for (const ResonanceModel model : {ResonanceModel::lorentzian, ResonanceModel::none}) {
+    for (const FitModel model : {FitModel::lorentzian, FitModel::none}) {
         RecordingSink single_sink, multi_sink;
         double now = 0;
         SingleMeasurementAnalysis single(single_sink, [&now] { return now; });
@@ -276,7 +276,7 @@ TEST(SweepFits, EveryAnalysedSweepSendsItsOwnFit) {
                                   d.sweep.phase, 20.0 + k, window, small_sweep, 1.0);
         }
         testing::internal::GetCapturedStdout();
-        if (model == ResonanceModel::none) {
+        if (model == FitModel::none) {
             EXPECT_TRUE(single_sink.fits.empty());
             EXPECT_TRUE(multi_sink.fits.empty());
             EXPECT_FALSE(single_sink.v3.empty()) << "the threshold chain goes on";

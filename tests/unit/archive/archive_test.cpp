@@ -210,13 +210,12 @@ TEST_F(ArchiveFile, ThePeakPositionComesBackAndAnOlderArchiveReadsAsGrid) {
 // A run that fits no resonance says so; an archive made before the fit was a setting fits.
 TEST_F(ArchiveFile, TheResonanceFitComesBackAndAnOlderArchiveFits) {
     RunSettings unfitted = settings();
-    unfitted.run.analysis.resonance_fit = analysis::ResonanceModel::none;
+    unfitted.run.analysis.resonance_fit = analysis::FitModel::none;
     ASSERT_TRUE(ArchiveWriter::create(path, unfitted));
     {
         const auto reader = ArchiveReader::open(path);
         ASSERT_TRUE(reader) << reader.error();
-        EXPECT_EQ(reader.value()->settings().run.analysis.resonance_fit,
-                  analysis::ResonanceModel::none);
+        EXPECT_EQ(reader.value()->settings().run.analysis.resonance_fit, analysis::FitModel::none);
     }
     {
         const archive::hdf5::Object file(H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT));
@@ -224,8 +223,7 @@ TEST_F(ArchiveFile, TheResonanceFitComesBackAndAnOlderArchiveFits) {
     }
     const auto older = ArchiveReader::open(path);
     ASSERT_TRUE(older) << older.error();
-    EXPECT_EQ(older.value()->settings().run.analysis.resonance_fit,
-              analysis::ResonanceModel::lorentzian);
+    EXPECT_EQ(older.value()->settings().run.analysis.resonance_fit, analysis::FitModel::lorentzian);
 }
 
 TEST_F(ArchiveFile, NeverReplacesAFileAndRefusesSweepsOfAnotherLength) {

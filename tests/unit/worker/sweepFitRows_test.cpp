@@ -167,7 +167,7 @@ TEST(SweepFitRowsNone, NoFileWithoutAFittingMeasurement) {
     calibration.source = SourceType::calibration;
     run::Description unfitted;
     unfitted.source = SourceType::multiscan;
-    unfitted.analysis.resonance_fit = analysis::ResonanceModel::none;
+    unfitted.analysis.resonance_fit = analysis::FitModel::none;
     for (const run::Description& run : {calibration, unfitted}) {
         Worker w(run);
         w.set_csv_folder(dir.path());
