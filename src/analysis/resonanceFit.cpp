@@ -38,9 +38,10 @@ void keep_gsl_from_aborting() {
 // per-point values are kept from one call to the next and the data are read once per call.
 class Problem {
 public:
-    Problem(std::vector<double> u, const double* magnitude_db)
-        : _u(std::move(u)), _y(magnitude_db), _x(_u.size()), _lorentz(_u.size()),
-          _power(_u.size()) {}
+    // `x`, `lorentz` and `power` are the per-point buffers, sized like `u`.
+    Problem(const std::vector<double>& u, const double* magnitude_db, std::vector<double>& x,
+            std::vector<double>& lorentz, std::vector<double>& power)
+        : _u(u), _y(magnitude_db), _x(x), _lorentz(lorentz), _power(power) {}
 
     std::size_t size() const { return _u.size(); }
     const std::vector<double>& u() const { return _u; }
@@ -136,9 +137,9 @@ private:
         _evaluated = true;
     }
 
-    std::vector<double> _u;
+    const std::vector<double>& _u;
     const double* _y;
-    std::vector<double> _x, _lorentz, _power;
+    std::vector<double>&_x, &_lorentz, &_power;
     std::array<double, kP> _at{};
     bool _evaluated = false;
 };
@@ -157,6 +158,20 @@ int jacobian(CBLAS_TRANSPOSE_t trans, const gsl_vector* p, const gsl_vector* w, 
 struct WorkspaceFree {
     void operator()(gsl_multilarge_nlinear_workspace* w) const { gsl_multilarge_nlinear_free(w); }
 };
+
+// Each thread keeps its sweep-sized buffers and its solver workspace from one fit to the next:
+// buffers of a sweep's size come from the system afresh each time, and their page faults would
+// cost as much as the fit.
+struct Scratch {
+    std::vector<double> u, power, x, lorentz, model_power;
+    std::unique_ptr<gsl_multilarge_nlinear_workspace, WorkspaceFree> work;
+    std::size_t work_points = 0;
+};
+
+Scratch& thread_scratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
 
 ResonanceFit failed(FitFailure reason, int iterations = 0) {
     ResonanceFit fit;
@@ -266,14 +281,20 @@ ResonanceFit fit_resonance(const std::vector<double>& frequencies,
 
     const double f_mid = 0.5 * (front + back);
     const double scale = 0.5 * (back - front);
-    std::vector<double> u(n), power(n);
+    Scratch& scratch = thread_scratch();
+    scratch.u.resize(n);
+    scratch.power.resize(n);
+    scratch.x.resize(n);
+    scratch.lorentz.resize(n);
+    scratch.model_power.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        u[i] = (frequencies[i] - f_mid) / scale;
-        power[i] = std::exp(magnitude_db[i] / kDbPerLnPower);
+        scratch.u[i] = (frequencies[i] - f_mid) / scale;
+        scratch.power[i] = std::exp(magnitude_db[i] / kDbPerLnPower);
     }
-    Problem problem(std::move(u), magnitude_db.data());
+    Problem problem(scratch.u, magnitude_db.data(), scratch.x, scratch.lorentz,
+                    scratch.model_power);
     std::array<double, kP> p0{};
-    if (const FitFailure why = start_values(problem, power, start, f_mid, scale, p0);
+    if (const FitFailure why = start_values(problem, scratch.power, start, f_mid, scale, p0);
         why != FitFailure::none)
         return failed(why);
 
@@ -282,8 +303,12 @@ ResonanceFit fit_resonance(const std::vector<double>& frequencies,
     settings.trs = gsl_multilarge_nlinear_trs_lm;
     settings.scale = gsl_multilarge_nlinear_scale_more;
     settings.solver = gsl_multilarge_nlinear_solver_cholesky;
-    const std::unique_ptr<gsl_multilarge_nlinear_workspace, WorkspaceFree> work(
-        gsl_multilarge_nlinear_alloc(gsl_multilarge_nlinear_trust, &settings, n, kP));
+    if (!scratch.work || scratch.work_points != n) {
+        scratch.work.reset(
+            gsl_multilarge_nlinear_alloc(gsl_multilarge_nlinear_trust, &settings, n, kP));
+        scratch.work_points = scratch.work ? n : 0;
+    }
+    gsl_multilarge_nlinear_workspace* const work = scratch.work.get();
     if (!work)
         return failed(FitFailure::solver_error);
     gsl_multilarge_nlinear_fdf fdf{};
@@ -294,19 +319,18 @@ ResonanceFit fit_resonance(const std::vector<double>& frequencies,
     fdf.p = kP;
     fdf.params = &problem;
     gsl_vector_view x0 = gsl_vector_view_array(p0.data(), kP);
-    if (gsl_multilarge_nlinear_init(&x0.vector, &fdf, work.get()) != GSL_SUCCESS)
+    if (gsl_multilarge_nlinear_init(&x0.vector, &fdf, work) != GSL_SUCCESS)
         return failed(FitFailure::solver_error);
     int info = 0;
-    const int status =
-        gsl_multilarge_nlinear_driver(kMaxIterations, kStepTolerance, kGradientTolerance, 0.0,
-                                      nullptr, nullptr, &info, work.get());
-    const int iterations = int(gsl_multilarge_nlinear_niter(work.get()));
+    const int status = gsl_multilarge_nlinear_driver(
+        kMaxIterations, kStepTolerance, kGradientTolerance, 0.0, nullptr, nullptr, &info, work);
+    const int iterations = int(gsl_multilarge_nlinear_niter(work));
     if (status == GSL_EMAXITER)
         return failed(FitFailure::not_converged, iterations);
     if (status != GSL_SUCCESS)
         return failed(FitFailure::solver_error, iterations);
 
-    const gsl_vector* x = gsl_multilarge_nlinear_position(work.get());
+    const gsl_vector* x = gsl_multilarge_nlinear_position(work);
     std::array<double, kP> p{};
     for (int k = 0; k < kP; ++k) {
         p[std::size_t(k)] = gsl_vector_get(x, std::size_t(k));
@@ -322,7 +346,7 @@ ResonanceFit fit_resonance(const std::vector<double>& frequencies,
     // (JᵀJ)⁻¹ in the solver's units; a singular one means the data do not fix centre or width.
     std::array<double, kP * kP> covariance{};
     gsl_matrix_view cov = gsl_matrix_view_array(covariance.data(), kP, kP);
-    if (gsl_multilarge_nlinear_covar(&cov.matrix, work.get()) != GSL_SUCCESS)
+    if (gsl_multilarge_nlinear_covar(&cov.matrix, work) != GSL_SUCCESS)
         return failed(FitFailure::no_peak, iterations);
     const double var_centre = covariance[0];
     const double var_width = covariance[kP + 1];
@@ -330,7 +354,7 @@ ResonanceFit fit_resonance(const std::vector<double>& frequencies,
         !(var_width > 0))
         return failed(FitFailure::no_peak, iterations);
 
-    const gsl_vector* r = gsl_multilarge_nlinear_residual(work.get());
+    const gsl_vector* r = gsl_multilarge_nlinear_residual(work);
     double chi2 = 0;
     gsl_blas_ddot(r, r, &chi2);
     const double residual_variance = chi2 / double(n - std::size_t(kP));
