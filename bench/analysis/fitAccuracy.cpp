@@ -5,8 +5,8 @@
 //   fitAccuracy [SWEEPS_PER_CASE [JOINT_SWEEPS]]   (defaults 500 and 100)
 //
 // Cases: a 5 MHz crystal as velmora-sim models it (Q 8000, 5 dB·n^-0.3 peaks) in air and in
-// water (the fundamental's full width 1428 Hz wider, overtone widths ∝ √n, the branch weaker
-// as in the simulator) × n = 1, 3, 9 × a symmetric branch and one 30° out of phase. Each sweep
+// water (the simulator's liquid: the fundamental's full width 1428 Hz wider, overtone widths
+// ∝ √n, the branch weaker) × n = 1, 3, 9 × a symmetric branch and one 30° out of phase. Each sweep
 // is the instrument's window (12 kHz below, 6 kHz above the whole-hertz centre, 18001 points),
 // 0.02 dB and 0.1° of Gaussian noise and the converter's 12-bit counts, with the calibration
 // baseline taken off exactly. Prints markdown tables.
@@ -274,9 +274,10 @@ int main(int argc, char** argv) {
     const sim::CrystalModel crystal(config);
     std::vector<CaseFigures> cases;
     for (const bool water : {false, true}) {
-        // Water widens the fundamental by 1428 Hz; the shift of the centre does not matter here.
-        const std::vector<sim::OvertoneResonance> overtones =
-            crystal.overtones(0.0, water ? 1428.0 : 0.0, 25.0);
+        // Water as the simulator's liquid: the fundamental 714 Hz lower and 1428 Hz wider.
+        sim::SensorLoad load;
+        load.liquid_shift = water ? -714.0 : 0.0;
+        const std::vector<sim::OvertoneResonance> overtones = crystal.overtones(load, 25.0);
         std::vector<double> placed;
         for (const sim::OvertoneResonance& o : overtones)
             placed.push_back(std::trunc(o.frequency));
