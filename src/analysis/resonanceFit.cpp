@@ -2,7 +2,7 @@
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_errno.h>
-#include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_multilarge_nlinear.h>
 
 #include <algorithm>
 #include <array>
@@ -34,49 +34,144 @@ void keep_gsl_from_aborting() {
 
 // The sweep in the solver's units: frequencies relative to the sweep's middle over its half
 // span, so every parameter is of order one and the normal equations are well conditioned.
-struct Problem {
-    std::vector<double> u;
-    const double* magnitude_db = nullptr;
+// The solver asks for JᵀJ at the point whose residuals it has just computed, so the model's
+// per-point values are kept from one call to the next and the data are read once per call.
+class Problem {
+public:
+    // `x`, `lorentz` and `power` are the per-point buffers, sized like `u`.
+    Problem(const std::vector<double>& u, const double* magnitude_db, std::vector<double>& x,
+            std::vector<double>& lorentz, std::vector<double>& power)
+        : _u(u), _y(magnitude_db), _x(x), _lorentz(lorentz), _power(power) {}
+
+    std::size_t size() const { return _u.size(); }
+    const std::vector<double>& u() const { return _u; }
+
+    void residuals(const gsl_vector* p, gsl_vector* r) {
+        evaluate(p);
+        double* out = r->data;
+        for (std::size_t i = 0; i < _u.size(); ++i)
+            out[i * r->stride] = kDbPerLnPower * std::log(_power[i]) - _y[i];
+    }
+
+    // v = J·w or Jᵀ·w as the solver asks, and JᵀJ when it is wanted, in one pass over the data.
+    void jacobian(CBLAS_TRANSPOSE_t trans, const gsl_vector* p, const gsl_vector* w, gsl_vector* v,
+                  gsl_matrix* jtj) {
+        evaluate(p);
+        const ResonanceModel m = scaled_model(p);
+        const bool product = v && w;
+        const bool transposed = trans == CblasTrans;
+        double normal[kP][kP] = {};
+        double jtw[kP] = {};
+        double wk[kP] = {};
+        if (product && !transposed)
+            for (int k = 0; k < kP; ++k)
+                wk[k] = gsl_vector_get(w, std::size_t(k));
+        for (std::size_t i = 0; i < _u.size(); ++i) {
+            const double x = _x[i];
+            const double lorentz = _lorentz[i];
+            const double scale = kDbPerLnPower / _power[i];
+            const double slope = scale * lorentz * lorentz * (m.b * (1.0 - x * x) - 2.0 * m.a * x);
+            const double row[kP] = {slope * (-2.0 / m.w),
+                                    slope * (-x / m.w),
+                                    scale * lorentz,
+                                    scale * x * lorentz,
+                                    scale,
+                                    scale * _u[i]};
+            if (jtj)
+                for (int j = 0; j < kP; ++j)
+                    for (int k = 0; k <= j; ++k)
+                        normal[j][k] += row[j] * row[k];
+            if (!product)
+                continue;
+            if (transposed) {
+                const double wi = w->data[i * w->stride];
+                for (int k = 0; k < kP; ++k)
+                    jtw[k] += row[k] * wi;
+            } else {
+                double sum = 0;
+                for (int k = 0; k < kP; ++k)
+                    sum += row[k] * wk[k];
+                v->data[i * v->stride] = sum;
+            }
+        }
+        if (jtj)
+            for (int j = 0; j < kP; ++j)
+                for (int k = 0; k <= j; ++k) {
+                    gsl_matrix_set(jtj, std::size_t(j), std::size_t(k), normal[j][k]);
+                    gsl_matrix_set(jtj, std::size_t(k), std::size_t(j), normal[j][k]);
+                }
+        if (product && transposed)
+            for (int k = 0; k < kP; ++k)
+                gsl_vector_set(v, std::size_t(k), jtw[k]);
+    }
+
+private:
+    static ResonanceModel scaled_model(const gsl_vector* p) {
+        ResonanceModel m;
+        m.f0 = gsl_vector_get(p, 0);
+        m.w = gsl_vector_get(p, 1);
+        m.a = gsl_vector_get(p, 2);
+        m.b = gsl_vector_get(p, 3);
+        m.c0 = gsl_vector_get(p, 4);
+        m.c1 = gsl_vector_get(p, 5);
+        m.f_mid = 0;
+        return m;
+    }
+
+    void evaluate(const gsl_vector* p) {
+        std::array<double, kP> at{};
+        for (int k = 0; k < kP; ++k)
+            at[std::size_t(k)] = gsl_vector_get(p, std::size_t(k));
+        if (_evaluated && at == _at)
+            return;
+        const ResonanceModel m = scaled_model(p);
+        const double two_over_w = 2.0 / m.w;
+        for (std::size_t i = 0; i < _u.size(); ++i) {
+            const double x = (_u[i] - m.f0) * two_over_w;
+            const double lorentz = 1.0 / (1.0 + x * x);
+            _x[i] = x;
+            _lorentz[i] = lorentz;
+            _power[i] = std::max(m.c0 + m.c1 * _u[i] + (m.a + m.b * x) * lorentz, kTinyPower);
+        }
+        _at = at;
+        _evaluated = true;
+    }
+
+    const std::vector<double>& _u;
+    const double* _y;
+    std::vector<double>&_x, &_lorentz, &_power;
+    std::array<double, kP> _at{};
+    bool _evaluated = false;
 };
 
-ResonanceModel scaled_model(const gsl_vector* p) {
-    ResonanceModel m;
-    m.f0 = gsl_vector_get(p, 0);
-    m.w = gsl_vector_get(p, 1);
-    m.a = gsl_vector_get(p, 2);
-    m.b = gsl_vector_get(p, 3);
-    m.c0 = gsl_vector_get(p, 4);
-    m.c1 = gsl_vector_get(p, 5);
-    m.f_mid = 0;
-    return m;
-}
-
-int residuals(const gsl_vector* p, void* data, gsl_vector* r) {
-    const Problem& problem = *static_cast<const Problem*>(data);
-    const ResonanceModel m = scaled_model(p);
-    for (std::size_t i = 0; i < problem.u.size(); ++i) {
-        const double power = std::max(m.power(problem.u[i]), kTinyPower);
-        gsl_vector_set(r, i, 10.0 * std::log10(power) - problem.magnitude_db[i]);
-    }
+int residuals(const gsl_vector* p, void* problem, gsl_vector* r) {
+    static_cast<Problem*>(problem)->residuals(p, r);
     return GSL_SUCCESS;
 }
 
-int jacobian(const gsl_vector* p, void* data, gsl_matrix* jac) {
-    const Problem& problem = *static_cast<const Problem*>(data);
-    const ResonanceModel m = scaled_model(p);
-    for (std::size_t i = 0; i < problem.u.size(); ++i) {
-        const double scale = kDbPerLnPower / std::max(m.power(problem.u[i]), kTinyPower);
-        const std::array<double, kP> g = m.power_gradient(problem.u[i]);
-        double* row = gsl_matrix_ptr(jac, i, 0);
-        for (int k = 0; k < kP; ++k)
-            row[k] = scale * g[std::size_t(k)];
-    }
+int jacobian(CBLAS_TRANSPOSE_t trans, const gsl_vector* p, const gsl_vector* w, void* problem,
+             gsl_vector* v, gsl_matrix* jtj) {
+    static_cast<Problem*>(problem)->jacobian(trans, p, w, v, jtj);
     return GSL_SUCCESS;
 }
 
 struct WorkspaceFree {
-    void operator()(gsl_multifit_nlinear_workspace* w) const { gsl_multifit_nlinear_free(w); }
+    void operator()(gsl_multilarge_nlinear_workspace* w) const { gsl_multilarge_nlinear_free(w); }
 };
+
+// Each thread keeps its sweep-sized buffers and its solver workspace from one fit to the next:
+// buffers of a sweep's size come from the system afresh each time, and their page faults would
+// cost as much as the fit.
+struct Scratch {
+    std::vector<double> u, power, x, lorentz, model_power;
+    std::unique_ptr<gsl_multilarge_nlinear_workspace, WorkspaceFree> work;
+    std::size_t work_points = 0;
+};
+
+Scratch& thread_scratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
 
 ResonanceFit failed(FitFailure reason, int iterations = 0) {
     ResonanceFit fit;
@@ -111,8 +206,8 @@ FitFailure start_values(const Problem& problem, const std::vector<double>& power
                         std::array<double, kP>& p) {
     const std::size_t n = power.size();
     const std::size_t edge = std::max<std::size_t>(1, n / 10);
-    const double u_left = mean_of(problem.u, 0, edge);
-    const double u_right = mean_of(problem.u, n - edge, edge);
+    const double u_left = mean_of(problem.u(), 0, edge);
+    const double u_right = mean_of(problem.u(), n - edge, edge);
     const double p_left = mean_of(power, 0, edge);
     const double p_right = mean_of(power, n - edge, edge);
     const double c1 = (p_right - p_left) / (u_right - u_left);
@@ -130,7 +225,7 @@ FitFailure start_values(const Problem& problem, const std::vector<double>& power
             peak_at = i;
         }
     }
-    const double feed = c0 + c1 * problem.u[peak_at];
+    const double feed = c0 + c1 * problem.u()[peak_at];
     if (!(feed > 0) || !(peak > feed))
         return FitFailure::no_peak;
 
@@ -186,28 +281,37 @@ ResonanceFit fit_resonance(const std::vector<double>& frequencies,
 
     const double f_mid = 0.5 * (front + back);
     const double scale = 0.5 * (back - front);
-    Problem problem;
-    problem.u.resize(n);
-    problem.magnitude_db = magnitude_db.data();
-    std::vector<double> power(n);
+    Scratch& scratch = thread_scratch();
+    scratch.u.resize(n);
+    scratch.power.resize(n);
+    scratch.x.resize(n);
+    scratch.lorentz.resize(n);
+    scratch.model_power.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        problem.u[i] = (frequencies[i] - f_mid) / scale;
-        power[i] = std::pow(10.0, magnitude_db[i] / 10.0);
+        scratch.u[i] = (frequencies[i] - f_mid) / scale;
+        scratch.power[i] = std::exp(magnitude_db[i] / kDbPerLnPower);
     }
+    Problem problem(scratch.u, magnitude_db.data(), scratch.x, scratch.lorentz,
+                    scratch.model_power);
     std::array<double, kP> p0{};
-    if (const FitFailure why = start_values(problem, power, start, f_mid, scale, p0);
+    if (const FitFailure why = start_values(problem, scratch.power, start, f_mid, scale, p0);
         why != FitFailure::none)
         return failed(why);
 
     keep_gsl_from_aborting();
-    gsl_multifit_nlinear_parameters settings = gsl_multifit_nlinear_default_parameters();
-    settings.trs = gsl_multifit_nlinear_trs_lm;
-    settings.solver = gsl_multifit_nlinear_solver_cholesky;
-    const std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> work(
-        gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &settings, n, kP));
+    gsl_multilarge_nlinear_parameters settings = gsl_multilarge_nlinear_default_parameters();
+    settings.trs = gsl_multilarge_nlinear_trs_lm;
+    settings.scale = gsl_multilarge_nlinear_scale_more;
+    settings.solver = gsl_multilarge_nlinear_solver_cholesky;
+    if (!scratch.work || scratch.work_points != n) {
+        scratch.work.reset(
+            gsl_multilarge_nlinear_alloc(gsl_multilarge_nlinear_trust, &settings, n, kP));
+        scratch.work_points = scratch.work ? n : 0;
+    }
+    gsl_multilarge_nlinear_workspace* const work = scratch.work.get();
     if (!work)
         return failed(FitFailure::solver_error);
-    gsl_multifit_nlinear_fdf fdf{};
+    gsl_multilarge_nlinear_fdf fdf{};
     fdf.f = residuals;
     fdf.df = jacobian;
     fdf.fvv = nullptr;
@@ -215,19 +319,18 @@ ResonanceFit fit_resonance(const std::vector<double>& frequencies,
     fdf.p = kP;
     fdf.params = &problem;
     gsl_vector_view x0 = gsl_vector_view_array(p0.data(), kP);
-    if (gsl_multifit_nlinear_init(&x0.vector, &fdf, work.get()) != GSL_SUCCESS)
+    if (gsl_multilarge_nlinear_init(&x0.vector, &fdf, work) != GSL_SUCCESS)
         return failed(FitFailure::solver_error);
     int info = 0;
-    const int status =
-        gsl_multifit_nlinear_driver(kMaxIterations, kStepTolerance, kGradientTolerance, 0.0,
-                                    nullptr, nullptr, &info, work.get());
-    const int iterations = int(gsl_multifit_nlinear_niter(work.get()));
+    const int status = gsl_multilarge_nlinear_driver(
+        kMaxIterations, kStepTolerance, kGradientTolerance, 0.0, nullptr, nullptr, &info, work);
+    const int iterations = int(gsl_multilarge_nlinear_niter(work));
     if (status == GSL_EMAXITER)
         return failed(FitFailure::not_converged, iterations);
     if (status != GSL_SUCCESS)
         return failed(FitFailure::solver_error, iterations);
 
-    const gsl_vector* x = gsl_multifit_nlinear_position(work.get());
+    const gsl_vector* x = gsl_multilarge_nlinear_position(work);
     std::array<double, kP> p{};
     for (int k = 0; k < kP; ++k) {
         p[std::size_t(k)] = gsl_vector_get(x, std::size_t(k));
@@ -243,16 +346,15 @@ ResonanceFit fit_resonance(const std::vector<double>& frequencies,
     // (JᵀJ)⁻¹ in the solver's units; a singular one means the data do not fix centre or width.
     std::array<double, kP * kP> covariance{};
     gsl_matrix_view cov = gsl_matrix_view_array(covariance.data(), kP, kP);
-    if (gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work.get()), 0.0, &cov.matrix) !=
-        GSL_SUCCESS)
-        return failed(FitFailure::solver_error, iterations);
+    if (gsl_multilarge_nlinear_covar(&cov.matrix, work) != GSL_SUCCESS)
+        return failed(FitFailure::no_peak, iterations);
     const double var_centre = covariance[0];
     const double var_width = covariance[kP + 1];
     if (!std::isfinite(var_centre) || !std::isfinite(var_width) || !(var_centre > 0) ||
         !(var_width > 0))
         return failed(FitFailure::no_peak, iterations);
 
-    const gsl_vector* r = gsl_multifit_nlinear_residual(work.get());
+    const gsl_vector* r = gsl_multilarge_nlinear_residual(work);
     double chi2 = 0;
     gsl_blas_ddot(r, r, &chi2);
     const double residual_variance = chi2 / double(n - std::size_t(kP));
