@@ -54,7 +54,7 @@ offset = statistics.median(unix_of(r["clock_time"]) - float(r["time_s"])
 step_unix = min(float(r["unix_time"]) for r in truth if float(r["time_s"]) >= step_at)
 step_rel = step_unix - offset
 times = [float(r["time_s"]) for r in sweeps if math.isfinite(float(r["time_s"]))]
-initial = (max(min(times), 0.0) + 5.0, step_rel - 3.0)
+initial = (max(min(times), 0.0) + 2.0, step_rel - 3.0)
 if initial[1] - initial[0] < 5.0:
     sys.exit(f"{scenario}: the run has too little time before the step")
 final = (step_rel + 15.0, max(times))

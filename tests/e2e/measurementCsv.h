@@ -6,10 +6,16 @@
 #include <QFile>
 #include <QRegularExpression>
 
-// The whole text of the one file in folder that matches pattern; a missing, second or
-// unreadable file, or a last row cut short, fails the calling test.
+#include <algorithm>
+
+// The whole text of the one file in folder that matches pattern, the per-sweep results file
+// beside it left out; a missing, second or unreadable file, or a last row cut short, fails the
+// calling test.
 inline QByteArray one_measurement_file(const QString& folder, const QString& pattern) {
-    const auto names = QDir(folder).entryList({pattern});
+    QStringList names = QDir(folder).entryList({pattern});
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString& n) { return n.endsWith(".sweeps.csv"); }),
+                names.end());
     if (names.size() != 1) {
         ADD_FAILURE() << names.size() << " " << pattern.toStdString() << " files in "
                       << folder.toStdString();

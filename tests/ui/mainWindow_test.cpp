@@ -665,4 +665,64 @@ TEST_F(WindowWithMassStep, ShiftsViewShowsTheStepAndItsSauerbreyMass) {
     EXPECT_FALSE(next.ui.pltB->isHidden());
 }
 
+// A damping step alone (the fundamental's full width grows by 1428 Hz, overtone n's by √n
+// times as much, as water would widen it; no resonance moves): the fitted shifts show no
+// frequency change and ΔD_n = Δw_n / f_n, where the 0.3-dB width's maximum moved by tens of
+// hertz and its width changed by far less.
+class WindowWithDampingStep : public WindowWithSim {
+protected:
+    WindowWithDampingStep() {
+        sim_arguments = {"--crystal", "5", "--sweep-clock", "1", "--diss-step", "1428@120"};
+    }
+    void TearDown() override {
+        WindowWithSim::TearDown();
+        QSettings("Velmora", "Velmora SW").remove("shifts");
+    }
+};
+
+TEST_F(WindowWithDampingStep, ShiftsViewShowsNoFrequencyShiftAndTheWholeDissipation) {
+    MainWindowLayout& ui = window->ui;
+    auto* shifts = window->findChild<ShiftsView*>("shiftsView");
+    ASSERT_TRUE(shifts);
+    calibrate();
+    ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+    ui.pButton_Start->click();
+    ASSERT_TRUE(window->acquisition_running());
+    window->findChild<QToolButton*>("toolButton_Shifts")->click();
+    ASSERT_TRUE(shifts->shown());
+
+    const auto newest = [](QCustomPlot* area, int k) {
+        const QCPGraph* g = area->graph(k);
+        return g->dataCount() > 0 ? g->data()->at(g->dataCount() - 1)->value : NAN;
+    };
+    // ΔD_n = √n·1428 Hz / f_n, f_n ≈ n·4.9995 MHz (and a little more for the anharmonic offset).
+    const auto expected_dd = [](int k) {
+        const double n = 2 * k + 1;
+        return std::sqrt(n) * 1428.0 / (n * 4999500.0 * (1 + 2e-4 * (n - 1) / 2)) * 1e6;
+    };
+    const auto stepped = [&] {
+        for (int k = 0; k < 5; ++k)
+            if (!(std::abs(newest(shifts->dissipation_area(), k) - expected_dd(k)) <
+                  0.03 * expected_dd(k)))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(wait_until(stepped, 240000));
+    for (int k = 0; k < 5; ++k) {
+        const double n = 2 * k + 1;
+        // One sweep's scatter of f/n: well under a hertz on every overtone.
+        EXPECT_NEAR(newest(shifts->frequency_area(), k), 0, 1.5 / n + 0.5) << "overtone " << n;
+        EXPECT_NEAR(newest(shifts->dissipation_area(), k), expected_dd(k), 0.03 * expected_dd(k))
+            << "overtone " << n;
+    }
+    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        shifts->mean_box()->setCurrentIndex(
+            shifts->mean_box()->findText("10", Qt::MatchStartsWith));
+        window->resize(1366, 768);
+        QTest::qWait(10000); // the display mean past the step, and the queued replots done
+        window->grab().save(QString(folder) + "/screenshot-shifts-damping.png");
+    }
+    ASSERT_TRUE(stop_run());
+}
+
 } // namespace
