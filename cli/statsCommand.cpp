@@ -7,6 +7,7 @@
 #include "data_stats/intervalStats.h"
 #include "data_stats/multiscanCsv.h"
 #include "data_stats/resonanceSeries.h"
+#include "data_stats/sweepsTable.h"
 #include "decimalInterval.h"
 
 namespace cli {
@@ -88,9 +89,13 @@ Status take_mass_overtone(const QString& choice, shift_report::MassFrom& mass) {
     return Status::success();
 }
 
-// The viewer's PROCESS without the window: the console report, then the output box lines.
-int report(const QString& path, const interval_stats::Times& times) {
-    const auto series = multiscan_csv::load(path.toStdString());
+// The viewer's PROCESS without the window: the console report, then the output box lines. It
+// reports the measurement CSV's rows, so a per-sweep results file stands for the CSV beside it.
+int report(const QString& given, const interval_stats::Times& times) {
+    const std::string path = sweeps_table::is_sweeps_file(given.toStdString())
+                                 ? sweeps_table::csv_path_of(given.toStdString())
+                                 : given.toStdString();
+    const auto series = multiscan_csv::load(path);
     if (!series)
         return fail(kStats, series.error());
     print(interval_stats::console_opening(times));
@@ -125,7 +130,8 @@ int stats(const QStringList& args) {
     QString path;
     interval_stats::Times times;
     Syntax plain(kStats);
-    plain.positionals = {{"FILE.csv", "a measurement file", &path, "a CSV file is required"}};
+    plain.positionals = {{"FILE.csv", "a measurement file, or the per-sweep results file of one",
+                          &path, "a CSV file is required"}};
     plain.options = {whole_seconds("--initial", times.initial_start, times.initial_stop),
                      whole_seconds("--final", times.final_start, times.final_stop)};
 

@@ -85,6 +85,19 @@ TEST(CliStatsFit, AllanDeviationOfTheSweepsAtTheirOwnSpacing) {
     }
 }
 
+// The interval report without --json is of the measurement CSV's rows: given the per-sweep
+// results file, it reports the CSV beside it.
+TEST(CliStatsFit, IntervalReportOfTheResultsFileIsThatOfItsCsv) {
+    TempWorkingDir dir;
+    const QString csv = QString::fromStdString(hand_sweeps::damping_step_5MHz("damping_multi_"));
+    const QStringList whole = {"--initial", "0", "7", "--final", "8", "15"};
+    const CliRun of_csv = run_cli(QStringList{"stats", csv} + whole);
+    const CliRun of_sweeps = run_cli(QStringList{"stats", "damping_multi_.sweeps.csv"} + whole);
+    ASSERT_EQ(of_csv.status, 0) << of_csv.err.constData();
+    EXPECT_EQ(of_sweeps.status, 0) << of_sweeps.err.constData();
+    EXPECT_EQ(of_sweeps.out, of_csv.out);
+}
+
 TEST(CliStatsFit, AFitThatIsNotThereIsAnError) {
     TempWorkingDir dir;
     hand_sweeps::damping_step_5MHz("plain_multi_");
