@@ -241,15 +241,25 @@ void ShiftsView::draw_curves() {
             _curves_D[k]->append_points(d);
         }
         _drawn[k] += s.time.size();
-        const bool present = _drawn[k] > 0;
-        for (QCPGraph* curve : {_curves_F[k], _curves_D[k]}) {
-            const bool listed = curve->parentPlot()->legend->hasItemWithPlottable(curve);
-            if (present && !listed)
-                curve->addToLegend();
-            else if (!present && listed)
-                curve->removeFromLegend();
-        }
     }
+    list_drawn_overtones();
+}
+
+// The legends list the overtones that have points, always in rising order: the first fits
+// of the overtones do not arrive in that order.
+void ShiftsView::list_drawn_overtones() {
+    bool same = true;
+    for (std::size_t k = 0; k < _drawn.size(); ++k)
+        same = same && (_drawn[k] > 0) == _pltF->legend->hasItemWithPlottable(_curves_F[k]);
+    if (same)
+        return;
+    for (std::size_t k = 0; k < _drawn.size(); ++k)
+        for (QCPGraph* curve : {_curves_F[k], _curves_D[k]})
+            curve->removeFromLegend();
+    for (std::size_t k = 0; k < _drawn.size(); ++k)
+        if (_drawn[k] > 0)
+            for (QCPGraph* curve : {_curves_F[k], _curves_D[k]})
+                curve->addToLegend();
 }
 
 void ShiftsView::show_readout() {

@@ -66,6 +66,7 @@ private:
     // Adds the sweeps not drawn yet to the curves, or draws them all again when the shifts
     // or the choices changed.
     void draw_curves();
+    void list_drawn_overtones();
     void show_readout();
     void fit(QCPAxisRect* rect);
     void save() const;
