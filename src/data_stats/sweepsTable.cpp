@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "base/numberText.h"
+#include "base/sweepsFileName.h"
 
 namespace sweeps_table {
 
 namespace {
 
-constexpr const char* kSuffix = ".sweeps.csv";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Where the header puts the fields the reader treats apart.
@@ -37,16 +37,10 @@ void split(std::string_view line, std::vector<std::string_view>& fields) {
     }
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 } // namespace
 
 const std::string& header() {
-    static const std::string h = "time_s,clock_time,overtone,f_hz,f_sd_hz,gamma_hz,gamma_sd_hz,"
-                                 "d_ppm,temperature_c,fit_ok,chi2_dof,threshold_f_hz,"
-                                 "threshold_width_hz";
+    static const std::string h = sweeps_file_name::kHeader;
     return h;
 }
 
@@ -58,20 +52,15 @@ const OvertoneSeries* Table::overtone(int n) const {
 }
 
 std::string path_beside(const std::string& csv_path) {
-    const std::string stem =
-        ends_with(csv_path, ".csv") ? csv_path.substr(0, csv_path.size() - 4) : csv_path;
-    return stem + kSuffix;
+    return sweeps_file_name::path_beside(csv_path);
 }
 
 bool is_sweeps_file(const std::string& path) {
-    return ends_with(path, kSuffix);
+    return sweeps_file_name::is_sweeps_file(path);
 }
 
 std::string csv_path_of(const std::string& sweeps_path) {
-    const std::string suffix = kSuffix;
-    if (!is_sweeps_file(sweeps_path))
-        return sweeps_path;
-    return sweeps_path.substr(0, sweeps_path.size() - suffix.size()) + ".csv";
+    return sweeps_file_name::csv_path_of(sweeps_path);
 }
 
 Result<Table> load(const std::string& path) {

@@ -26,11 +26,7 @@ std::string offset_text(int seconds) {
 } // namespace
 
 std::string path_beside(const std::string& csv_path) {
-    const std::string csv = ".csv";
-    if (csv_path.size() >= csv.size() &&
-        csv_path.compare(csv_path.size() - csv.size(), csv.size(), csv) == 0)
-        return csv_path.substr(0, csv_path.size() - csv.size()) + kSuffix;
-    return csv_path + kSuffix;
+    return sweeps_file_name::path_beside(csv_path);
 }
 
 std::string clock_time(double stamp_us) {

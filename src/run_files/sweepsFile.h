@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/sweepsFileName.h"
+
 #include "base/result.h"
 #include "run/runMessages.h"
 
@@ -10,10 +12,8 @@
 // UTF-8, LF line ends, decimal point, numbers in their shortest round-trip text, "nan" for none.
 namespace sweeps_file {
 
-inline constexpr const char* kHeader =
-    "time_s,clock_time,overtone,f_hz,f_sd_hz,gamma_hz,gamma_sd_hz,d_ppm,temperature_c,fit_ok,"
-    "chi2_dof,threshold_f_hz,threshold_width_hz";
-inline constexpr const char* kSuffix = ".sweeps.csv";
+inline constexpr const char* kHeader = sweeps_file_name::kHeader;
+inline constexpr const char* kSuffix = sweeps_file_name::kSuffix;
 
 // "<csv path without .csv>.sweeps.csv"; any other name gets ".sweeps.csv" appended.
 std::string path_beside(const std::string& csv_path);
