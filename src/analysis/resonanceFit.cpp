@@ -18,8 +18,11 @@ constexpr int kP = ResonanceModel::kParameters;
 // tiny power gives a huge residual instead, so the solver rejects such steps.
 constexpr double kTinyPower = 1e-30;
 constexpr std::size_t kMaxIterations = 200;
-constexpr double kStepTolerance = 1e-10;
-constexpr double kGradientTolerance = 1e-10;
+// In the solver's units every parameter is of order one, so one absolute bound on the last
+// step serves them all: 1e-9 of the half span moves the centre by micro-hertz. GSL's own
+// relative step test never passes for the tilt and the branch term, which sit near zero, and
+// would leave the solver trying fifteen hopeless steps at the minimum before it gave up.
+constexpr double kStepTolerance = 1e-9;
 constexpr double kDbPerLnPower = 10.0 / 2.302585092994045684;
 
 // GSL's default error handler aborts the process. Switched off once, before any fit, by the
@@ -32,116 +35,164 @@ void keep_gsl_from_aborting() {
     (void)off;
 }
 
+// Σ a[i]·b[i] with four running sums, which the processor can add side by side.
+double dot(const double* a, const double* b, std::size_t n) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < n; ++i)
+        s0 += a[i] * b[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+// The per-point buffers of one fit, all sized like the sweep.
+struct PointBuffers {
+    std::vector<double> u, power, x, lorentz, model_power;
+    std::array<std::vector<double>, kP> jacobian; // one column per parameter
+
+    void resize(std::size_t n) {
+        for (std::vector<double>* v : {&u, &power, &x, &lorentz, &model_power})
+            v->resize(n);
+        for (std::vector<double>& column : jacobian)
+            column.resize(n);
+    }
+};
+
 // The sweep in the solver's units: frequencies relative to the sweep's middle over its half
 // span, so every parameter is of order one and the normal equations are well conditioned.
-// The solver asks for JᵀJ at the point whose residuals it has just computed, so the model's
-// per-point values are kept from one call to the next and the data are read once per call.
+// The solver asks for the residuals, JᵀJ and products with J at the same point more than once,
+// so the model's per-point values and the Jacobian's columns are kept until the point changes.
 class Problem {
 public:
-    // `x`, `lorentz` and `power` are the per-point buffers, sized like `u`.
-    Problem(const std::vector<double>& u, const double* magnitude_db, std::vector<double>& x,
-            std::vector<double>& lorentz, std::vector<double>& power)
-        : _u(u), _y(magnitude_db), _x(x), _lorentz(lorentz), _power(power) {}
+    Problem(PointBuffers& buffers, const double* magnitude_db) : _b(buffers), _y(magnitude_db) {}
 
-    std::size_t size() const { return _u.size(); }
-    const std::vector<double>& u() const { return _u; }
+    std::size_t size() const { return _b.u.size(); }
+    const std::vector<double>& u() const { return _b.u; }
 
     void residuals(const gsl_vector* p, gsl_vector* r) {
         evaluate(p);
         double* out = r->data;
-        for (std::size_t i = 0; i < _u.size(); ++i)
-            out[i * r->stride] = kDbPerLnPower * std::log(_power[i]) - _y[i];
+        for (std::size_t i = 0; i < size(); ++i)
+            out[i * r->stride] = kDbPerLnPower * std::log(_b.model_power[i]) - _y[i];
     }
 
-    // v = J·w or Jᵀ·w as the solver asks, and JᵀJ when it is wanted, in one pass over the data.
+    // v = J·w or Jᵀ·w as the solver asks, and JᵀJ when it is wanted.
     void jacobian(CBLAS_TRANSPOSE_t trans, const gsl_vector* p, const gsl_vector* w, gsl_vector* v,
                   gsl_matrix* jtj) {
-        evaluate(p);
-        const ResonanceModel m = scaled_model(p);
-        const bool product = v && w;
-        const bool transposed = trans == CblasTrans;
-        double normal[kP][kP] = {};
-        double jtw[kP] = {};
-        double wk[kP] = {};
-        if (product && !transposed)
-            for (int k = 0; k < kP; ++k)
-                wk[k] = gsl_vector_get(w, std::size_t(k));
-        for (std::size_t i = 0; i < _u.size(); ++i) {
-            const double x = _x[i];
-            const double lorentz = _lorentz[i];
-            const double scale = kDbPerLnPower / _power[i];
-            const double slope = scale * lorentz * lorentz * (m.b * (1.0 - x * x) - 2.0 * m.a * x);
-            const double row[kP] = {slope * (-2.0 / m.w),
-                                    slope * (-x / m.w),
-                                    scale * lorentz,
-                                    scale * x * lorentz,
-                                    scale,
-                                    scale * _u[i]};
-            if (jtj)
-                for (int j = 0; j < kP; ++j)
-                    for (int k = 0; k <= j; ++k)
-                        normal[j][k] += row[j] * row[k];
-            if (!product)
-                continue;
-            if (transposed) {
-                const double wi = w->data[i * w->stride];
-                for (int k = 0; k < kP; ++k)
-                    jtw[k] += row[k] * wi;
-            } else {
-                double sum = 0;
-                for (int k = 0; k < kP; ++k)
-                    sum += row[k] * wk[k];
-                v->data[i * v->stride] = sum;
-            }
-        }
+        columns(p);
+        const std::size_t n = size();
         if (jtj)
             for (int j = 0; j < kP; ++j)
                 for (int k = 0; k <= j; ++k) {
-                    gsl_matrix_set(jtj, std::size_t(j), std::size_t(k), normal[j][k]);
-                    gsl_matrix_set(jtj, std::size_t(k), std::size_t(j), normal[j][k]);
+                    const double sum = dot(column(j), column(k), n);
+                    gsl_matrix_set(jtj, std::size_t(j), std::size_t(k), sum);
+                    gsl_matrix_set(jtj, std::size_t(k), std::size_t(j), sum);
                 }
-        if (product && transposed)
+        if (!v || !w)
+            return;
+        if (trans == CblasTrans) {
+            const double* wi = contiguous(w);
             for (int k = 0; k < kP; ++k)
-                gsl_vector_set(v, std::size_t(k), jtw[k]);
+                gsl_vector_set(v, std::size_t(k), dot(column(k), wi, n));
+            return;
+        }
+        double wk[kP];
+        for (int k = 0; k < kP; ++k)
+            wk[k] = gsl_vector_get(w, std::size_t(k));
+        for (std::size_t i = 0; i < n; ++i) {
+            double sum = 0;
+            for (int k = 0; k < kP; ++k)
+                sum += _b.jacobian[std::size_t(k)][i] * wk[k];
+            v->data[i * v->stride] = sum;
+        }
     }
 
 private:
-    static ResonanceModel scaled_model(const gsl_vector* p) {
+    using Point = std::array<double, kP>;
+
+    static Point point_of(const gsl_vector* p) {
+        Point at{};
+        for (int k = 0; k < kP; ++k)
+            at[std::size_t(k)] = gsl_vector_get(p, std::size_t(k));
+        return at;
+    }
+
+    static ResonanceModel scaled_model(const Point& at) {
         ResonanceModel m;
-        m.f0 = gsl_vector_get(p, 0);
-        m.w = gsl_vector_get(p, 1);
-        m.a = gsl_vector_get(p, 2);
-        m.b = gsl_vector_get(p, 3);
-        m.c0 = gsl_vector_get(p, 4);
-        m.c1 = gsl_vector_get(p, 5);
+        m.f0 = at[0];
+        m.w = at[1];
+        m.a = at[2];
+        m.b = at[3];
+        m.c0 = at[4];
+        m.c1 = at[5];
         m.f_mid = 0;
         return m;
     }
 
+    const double* column(int k) const { return _b.jacobian[std::size_t(k)].data(); }
+
+    // The solver's vectors have unit stride in practice; any other is copied once.
+    const double* contiguous(const gsl_vector* w) {
+        if (w->stride == 1)
+            return w->data;
+        _strided.resize(size());
+        for (std::size_t i = 0; i < size(); ++i)
+            _strided[i] = w->data[i * w->stride];
+        return _strided.data();
+    }
+
     void evaluate(const gsl_vector* p) {
-        std::array<double, kP> at{};
-        for (int k = 0; k < kP; ++k)
-            at[std::size_t(k)] = gsl_vector_get(p, std::size_t(k));
+        const Point at = point_of(p);
         if (_evaluated && at == _at)
             return;
-        const ResonanceModel m = scaled_model(p);
+        const ResonanceModel m = scaled_model(at);
         const double two_over_w = 2.0 / m.w;
-        for (std::size_t i = 0; i < _u.size(); ++i) {
-            const double x = (_u[i] - m.f0) * two_over_w;
+        for (std::size_t i = 0; i < size(); ++i) {
+            const double u = _b.u[i];
+            const double x = (u - m.f0) * two_over_w;
             const double lorentz = 1.0 / (1.0 + x * x);
-            _x[i] = x;
-            _lorentz[i] = lorentz;
-            _power[i] = std::max(m.c0 + m.c1 * _u[i] + (m.a + m.b * x) * lorentz, kTinyPower);
+            _b.x[i] = x;
+            _b.lorentz[i] = lorentz;
+            _b.model_power[i] = std::max(m.c0 + m.c1 * u + (m.a + m.b * x) * lorentz, kTinyPower);
         }
         _at = at;
         _evaluated = true;
+        _columns_ready = false;
     }
 
-    const std::vector<double>& _u;
+    // The Jacobian of the residuals in dB: d(10·log10 P)/dθ = (10/ln 10)·(dP/dθ)/P.
+    void columns(const gsl_vector* p) {
+        evaluate(p);
+        if (_columns_ready)
+            return;
+        const ResonanceModel m = scaled_model(_at);
+        auto& J = _b.jacobian;
+        for (std::size_t i = 0; i < size(); ++i) {
+            const double x = _b.x[i];
+            const double lorentz = _b.lorentz[i];
+            const double scale = kDbPerLnPower / _b.model_power[i];
+            const double slope = scale * lorentz * lorentz * (m.b * (1.0 - x * x) - 2.0 * m.a * x);
+            J[0][i] = slope * (-2.0 / m.w);
+            J[1][i] = slope * (-x / m.w);
+            J[2][i] = scale * lorentz;
+            J[3][i] = scale * x * lorentz;
+            J[4][i] = scale;
+            J[5][i] = scale * _b.u[i];
+        }
+        _columns_ready = true;
+    }
+
+    PointBuffers& _b;
     const double* _y;
-    std::vector<double>&_x, &_lorentz, &_power;
-    std::array<double, kP> _at{};
+    std::vector<double> _strided;
+    Point _at{};
     bool _evaluated = false;
+    bool _columns_ready = false;
 };
 
 int residuals(const gsl_vector* p, void* problem, gsl_vector* r) {
@@ -163,7 +214,7 @@ struct WorkspaceFree {
 // buffers of a sweep's size come from the system afresh each time, and their page faults would
 // cost as much as the fit.
 struct Scratch {
-    std::vector<double> u, power, x, lorentz, model_power;
+    PointBuffers points;
     std::unique_ptr<gsl_multilarge_nlinear_workspace, WorkspaceFree> work;
     std::size_t work_points = 0;
 };
@@ -239,6 +290,33 @@ FitFailure start_values(const Problem& problem, const std::vector<double>& power
     return FitFailure::none;
 }
 
+enum class Convergence { converged, not_converged, solver_error };
+
+// Steps the solver from `start` until a step moves no parameter by more than the tolerance.
+// A solver that finds no lower cost after its first step sits at the minimum to rounding.
+Convergence iterate_to_minimum(gsl_multilarge_nlinear_workspace* work,
+                               std::array<double, kP> previous) {
+    for (std::size_t i = 0; i < kMaxIterations; ++i) {
+        const int status = gsl_multilarge_nlinear_iterate(work);
+        if (status == GSL_ENOPROG)
+            return i == 0 ? Convergence::not_converged : Convergence::converged;
+        if (status != GSL_SUCCESS)
+            return Convergence::solver_error;
+        const gsl_vector* x = gsl_multilarge_nlinear_position(work);
+        double largest_step = 0;
+        for (int k = 0; k < kP; ++k) {
+            const double now = gsl_vector_get(x, std::size_t(k));
+            largest_step = std::max(largest_step, std::abs(now - previous[std::size_t(k)]));
+            previous[std::size_t(k)] = now;
+        }
+        if (!std::isfinite(largest_step))
+            return Convergence::not_converged;
+        if (largest_step <= kStepTolerance)
+            return Convergence::converged;
+    }
+    return Convergence::not_converged;
+}
+
 } // namespace
 
 const char* failure_text(FitFailure failure) {
@@ -282,19 +360,15 @@ ResonanceFit fit_resonance(const std::vector<double>& frequencies,
     const double f_mid = 0.5 * (front + back);
     const double scale = 0.5 * (back - front);
     Scratch& scratch = thread_scratch();
-    scratch.u.resize(n);
-    scratch.power.resize(n);
-    scratch.x.resize(n);
-    scratch.lorentz.resize(n);
-    scratch.model_power.resize(n);
+    PointBuffers& points = scratch.points;
+    points.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        scratch.u[i] = (frequencies[i] - f_mid) / scale;
-        scratch.power[i] = std::exp(magnitude_db[i] / kDbPerLnPower);
+        points.u[i] = (frequencies[i] - f_mid) / scale;
+        points.power[i] = std::exp(magnitude_db[i] / kDbPerLnPower);
     }
-    Problem problem(scratch.u, magnitude_db.data(), scratch.x, scratch.lorentz,
-                    scratch.model_power);
+    Problem problem(points, magnitude_db.data());
     std::array<double, kP> p0{};
-    if (const FitFailure why = start_values(problem, scratch.power, start, f_mid, scale, p0);
+    if (const FitFailure why = start_values(problem, points.power, start, f_mid, scale, p0);
         why != FitFailure::none)
         return failed(why);
 
@@ -321,14 +395,12 @@ ResonanceFit fit_resonance(const std::vector<double>& frequencies,
     gsl_vector_view x0 = gsl_vector_view_array(p0.data(), kP);
     if (gsl_multilarge_nlinear_init(&x0.vector, &fdf, work) != GSL_SUCCESS)
         return failed(FitFailure::solver_error);
-    int info = 0;
-    const int status = gsl_multilarge_nlinear_driver(
-        kMaxIterations, kStepTolerance, kGradientTolerance, 0.0, nullptr, nullptr, &info, work);
+    const Convergence outcome = iterate_to_minimum(work, p0);
     const int iterations = int(gsl_multilarge_nlinear_niter(work));
-    if (status == GSL_EMAXITER)
-        return failed(FitFailure::not_converged, iterations);
-    if (status != GSL_SUCCESS)
-        return failed(FitFailure::solver_error, iterations);
+    if (outcome != Convergence::converged)
+        return failed(outcome == Convergence::not_converged ? FitFailure::not_converged
+                                                            : FitFailure::solver_error,
+                      iterations);
 
     const gsl_vector* x = gsl_multilarge_nlinear_position(work);
     std::array<double, kP> p{};
