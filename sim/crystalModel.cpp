@@ -24,20 +24,36 @@ std::vector<OvertoneResonance> CrystalModel::overtones(const SensorLoad& load,
         const double root = std::sqrt(double(n));
         OvertoneResonance o;
         o.number = n;
+        std::complex<double> shift = viscoelastic_shift(n, load);
+        const bool lost = !std::isfinite(shift.real()) || !std::isfinite(shift.imag());
+        if (lost)
+            shift = 0.0; // an elastic film at its own resonance: no peak left to answer with
         o.frequency = n * _f0 * (1.0 + _config.anharmonic * (n - 1) / 2.0) +
-                      n * (load.mass_shift + thermal) + root * load.liquid_shift;
+                      n * (load.mass_shift + thermal) + root * load.liquid_shift + shift.real();
         const double unloaded_width = root * width1;
-        // A liquid's half-bandwidth grows by as much as its frequency falls.
-        o.width = std::max(1.0, root * (width1 + load.width_change - 2.0 * load.liquid_shift));
+        // A liquid's half-bandwidth grows by as much as its frequency falls; Im Δf*_n is the
+        // growth of the half-bandwidth, so the full width takes twice it.
+        o.width = std::max(1.0, root * (width1 + load.width_change - 2.0 * load.liquid_shift) +
+                                    2.0 * shift.imag());
         // Higher overtones couple more weakly; a peak of H dB above the feed-through
         // needs |1 + A| = 10^(H/20). Extra damping raises the motional resistance, so the
         // branch weakens as its bandwidth grows.
         const double height_db = _config.peak_db * std::pow(double(n), -0.3);
-        o.amplitude = (std::pow(10.0, height_db / 20.0) - 1.0) * unloaded_width / o.width;
+        o.amplitude =
+            lost ? 0.0 : (std::pow(10.0, height_db / 20.0) - 1.0) * unloaded_width / o.width;
         o.phase = _config.branch_phase_deg * kRadPerDeg;
         result.push_back(o);
     }
     return result;
+}
+
+std::complex<double> CrystalModel::viscoelastic_shift(int n, const SensorLoad& load) const {
+    std::complex<double> shift;
+    if (load.medium.rho_eta > 0.0)
+        shift += films::medium_shift(n, load.medium, _f0);
+    if (load.film.drho_ug_cm2 > 0.0)
+        shift += films::film_shift(n, load.film, load.medium, _f0);
+    return shift;
 }
 
 double CrystalModel::baseline_db(double frequency) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <complex>
 #include <vector>
+
+#include "films/filmModel.h"
 
 // The quartz sensor and the instrument's analogue front end: what the gain/phase detector
 // sees at a given excitation frequency.
@@ -25,12 +28,15 @@ struct OvertoneResonance {
     double phase = 0.0; // radians, the branch's rotation against the feed-through
 };
 
-// What loads the sensor, as changes of the fundamental (Hz); the model scales them per overtone.
+// What loads the sensor: the steps as changes of the fundamental (Hz), which the model scales
+// per overtone, and a film and medium, whose shift of each overtone the films' forward model gives.
 struct SensorLoad {
     double mass_shift = 0.0;   // rigid mass (Sauerbrey): overtone n shifts n times this
     double width_change = 0.0; // extra damping: overtone n's full width grows sqrt(n) times this
     double liquid_shift = 0.0; // Newtonian liquid (Kanazawa-Gordon): overtone n shifts sqrt(n)
                                // times this and its full width grows by -2 sqrt(n) times this
+    films::Film film;          // dρ = 0: no film
+    films::Medium medium;      // ρη = 0: air
 };
 
 struct Response {
@@ -46,6 +52,10 @@ public:
 
     // The overtones under a load at a sensor temperature.
     std::vector<OvertoneResonance> overtones(const SensorLoad& load, double temperature) const;
+
+    // Δf*_n (Hz) of the load's medium against air plus its film against the medium, computed
+    // with this crystal's fundamental; 0 without either.
+    std::complex<double> viscoelastic_shift(int n, const SensorLoad& load) const;
 
     // The feed-through path (a smooth, slowly falling baseline) with every resonant branch
     // added as a complex Lorentzian (the motional arm of the Butterworth-Van Dyke circuit

@@ -6,6 +6,8 @@
 
 #include "base/constants.h"
 
+#include "filmGrowth.h"
+
 namespace sim {
 
 namespace {
@@ -151,6 +153,20 @@ Result<ParsedOptions> parse_options(int argc, char** argv) {
                 return Parsed::failure(
                     name + ": expected DELTA@T or DELTA@T:TAU (TAU >= 0), got '" + *text + "'");
             (o.scenario.*option->steps).push_back(*step);
+        } else if (name == "--film") {
+            const Result<std::string> text = take();
+            if (!text)
+                return Parsed::failure(text.error());
+            if (o.scenario.film)
+                return Parsed::failure("--film: one film only");
+            const Result<FilmGrowth> film = parse_film(*text);
+            if (!film)
+                return Parsed::failure("--film: " + film.error());
+            o.scenario.film = *film;
+        } else if (name == "--medium") {
+            read = set_number(o.scenario.medium.rho_eta);
+            if (read && o.scenario.medium.rho_eta < 0.0)
+                return Parsed::failure("--medium: the liquid's rho*eta must not be negative");
         } else if (name == "--fault") {
             const Result<std::string> text = take();
             if (!text)

@@ -18,6 +18,9 @@ SensorLoad Scenario::load_at(double t) const {
     load.mass_shift = sum_at(mass_steps, t);
     load.width_change = sum_at(dissipation_steps, t);
     load.liquid_shift = sum_at(liquid_steps, t);
+    if (film)
+        load.film = film->at_time(t);
+    load.medium = medium;
     return load;
 }
 

@@ -66,4 +66,30 @@ TEST(SimInstrument, TiltAndTruthBelongToMeasurementSweepsOnly) {
     EXPECT_EQ(reply.truth->time, 1.0); // the second sweep on a clock of one second per sweep
 }
 
+// Runs made before the film and medium options existed must replay byte for byte: a film that
+// has not begun yet and a medium of zero change neither a reply, its noise nor its truth.
+TEST(SimInstrument, AFilmNotYetBegunAndNoMediumLeaveEveryReplyAsItWas) {
+    sim::Options plain_options = quiet_five_mhz(0.0);
+    plain_options.noise_db = 0.02;
+    plain_options.noise_deg = 0.1;
+    plain_options.scenario.liquid_steps.push_back({-714.0, 1.0, 0.0});
+    sim::Options film_options = plain_options;
+    film_options.scenario.film = sim::FilmGrowth{{50.0, 2e7, 30.0}, 1000.0, 60.0};
+    film_options.scenario.medium.rho_eta = 0.0;
+    sim::Instrument plain(plain_options);
+    sim::Instrument with_film(film_options);
+    for (const char* command : {"1000000;6000000;500", "4987000;5005000;1", "14987000;15005000;1",
+                                "44940000;45000000;2", "F"}) {
+        SCOPED_TRACE(command);
+        const sim::Reply expected = plain.handle(command);
+        const sim::Reply reply = with_film.handle(command);
+        EXPECT_EQ(reply.bytes, expected.bytes);
+        ASSERT_EQ(bool(reply.truth), bool(expected.truth));
+        if (expected.truth) {
+            EXPECT_EQ(reply.truth->overtone.frequency, expected.truth->overtone.frequency);
+            EXPECT_EQ(reply.truth->overtone.width, expected.truth->overtone.width);
+        }
+    }
+}
+
 } // namespace

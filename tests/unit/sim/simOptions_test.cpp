@@ -1,5 +1,5 @@
-// The simulator's command line: the load, asymmetry, tilt and truth options, and what a
-// mistyped one answers.
+// The simulator's command line: the load, film, medium, asymmetry, tilt and truth options, and
+// what a mistyped one answers.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,7 +24,7 @@ struct GoodCase {
     std::function<void(const sim::Options&)> check;
 };
 
-TEST(SimOptions, ReadsTheLoadAsymmetryTiltAndTruthOptions) {
+TEST(SimOptions, ReadsTheLoadFilmMediumAsymmetryTiltAndTruthOptions) {
     const GoodCase cases[] = {
         {"defaults change nothing",
          {},
@@ -32,6 +32,8 @@ TEST(SimOptions, ReadsTheLoadAsymmetryTiltAndTruthOptions) {
              EXPECT_EQ(o.crystal.branch_phase_deg, 0.0);
              EXPECT_EQ(o.baseline_tilt_db_per_mhz, 0.0);
              EXPECT_TRUE(o.scenario.liquid_steps.empty());
+             EXPECT_FALSE(o.scenario.film);
+             EXPECT_EQ(o.scenario.medium.rho_eta, 0.0);
              EXPECT_EQ(o.truth_file, "");
          }},
         {"branch phase",
@@ -60,6 +62,32 @@ TEST(SimOptions, ReadsTheLoadAsymmetryTiltAndTruthOptions) {
              EXPECT_EQ(o.scenario.dissipation_steps[0].delta, 40.0);
              EXPECT_TRUE(o.scenario.mass_steps.empty());
          }},
+        {"a film growing under a medium",
+         {"--film", "50,2e7,30@60:60", "--medium=1.0"},
+         [](const sim::Options& o) {
+             ASSERT_TRUE(o.scenario.film);
+             const sim::FilmGrowth& growth = *o.scenario.film;
+             EXPECT_EQ(growth.film.drho_ug_cm2, 50.0);
+             EXPECT_EQ(growth.film.grho3_pa_g_cm3, 2e7);
+             EXPECT_EQ(growth.film.phi_deg, 30.0);
+             EXPECT_EQ(growth.at, 60.0);
+             EXPECT_EQ(growth.tau, 60.0);
+             EXPECT_EQ(o.scenario.medium.rho_eta, 1.0);
+         }},
+        {"a film at once, inline, at the ends of the phase range",
+         {"--film=2.5,1e8,0@0", "--medium", "0"},
+         [](const sim::Options& o) {
+             ASSERT_TRUE(o.scenario.film);
+             EXPECT_EQ(o.scenario.film->film.phi_deg, 0.0);
+             EXPECT_EQ(o.scenario.film->tau, 0.0);
+             EXPECT_EQ(o.scenario.medium.rho_eta, 0.0);
+         }},
+        {"a purely viscous film",
+         {"--film", "10,1e5,90@5:1"},
+         [](const sim::Options& o) {
+             ASSERT_TRUE(o.scenario.film);
+             EXPECT_EQ(o.scenario.film->film.phi_deg, 90.0);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -87,6 +115,33 @@ TEST(SimOptions, RefusesBadValuesSayingWhichOptionAndWhy) {
          "--liquid-step: expected DELTA@T or DELTA@T:TAU (TAU >= 0), got 'water@5'"},
         {{"--mass-step", "-20@"},
          "--mass-step: expected DELTA@T or DELTA@T:TAU (TAU >= 0), got '-20@'"},
+        {{"--film", "50,2e7@60"},
+         "--film: expected DRHO,GRHO3,PHI@T or DRHO,GRHO3,PHI@T:TAU (TAU >= 0), got '50,2e7@60'"},
+        {{"--film", "50,2e7,30,1@60"},
+         "--film: expected DRHO,GRHO3,PHI@T or DRHO,GRHO3,PHI@T:TAU (TAU >= 0), got "
+         "'50,2e7,30,1@60'"},
+        {{"--film", "50,2e7,30,@60"},
+         "--film: expected DRHO,GRHO3,PHI@T or DRHO,GRHO3,PHI@T:TAU (TAU >= 0), got "
+         "'50,2e7,30,@60'"},
+        {{"--film", "50,2e7,30"},
+         "--film: expected DRHO,GRHO3,PHI@T or DRHO,GRHO3,PHI@T:TAU (TAU >= 0), got '50,2e7,30'"},
+        {{"--film", "50,2e7,30@60:-1"},
+         "--film: expected DRHO,GRHO3,PHI@T or DRHO,GRHO3,PHI@T:TAU (TAU >= 0), got "
+         "'50,2e7,30@60:-1'"},
+        {{"--film", "50,soft,30@60"},
+         "--film: expected DRHO,GRHO3,PHI@T or DRHO,GRHO3,PHI@T:TAU (TAU >= 0), got "
+         "'50,soft,30@60'"},
+        {{"--film", "-50,2e7,30@60"},
+         "--film: DRHO and GRHO3 must be positive, got '-50,2e7,30@60'"},
+        {{"--film", "50,0,30@60"}, "--film: DRHO and GRHO3 must be positive, got '50,0,30@60'"},
+        {{"--film", "50,2e7,91@60"},
+         "--film: PHI must lie within 0..90 degrees, got '50,2e7,91@60'"},
+        {{"--film", "50,2e7,-1@60"},
+         "--film: PHI must lie within 0..90 degrees, got '50,2e7,-1@60'"},
+        {{"--film", "50,2e7,30@60", "--film", "5,1e8,10@90"}, "--film: one film only"},
+        {{"--film"}, "--film needs a value"},
+        {{"--medium", "water"}, "--medium: not a number: 'water'"},
+        {{"--medium", "-1"}, "--medium: the liquid's rho*eta must not be negative"},
     };
     for (const auto& c : cases) {
         const auto parsed = parse(c.args);
