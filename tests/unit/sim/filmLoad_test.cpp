@@ -102,6 +102,24 @@ TEST(SimFilm, WaterAndAThinStiffFilmGiveKanazawaGordonAndSauerbrey) {
     }
 }
 
+// No film the options accept has a shift that is not a number, but should the model give none,
+// the overtones lose their peaks instead of sending NaN on to the replies' counts.
+TEST(SimFilm, AFilmWithoutAShiftLeavesNoPeakAndNoNaN) {
+    const sim::CrystalModel model(five_mhz());
+    const auto bare = model.overtones({}, 25.0);
+    sim::SensorLoad load;
+    load.film = {50.0, 0.0, 30.0}; // no modulus: the model has no answer
+    const auto loaded = model.overtones(load, 25.0);
+    ASSERT_EQ(loaded.size(), bare.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        EXPECT_EQ(loaded[i].frequency, bare[i].frequency);
+        EXPECT_EQ(loaded[i].width, bare[i].width);
+        EXPECT_EQ(loaded[i].amplitude, 0.0);
+    }
+    const sim::Response r = sim::CrystalModel::response(loaded[1].frequency, loaded);
+    EXPECT_TRUE(std::isfinite(r.magnitude_db) && std::isfinite(r.phase_deg));
+}
+
 sim::Options quiet_five_mhz() {
     sim::Options o;
     o.crystal.nominal_mhz = 5;

@@ -74,7 +74,7 @@ TEST(SimInstrument, AFilmNotYetBegunAndNoMediumLeaveEveryReplyAsItWas) {
     plain_options.noise_deg = 0.1;
     plain_options.scenario.liquid_steps.push_back({-714.0, 1.0, 0.0});
     sim::Options film_options = plain_options;
-    film_options.scenario.film = sim::FilmGrowth{{50.0, 2e7, 30.0}, 1000.0, 60.0};
+    film_options.scenario.film = sim::FilmGrowth{{50.0, 2e7, 30.0}, 1000.0, 0.0};
     film_options.scenario.medium.rho_eta = 0.0;
     sim::Instrument plain(plain_options);
     sim::Instrument with_film(film_options);
@@ -83,7 +83,8 @@ TEST(SimInstrument, AFilmNotYetBegunAndNoMediumLeaveEveryReplyAsItWas) {
         SCOPED_TRACE(command);
         const sim::Reply expected = plain.handle(command);
         const sim::Reply reply = with_film.handle(command);
-        EXPECT_EQ(reply.bytes, expected.bytes);
+        // Not EXPECT_EQ: a diff of two 18001-line replies takes minutes to print.
+        EXPECT_TRUE(reply.bytes == expected.bytes);
         ASSERT_EQ(bool(reply.truth), bool(expected.truth));
         if (expected.truth) {
             EXPECT_EQ(reply.truth->overtone.frequency, expected.truth->overtone.frequency);
