@@ -235,7 +235,7 @@ FilmResult film_result(const PowerLawProblem& problem, const PowerLawEstimate& e
     const LeastSquaresFit& fit = *estimate.fit;
     const Film film = film_of(fit.x);
     if (!estimate.accepted) {
-        if (d_over_lambda(3, film, f0) < kRigidDOverLambda)
+        if (std::abs(d_over_lambda(3, film, f0)) < kRigidDOverLambda)
             return thin_film(mass_equations, f0);
         return no_film("no film gives these shifts");
     }

@@ -94,6 +94,22 @@ TEST(FilmModel, PowerLawAndThicknessOverWavelength) {
     EXPECT_NEAR(films::d_over_lambda(3, film, kF0), 0.0512260, 1e-6);
 }
 
+// The model's own tangent, written to keep its digits for nearly lossless films and at film
+// resonance, against the library's across lossless, lossy and deeply damped arguments.
+TEST(FilmModel, ComplexTangentMatchesTheLibrary) {
+    const std::complex<double> cases[] = {{0.3, 0.0},   {0.3, -1e-9},    {1.2, -0.4},
+                                          {2.5, -3.0},  {-0.7, 0.8},     {4.0, -19.0},
+                                          {1.0, -30.0}, {kPi / 2, -0.01}};
+    for (const std::complex<double> z : cases) {
+        const std::complex<double> expected = std::tan(z);
+        const std::complex<double> got = films::complex_tan(z);
+        EXPECT_NEAR(got.real(), expected.real(), 1e-13 * (1 + std::abs(expected))) << z;
+        EXPECT_NEAR(got.imag(), expected.imag(), 1e-13 * (1 + std::abs(expected))) << z;
+    }
+    // A loss of 1e-9 rad keeps its digits: tan(x − iy) ≈ tan x − iy/cos²x.
+    EXPECT_NEAR(films::complex_tan({0.3, -1e-9}).imag(), -1e-9 / std::pow(std::cos(0.3), 2), 1e-22);
+}
+
 // The solvers' Jacobians come from these slopes, so they must match the model's own change.
 TEST(FilmModel, SlopesMatchDifferences) {
     const struct {
