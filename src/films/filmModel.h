@@ -1,0 +1,53 @@
+#pragma once
+
+#include <complex>
+
+// The forward model of a loaded crystal in the small-load approximation: the complex shift
+// Δf*_n = Δf_n + iΔΓ_n = i f0 Z_L / (π Zq) (time dependence e^{iωt}, ω = 2π n f0) of a
+// viscoelastic film under a Newtonian medium. Arguments in users' units unless named _si.
+namespace films {
+
+// Users' units against SI: 1 µg/cm² = 1e-5 kg/m², 1 Pa·g/cm³ = 1000 Pa·kg/m³.
+inline constexpr double kKgM2PerUgCm2 = 1e-5;
+inline constexpr double kSiPerPaGCm3 = 1e3;
+
+// A film whose |G*|ρ follows a power law over the overtones, |G*_n|ρ = |G*_3|ρ (n/3)^{φ/90°},
+// with the same phase φ (0° elastic, 90° viscous) at every n.
+struct Film {
+    double drho_ug_cm2 = 0, grho3_pa_g_cm3 = 0, phi_deg = 0;
+};
+// A Newtonian medium on top, by its ρη (kg² m⁻⁴ s⁻¹); 0 is air.
+struct Medium {
+    double rho_eta = 0;
+};
+
+double angular_frequency(int n, double f0_hz);
+// Z of the medium at overtone n, √(iωρη), on the branch with Re Z ≥ 0.
+std::complex<double> medium_impedance(int n, const Medium& medium, double f0_hz);
+// The film's complex G*_n ρ (Pa·kg/m³) by the power law.
+std::complex<double> film_grho_si(int n, const Film& film);
+
+// Δf*_n (Hz) of the medium alone against air (Kanazawa–Gordon for a liquid).
+std::complex<double> medium_shift(int n, const Medium& medium, double f0_hz);
+// Δf*_n of the film under the medium, against the medium alone: what a run referenced before
+// the film was laid down sees.
+std::complex<double> film_shift(int n, const Film& film, const Medium& medium, double f0_hz);
+// The same for any complex G*ρ (SI, Re √(G*ρ) > 0) at overtone n, for models other than the
+// power law; dρ in kg/m².
+std::complex<double> film_shift_grho(int n, double drho_kg_m2, std::complex<double> grho_si,
+                                     const Medium& medium, double f0_hz);
+
+// The film's thickness over the shear wavelength at overtone n: dρ·f_n·cos(φ/2)/√(|G*_n|ρ).
+double d_over_lambda(int n, const Film& film, double f0_hz);
+// Areal mass (µg/cm²) of a rigid film from the shift at overtone n: −Δf_n/n · Zq/(2 f0²).
+double sauerbrey_ug_cm2(int n, double delta_f_hz, double f0_hz);
+
+// Δf*_n with its slopes against dρ (per kg/m²) and against ln(G*ρ) (complex; G*ρ holomorphic),
+// from which the solvers build their Jacobians without differencing.
+struct ShiftSlopes {
+    std::complex<double> shift, per_drho, per_ln_grho;
+};
+ShiftSlopes film_shift_slopes(int n, double drho_kg_m2, std::complex<double> grho_si,
+                              std::complex<double> medium_z, double f0_hz);
+
+} // namespace films
