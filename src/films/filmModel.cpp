@@ -18,6 +18,22 @@ std::complex<double> shift_per_impedance(double f0_hz) {
 
 } // namespace
 
+// tan(x + iy) = (sin 2x + i sinh 2y) / (cos 2x + cosh 2y), with sinh and cosh from one expm1
+// so that a nearly elastic film's tiny loss keeps its digits, and cos 2x + 1 as 2 cos²x so
+// that a film at its resonance keeps them too. Deep in a lossy film the tangent is ∓i to far
+// below rounding.
+std::complex<double> complex_tan(std::complex<double> z) {
+    const double y2 = 2.0 * z.imag();
+    if (std::abs(y2) > 40.0)
+        return {0.0, y2 > 0 ? 1.0 : -1.0};
+    const double e = std::expm1(std::abs(y2));
+    const double sinh2y = std::copysign(0.5 * (e + e / (e + 1.0)), y2);
+    const double cosh2y_less_1 = 0.5 * e * e / (e + 1.0);
+    const double c = std::cos(z.real());
+    const double den = 2.0 * c * c + cosh2y_less_1;
+    return {2.0 * std::sin(z.real()) * c / den, sinh2y / den};
+}
+
 double angular_frequency(int n, double f0_hz) {
     return 2.0 * kPi * n * f0_hz;
 }
@@ -45,8 +61,27 @@ std::complex<double> film_shift(int n, const Film& film, const Medium& medium, d
 
 std::complex<double> film_shift_grho(int n, double drho_kg_m2, std::complex<double> grho_si,
                                      const Medium& medium, double f0_hz) {
-    return film_shift_slopes(n, drho_kg_m2, grho_si, medium_impedance(n, medium, f0_hz), f0_hz)
-        .shift;
+    return load_shift(n, drho_kg_m2, grho_si, medium_impedance(n, medium, f0_hz), f0_hz);
+}
+
+std::complex<double> load_shift(int n, double drho_kg_m2, std::complex<double> grho_si,
+                                std::complex<double> medium_z, double f0_hz) {
+    return impedance_shift(n, drho_kg_m2, std::sqrt(grho_si), medium_z, f0_hz);
+}
+
+std::complex<double> impedance_shift(int n, double drho_kg_m2, std::complex<double> film_z,
+                                     std::complex<double> medium_z, double f0_hz) {
+    const std::complex<double> t = complex_tan(angular_frequency(n, f0_hz) * drho_kg_m2 / film_z);
+    return shift_of_load(film_load(film_z, t, medium_z) - medium_z, f0_hz);
+}
+
+std::complex<double> film_load(std::complex<double> film_z, std::complex<double> tan_kd,
+                               std::complex<double> medium_z) {
+    return film_z * (medium_z + kI * film_z * tan_kd) / (film_z + kI * medium_z * tan_kd);
+}
+
+std::complex<double> shift_of_load(std::complex<double> load_z, double f0_hz) {
+    return shift_per_impedance(f0_hz) * load_z;
 }
 
 ShiftSlopes film_shift_slopes(int n, double drho_kg_m2, std::complex<double> grho_si,
@@ -54,7 +89,7 @@ ShiftSlopes film_shift_slopes(int n, double drho_kg_m2, std::complex<double> grh
     const double omega = angular_frequency(n, f0_hz);
     const std::complex<double> zf = std::sqrt(grho_si); // Re ≥ 0, as for the medium
     const std::complex<double> kd = omega * drho_kg_m2 / zf;
-    const std::complex<double> t = std::tan(kd);
+    const std::complex<double> t = complex_tan(kd);
     // Z_L = Z_f (Z_m + i Z_f t) / (Z_f + i Z_m t): the film transforms the medium's impedance.
     const std::complex<double> num = medium_z + kI * zf * t;
     const std::complex<double> den = zf + kI * medium_z * t;

@@ -42,8 +42,21 @@ double d_over_lambda(int n, const Film& film, double f0_hz);
 // Areal mass (µg/cm²) of a rigid film from the shift at overtone n: −Δf_n/n · Zq/(2 f0²).
 double sauerbrey_ug_cm2(int n, double delta_f_hz, double f0_hz);
 
-// Δf*_n with its slopes against dρ (per kg/m²) and against ln(G*ρ) (complex; G*ρ holomorphic),
-// from which the solvers build their Jacobians without differencing.
+// film_shift_grho for a medium whose impedance at overtone n is known, and the same with its
+// slopes against dρ (per kg/m²) and against ln(G*ρ) (complex; G*ρ holomorphic), from which the
+// solvers build their Jacobians without differencing.
+std::complex<double> load_shift(int n, double drho_kg_m2, std::complex<double> grho_si,
+                                std::complex<double> medium_z, double f0_hz);
+// The same from the film's own impedance √(G*ρ) (Re > 0).
+std::complex<double> impedance_shift(int n, double drho_kg_m2, std::complex<double> film_z,
+                                     std::complex<double> medium_z, double f0_hz);
+// Its parts: Z_L of a film of impedance Z_f and tan(k·d) under a medium of impedance Z_m, and
+// the shift i f0 Z/(π Zq) of a load impedance Z.
+std::complex<double> film_load(std::complex<double> film_z, std::complex<double> tan_kd,
+                               std::complex<double> medium_z);
+std::complex<double> shift_of_load(std::complex<double> load_z, double f0_hz);
+// tan z, accurate for a nearly lossless film and one at its resonance.
+std::complex<double> complex_tan(std::complex<double> z);
 struct ShiftSlopes {
     std::complex<double> shift, per_drho, per_ln_grho;
 };

@@ -1,0 +1,144 @@
+#include "films/filmSolve.h"
+
+#include "films/leastSquares.h"
+#include "films/powerLawFit.h"
+#include "films/shiftEquations.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace films {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Modulus and viscosity count as undetermined when both are known no better than to 50 %, as
+// for the power-law film.
+constexpr double kMaxRelativeSd = 0.5;
+// 1 µg/cm² of a film of 1 g/cm³ is 10 nm thick.
+constexpr double kNmPerUgCm2AtUnitDensity = 10.0;
+
+// x = (ln thickness [nm], ln μ [Pa], ln η [Pa·s]): all positive, all of order one.
+class VoigtProblem final : public LeastSquaresProblem {
+public:
+    VoigtProblem(const std::vector<ShiftEquation>& equations, const Medium& medium,
+                 double density_kg_m3, double f0_hz)
+        : _equations(equations), _media(overtone_media(equations, medium, f0_hz)),
+          _density(density_kg_m3), _f0_hz(f0_hz) {}
+    std::size_t residual_count() const override { return _equations.size(); }
+    std::size_t parameter_count() const override { return 3; }
+
+    bool evaluate(const double* x, double* residuals, double* jacobian) const override {
+        const double drho_si = _density * std::exp(x[0]) * 1e-9;
+        const double mu = std::exp(x[1]);
+        const double eta = std::exp(x[2]);
+        for (std::size_t i = 0; i < _equations.size(); ++i) {
+            const ShiftEquation& e = _equations[i];
+            const auto medium = std::find_if(_media.begin(), _media.end(),
+                                             [&](const OvertoneMedium& m) { return m.n == e.n; });
+            const double omega = angular_frequency(e.n, _f0_hz);
+            const std::complex<double> grho = _density * std::complex<double>(mu, omega * eta);
+            const ShiftSlopes s = film_shift_slopes(e.n, drho_si, grho, medium->medium_z, _f0_hz);
+            const auto part = [&](std::complex<double> z) { return e.gamma ? z.imag() : z.real(); };
+            if (!std::isfinite(s.shift.real()) || !std::isfinite(s.shift.imag()))
+                return false;
+            if (residuals)
+                residuals[i] = (part(s.shift) - e.value) / e.sd;
+            if (jacobian) {
+                jacobian[3 * i] = part(s.per_drho * drho_si) / e.sd;
+                jacobian[3 * i + 1] = part(s.per_ln_grho * (_density * mu / grho)) / e.sd;
+                jacobian[3 * i + 2] =
+                    part(s.per_ln_grho * std::complex<double>(0, omega * _density * eta) / grho) /
+                    e.sd;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<ShiftEquation> _equations;
+    std::vector<OvertoneMedium> _media;
+    double _density, _f0_hz;
+};
+
+VoigtResult no_voigt(std::string why) {
+    VoigtResult r;
+    r.note = std::move(why);
+    return r;
+}
+
+VoigtResult thin_voigt(const FilmResult& film, double density_g_cm3) {
+    VoigtResult r;
+    r.ok = true;
+    r.thickness_nm = film.drho * kNmPerUgCm2AtUnitDensity / density_g_cm3;
+    r.thickness_sd_nm = film.drho_sd * kNmPerUgCm2AtUnitDensity / density_g_cm3;
+    r.note = kThinFilmNote;
+    return r;
+}
+
+} // namespace
+
+VoigtResult fit_voigt(const std::vector<OvertoneShift>& shifts, const Medium& medium,
+                      double film_density_g_cm3, double f0_hz) {
+    if (!std::isfinite(film_density_g_cm3) || !(film_density_g_cm3 > 0))
+        return no_voigt("no film density");
+    // The power-law film over the same shifts says whether a modulus is to be had, and its
+    // G*_3 is where the Voigt fit starts.
+    const FilmResult power_law = fit_film(shifts, medium, f0_hz);
+    if (power_law.ok && !power_law.modulus_determined)
+        return thin_voigt(power_law, film_density_g_cm3);
+    const std::vector<ShiftEquation> equations = all_equations(shifts);
+    const PowerLawProblem problem(equations, medium, f0_hz);
+    std::vector<ShiftEquation> masses;
+    for (const ShiftEquation& e : equations)
+        if (!e.gamma)
+            masses.push_back(e);
+    if (masses.empty())
+        return no_voigt(power_law.note);
+    const auto third =
+        std::find_if(masses.begin(), masses.end(), [](const ShiftEquation& e) { return e.n >= 3; });
+    const PowerLawEstimate estimate =
+        estimate_power_law(problem, third != masses.end() ? *third : masses.front(), false);
+    if (!estimate.fit)
+        return no_voigt(power_law.note);
+
+    const double density = film_density_g_cm3 * 1000.0;
+    const Film film = film_of(estimate.fit->x);
+    const std::complex<double> g3 = film_grho_si(3, film) / density;
+    const double omega3 = angular_frequency(3, f0_hz);
+    // A start at the edge of the range, where the power law found no elastic (or no viscous)
+    // part, lets the solver take it up again.
+    const double mu = std::max(g3.real(), 1e-3 * std::abs(g3));
+    const double eta = std::max(g3.imag(), 1e-3 * std::abs(g3)) / omega3;
+    const double thickness_nm = film.drho_ug_cm2 * kNmPerUgCm2AtUnitDensity / film_density_g_cm3;
+    const VoigtProblem voigt(equations, medium, density, f0_hz);
+    const LeastSquaresFit fit =
+        least_squares(voigt, {std::log(thickness_nm), std::log(mu), std::log(eta)});
+    if (fit.stop != LeastSquaresFit::Stop::converged)
+        return no_voigt("the Voigt fit did not converge");
+    if (fit.covariance.empty())
+        return no_voigt("the shifts do not determine a Voigt film");
+    const double mu_rel_sd = std::sqrt(fit.covariance[4]);
+    const double eta_rel_sd = std::sqrt(fit.covariance[8]);
+    if (mu_rel_sd > kMaxRelativeSd && eta_rel_sd > kMaxRelativeSd) {
+        FilmResult sauerbrey;
+        const SauerbreyMass mass = sauerbrey_mass(masses, f0_hz);
+        sauerbrey.drho = mass.drho;
+        sauerbrey.drho_sd = mass.sd;
+        return thin_voigt(sauerbrey, film_density_g_cm3);
+    }
+    VoigtResult r;
+    r.ok = true;
+    r.thickness_nm = std::exp(fit.x[0]);
+    r.thickness_sd_nm = r.thickness_nm * std::sqrt(fit.covariance[0]);
+    r.shear_modulus_pa = std::exp(fit.x[1]);
+    r.shear_modulus_sd_pa = r.shear_modulus_pa * mu_rel_sd;
+    r.viscosity_pa_s = std::exp(fit.x[2]);
+    r.viscosity_sd_pa_s = r.viscosity_pa_s * eta_rel_sd;
+    if (equations.size() > 3)
+        r.chi2_dof = fit.chi2 / double(equations.size() - 3);
+    return r;
+}
+
+} // namespace films
