@@ -58,7 +58,8 @@ struct Start {
 // The films of the grid, each given the mass that meets the mass equation, ranked by how well
 // they meet all the others. At fixed d/λ₃ and φ the film's impedance grows with dρ and k·d
 // stays put, so each overtone's √(G*ρ) is dρ times a constant of the grid point.
-std::vector<Start> grid_starts(const PowerLawProblem& problem, const ShiftEquation& mass) {
+std::vector<Start> grid_starts(const PowerLawProblem& problem, const ShiftEquation& mass,
+                               std::size_t count) {
     const double f0 = problem.f0_hz();
     const std::vector<OvertoneMedium>& media = problem.media();
     const std::size_t mass_medium =
@@ -113,7 +114,7 @@ std::vector<Start> grid_starts(const PowerLawProblem& problem, const ShiftEquati
                                    std::log(root3 * root3 / kSiPerPaGCm3), phi}});
         }
     }
-    const std::size_t kept = std::min<std::size_t>(starts.size(), kStartsTried);
+    const std::size_t kept = std::min(starts.size(), count);
     std::partial_sort(starts.begin(), starts.begin() + long(kept), starts.end(),
                       [](const Start& a, const Start& b) { return a.cost < b.cost; });
     starts.resize(kept);
@@ -183,6 +184,14 @@ bool PowerLawProblem::evaluate(const double* x, double* residuals, double* jacob
     return true;
 }
 
+std::vector<Film> starting_films(const PowerLawProblem& problem, const ShiftEquation& mass,
+                                 std::size_t count) {
+    std::vector<Film> films;
+    for (const Start& start : grid_starts(problem, mass, count))
+        films.push_back(film_of({start.x.begin(), start.x.end()}));
+    return films;
+}
+
 Film film_of(const std::vector<double>& x) {
     return {std::exp(x[0]), std::exp(x[1]), x[2] * kDegPerRad};
 }
@@ -196,7 +205,7 @@ PowerLawEstimate estimate_power_law(const PowerLawProblem& problem, const ShiftE
     bool was_passive = false;
     const std::size_t dof =
         std::max<std::size_t>(1, problem.residual_count() - problem.parameter_count());
-    for (const Start& start : grid_starts(problem, mass)) {
+    for (const Start& start : grid_starts(problem, mass, kStartsTried)) {
         LeastSquaresFit fit = least_squares(problem, {start.x.begin(), start.x.end()});
         const bool converged = fit.stop == LeastSquaresFit::Stop::converged;
         if (converged && (!exact || fit.chi2 <= kExactChi2)) {

@@ -34,6 +34,11 @@ private:
 
 Film film_of(const std::vector<double>& x);
 
+// The grid's `count` films that meet the mass equation and come closest to the others, best
+// first: starts for other models too.
+std::vector<Film> starting_films(const PowerLawProblem& problem, const ShiftEquation& mass,
+                                 std::size_t count);
+
 // The solver's best estimate: `accepted` when it converged (and, for an exact solve, met every
 // equation); otherwise `fit` holds the attempt that came closest, if any was made.
 struct PowerLawEstimate {

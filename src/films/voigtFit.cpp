@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace films {
 
@@ -18,6 +19,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMaxRelativeSd = 0.5;
 // 1 µg/cm² of a film of 1 g/cm³ is 10 nm thick.
 constexpr double kNmPerUgCm2AtUnitDensity = 10.0;
+constexpr std::size_t kVoigtStarts = 6;
 
 // x = (ln thickness [nm], ln μ [Pa], ln η [Pa·s]): all positive, all of order one.
 class VoigtProblem final : public LeastSquaresProblem {
@@ -84,41 +86,48 @@ VoigtResult fit_voigt(const std::vector<OvertoneShift>& shifts, const Medium& me
     if (!std::isfinite(film_density_g_cm3) || !(film_density_g_cm3 > 0))
         return no_voigt("no film density");
     // The power-law film over the same shifts says whether a modulus is to be had, and its
-    // G*_3 is where the Voigt fit starts.
+    // film is one of the Voigt fit's starts.
     const FilmResult power_law = fit_film(shifts, medium, f0_hz);
     if (power_law.ok && !power_law.modulus_determined)
         return thin_voigt(power_law, film_density_g_cm3);
     const std::vector<ShiftEquation> equations = all_equations(shifts);
-    const PowerLawProblem problem(equations, medium, f0_hz);
     std::vector<ShiftEquation> masses;
     for (const ShiftEquation& e : equations)
         if (!e.gamma)
             masses.push_back(e);
-    if (masses.empty())
+    if (masses.size() < 2 || equations.size() < 3)
         return no_voigt(power_law.note);
     const auto third =
         std::find_if(masses.begin(), masses.end(), [](const ShiftEquation& e) { return e.n >= 3; });
-    const PowerLawEstimate estimate =
-        estimate_power_law(problem, third != masses.end() ? *third : masses.front(), false);
-    if (!estimate.fit)
-        return no_voigt(power_law.note);
+    const PowerLawProblem problem(equations, medium, f0_hz);
+    // Where a Voigt film differs from a power law the power law's best film can sit far from
+    // the Voigt one: the grid's best films are starts as well, and the best fit is kept.
+    std::vector<Film> starts =
+        starting_films(problem, third != masses.end() ? *third : masses.front(), kVoigtStarts);
+    if (power_law.ok)
+        starts.insert(starts.begin(), Film{power_law.drho, power_law.grho3, power_law.phi});
 
     const double density = film_density_g_cm3 * 1000.0;
-    const Film film = film_of(estimate.fit->x);
-    const std::complex<double> g3 = film_grho_si(3, film) / density;
     const double omega3 = angular_frequency(3, f0_hz);
-    // A start at the edge of the range, where the power law found no elastic (or no viscous)
-    // part, lets the solver take it up again.
-    const double mu = std::max(g3.real(), 1e-3 * std::abs(g3));
-    const double eta = std::max(g3.imag(), 1e-3 * std::abs(g3)) / omega3;
-    const double thickness_nm = film.drho_ug_cm2 * kNmPerUgCm2AtUnitDensity / film_density_g_cm3;
     const VoigtProblem voigt(equations, medium, density, f0_hz);
-    const LeastSquaresFit fit =
-        least_squares(voigt, {std::log(thickness_nm), std::log(mu), std::log(eta)});
-    if (fit.stop != LeastSquaresFit::Stop::converged)
-        return no_voigt("the Voigt fit did not converge");
-    if (fit.covariance.empty())
-        return no_voigt("the shifts do not determine a Voigt film");
+    std::optional<LeastSquaresFit> best;
+    for (const Film& film : starts) {
+        const std::complex<double> g3 = film_grho_si(3, film) / density;
+        // A start at the edge of the range, where the power law found no elastic (or no
+        // viscous) part, lets the solver take it up again.
+        const double mu = std::max(g3.real(), 1e-3 * std::abs(g3));
+        const double eta = std::max(g3.imag(), 1e-3 * std::abs(g3)) / omega3;
+        const double thickness_nm =
+            film.drho_ug_cm2 * kNmPerUgCm2AtUnitDensity / film_density_g_cm3;
+        LeastSquaresFit fit =
+            least_squares(voigt, {std::log(thickness_nm), std::log(mu), std::log(eta)});
+        if (fit.stop == LeastSquaresFit::Stop::converged && !fit.covariance.empty() &&
+            (!best || fit.chi2 < best->chi2))
+            best = std::move(fit);
+    }
+    if (!best)
+        return no_voigt("no Voigt film gives these shifts");
+    const LeastSquaresFit& fit = *best;
     const double mu_rel_sd = std::sqrt(fit.covariance[4]);
     const double eta_rel_sd = std::sqrt(fit.covariance[8]);
     if (mu_rel_sd > kMaxRelativeSd && eta_rel_sd > kMaxRelativeSd) {
