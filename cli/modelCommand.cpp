@@ -257,8 +257,8 @@ int model(const QStringList& args) {
     const auto note = [](const std::string& line) {
         std::cerr << "velmora-cli model: " << line << '\n';
     };
-    note("f0 = " + number_text::shortest(settings.f0_hz) + " Hz, " + f0_from);
-    note(std::string("shifts of the ") + shift_table::origin_name(table->origin) + " against " +
+    note("f0 = " + QString::number(settings.f0_hz, 'g', 10).toStdString() + " Hz, " + f0_from);
+    note(std::string("shifts of the ") + shift_table::origin_name(table->origin) + " " +
          table->reference);
     if (table->assumed_sd)
         note("the file holds no uncertainties: every Δf and ΔΓ is taken as ±" +

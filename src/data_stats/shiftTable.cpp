@@ -133,9 +133,9 @@ Result<ShiftTable> referenced(ShiftColumns columns, const std::string& path,
                      : "The file " + path + " holds no value of any overtone.");
     ShiftTable table = rows_of(columns);
     table.warnings = std::move(warnings);
-    table.reference = interval         ? "the means over " + seconds(*interval)
-                      : from_first_row ? "the first row holding each overtone's values"
-                                       : "as in the file";
+    table.reference = interval         ? "against the means over " + seconds(*interval)
+                      : from_first_row ? "against the first row holding each overtone's values"
+                                       : "as the file has them";
     return table;
 }
 

@@ -81,7 +81,7 @@ TEST(ShiftTable, TidyRowsOfOneTimeOrCycleMakeOneRow) {
     ASSERT_TRUE(table) << table.error();
     EXPECT_EQ(table->origin, shift_table::Origin::tidy);
     EXPECT_TRUE(table->assumed_sd);
-    EXPECT_EQ(table->reference, "as in the file");
+    EXPECT_EQ(table->reference, "as the file has them");
     EXPECT_EQ(table->overtones, (std::vector<int>{1, 3}));
     const struct {
         double time_s, df1, df3;
@@ -121,25 +121,25 @@ TEST(ShiftTable, RheoqcmLayoutsAndTheirReference) {
         {"shifts",
          "t(s),temp(c),delf3,delg3\n0,25,0,0\n1,25,-30,5\n2,,-60,\n",
          std::nullopt,
-         "as in the file",
+         "as the file has them",
          {0, -30, -60},
          {0, 5, NAN}},
         {"shifts in another order, with an index and a comment",
          ",delg3,comment,t(s),delf3\n0,1,a,0,-10\n1,6,b,1,-40\n2,1,c,2,-70\n",
          shift_report::Interval{0, 0.5},
-         "the means over 0 to 0.5 s",
+         "against the means over 0 to 0.5 s",
          {0, -30, -60},
          {0, 5, 0}},
         {"absolute values",
          "t(s),freq3,gamma3\n0,15000000,300\n1,14999970,305\n2,14999940,310\n",
          std::nullopt,
-         "the first row holding each overtone's values",
+         "against the first row holding each overtone's values",
          {0, -30, -60},
          {0, 5, 10}},
         {"absolute values against an interval",
          "\"t(s)\",\"freq3\",\"gamma3\"\r\n0,15000010,301\r\n1,14999990,299\r\n2,14999940,310\r\n",
          shift_report::Interval{0, 1},
-         "the means over 0 to 1 s",
+         "against the means over 0 to 1 s",
          {10, -10, -60},
          {1, -1, 10}},
     };
