@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cliRun.h"
+#include "dataView/handSweeps.h"
 #include "films/filmModel.h"
 #include "tempDir.h"
 
@@ -130,6 +131,38 @@ TEST(CliModel, WritesOneRowPerInputRowBesideTheInput) {
     EXPECT_EQ(with[0], "12.000");
     EXPECT_EQ(with[8], "1");
     EXPECT_NEAR(with[1].toDouble(), 50, 0.05);
+}
+
+// A run is read from its per-sweep results (one row per cycle, with their SDs), whether named by
+// its CSV or by that file; f0 is the crystal's in the run's metadata unless given.
+TEST(CliModel, ReadsARunWithItsCrystal) {
+    TempWorkingDir dir;
+    hand_sweeps::damping_step_5MHz("step_");
+    std::ofstream("step_.json") << R"({"crystal": {"nominal_frequency_hz": 10000000}})";
+    const struct {
+        QStringList args;
+        double f0_hz;
+        const char* from;
+    } cases[] = {
+        {{"step_.csv"}, 10e6, "the crystal's nominal frequency in the run's metadata"},
+        {{"step_.sweeps.csv"}, 10e6, "the crystal's nominal frequency in the run's metadata"},
+        {{"step_.csv", "--f0", "4.998e6"}, 4.998e6, "given"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r =
+            run_cli(QStringList{"model"} + c.args +
+                    QStringList{"--model", "bulk", "--reference", "0", "7.9", "--json"});
+        ASSERT_EQ(r.status, 0) << r.err.constData();
+        const QJsonObject doc = QJsonDocument::fromJson(r.out).object();
+        EXPECT_EQ(doc["layout"].toString(), "run");
+        EXPECT_EQ(doc["output"].toString(), "step__model.csv");
+        EXPECT_EQ(doc["reference"].toString(), "against the means over 0 to 7.9 s");
+        EXPECT_FALSE(doc.contains("assumed_sd_hz"));
+        EXPECT_EQ(doc["rows"].toInt(), 9);
+        EXPECT_EQ(doc["f0_hz"].toDouble(), c.f0_hz);
+        EXPECT_EQ(doc["f0_from"].toString(), c.from);
+    }
 }
 
 TEST(CliModel, RefusesWhatItCannotDo) {
