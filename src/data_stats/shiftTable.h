@@ -36,7 +36,7 @@ struct ShiftTable {
     std::vector<ShiftRow> rows;
     // The layout holds no SDs: every df_sd and dg_sd is NaN and the caller assumes one.
     bool assumed_sd = false;
-    std::string reference; // "against the means over 0 to 60 s", "as the file has them"
+    std::string reference;             // "against the means over 0 to 60 s", "as the file has them"
     std::vector<std::string> warnings; // overtones left out, and why
 };
 
