@@ -20,5 +20,6 @@ extern const Subcommand kAnalyze;
 extern const Subcommand kStats;
 extern const Subcommand kExport;
 extern const Subcommand kRefit;
+extern const Subcommand kModel;
 
 } // namespace cli
