@@ -10,9 +10,9 @@
 namespace {
 
 // Add a subcommand here to make it callable.
-const std::array<const cli::Subcommand*, 8> kSubcommands = {
+const std::array<const cli::Subcommand*, 9> kSubcommands = {
     {&cli::kPorts, &cli::kPeaks, &cli::kAcquire, &cli::kAnalyze, &cli::kStats, &cli::kExport,
-     &cli::kRefit, &cli::kModel}};
+     &cli::kRefit, &cli::kModel, &cli::kSteps}};
 
 void print_usage(std::FILE* to) {
     std::fprintf(to, "usage: velmora-cli <subcommand> [options]\n\nsubcommands:\n");

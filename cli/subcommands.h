@@ -21,5 +21,6 @@ extern const Subcommand kStats;
 extern const Subcommand kExport;
 extern const Subcommand kRefit;
 extern const Subcommand kModel;
+extern const Subcommand kSteps;
 
 } // namespace cli
