@@ -34,8 +34,8 @@ int steps(const QStringList& args) {
         {"--json", {}, "the plateaus and changes as one JSON object", set(as_json)},
         {"--hold",
          {"S"},
-         "the shortest time in seconds a level must hold to be a plateau; default: from the "
-         "sampling, at least 20 s",
+         "the shortest time in seconds a level must hold to be a plateau; default: 12 sweeps "
+         "of each overtone. Changes that settle more slowly read as drift",
          positive(settings.hold_s, "--hold needs a positive number of seconds")},
         {"--threshold",
          {"K"},

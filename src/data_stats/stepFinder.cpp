@@ -206,7 +206,7 @@ double hold_from_sampling(const std::vector<Channel>& channels) {
     double slowest = 0;
     for (const Channel& c : channels)
         slowest = std::max(slowest, median_spacing(c.time_s()));
-    return std::max(kShortestHoldS, 2.0 * kWindowSweeps * slowest);
+    return 2.0 * kWindowSweeps * slowest;
 }
 
 std::vector<int> overtone_numbers(const std::vector<Channel>& channels) {

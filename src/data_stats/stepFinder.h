@@ -24,17 +24,17 @@ namespace step_finder {
 
 struct Settings {
     // The shortest time a level must hold to be a plateau, s; 0: from the sampling, enough
-    // for kWindowSweeps sweeps of the most slowly sampled overtone in each half.
+    // for kWindowSweeps sweeps of the most slowly sampled overtone in each half. Changes that
+    // take longer than a few windows to settle read as drift: give a longer hold for them.
     double hold_s = 0;
     // A change moves some overtone's Δf_n/n or ΔD_n by at least this many noise SDs.
     double threshold = 5;
 };
 
-// Sweeps of an overtone that the windows need at the least; also what the automatic hold
-// time holds in each of its halves.
-inline constexpr std::size_t kWindowSweeps = 8;
-// The shortest automatic hold time, s.
-inline constexpr double kShortestHoldS = 20;
+// Sweeps of an overtone in each half of the automatic hold time; a window needs half as many
+// to count. The per-sweep noise then moves a window's mean by about 0.4 of its SD, so the
+// threshold stands far above chance and "still" (2 SDs) a good way above it.
+inline constexpr std::size_t kWindowSweeps = 6;
 
 // A marker of the run (its metadata's events): a change near one takes its label.
 struct Marker {

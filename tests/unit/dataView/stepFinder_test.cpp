@@ -200,7 +200,7 @@ TEST(StepFinder, RunsItCannotReadAreErrors) {
         const char* says;
     } cases[] = {
         {"every fit failed", run(none, none, [](double, int) { return true; }),
-         "no overtone has 16 fitted sweeps"},
+         "no overtone has 12 fitted sweeps"},
         // Steps of 10 noise SDs every 12 s: nothing ever settles.
         {"never still", run([](double t, int) { return 0.5 * std::floor(t / 12); }),
          "never hold still"},
