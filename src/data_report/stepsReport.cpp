@@ -132,9 +132,10 @@ std::vector<std::string> table_lines(const StepsReport& r) {
     std::vector<std::string> lines;
     char text[256];
     std::snprintf(text, sizeof text,
-                  "%zu plateaus and %zu changes from the %s; f0 %.0f Hz (%s), hold %.0f s, "
+                  "%zu plateau%s and %zu change%s from the %s; f0 %.0f Hz (%s), hold %.0f s, "
                   "threshold %g noise SDs",
-                  s.plateaus.size(), s.changes.size(),
+                  s.plateaus.size(), s.plateaus.size() == 1 ? "" : "s", s.changes.size(),
+                  s.changes.size() == 1 ? "" : "s",
                   fitted(r) ? "fitted resonance of every sweep" : "threshold chain's values",
                   s.f0_hz, r.f0_from_metadata ? "metadata" : "nearest nominal", s.hold_s,
                   s.threshold);
