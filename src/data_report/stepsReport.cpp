@@ -66,7 +66,11 @@ std::string format(const char* pattern, double value) {
         return "-";
     char text[64];
     std::snprintf(text, sizeof text, pattern, value);
-    return text;
+    // A value that rounds to zero reads 0, whatever its sign.
+    const std::string s = text;
+    if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos)
+        return s.substr(1);
+    return s;
 }
 
 std::string cell(const std::string& text, int width) {
