@@ -66,6 +66,23 @@ public:
             _times.insert(_times.end(), c.time_s().begin(), c.time_s().end());
         std::sort(_times.begin(), _times.end());
         _times.erase(std::unique(_times.begin(), _times.end()), _times.end());
+        // Whether the level holds still over two windows ahead of or behind each sweep does
+        // not depend on the stretch, so it is worked out once; each sweep also keeps the
+        // nearest still sweep ahead and behind, for settled parts in O(log n).
+        const std::size_t count = _times.size();
+        _still_ahead.assign(count, count);
+        _still_behind.assign(count, count);
+        for (std::size_t i = count; i-- > 0;) {
+            const double t = _times[i];
+            const bool still_ahead = still(t, t + _window, t + 2 * _window);
+            _still_ahead[i] = still_ahead ? i : i + 1 < count ? _still_ahead[i + 1] : count;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const double t = _times[i];
+            const bool still_behind =
+                still(just_after(t - 2 * _window), just_after(t - _window), just_after(t));
+            _still_behind[i] = still_behind ? i : i > 0 ? _still_behind[i - 1] : count;
+        }
     }
 
     const std::vector<Channel>& channels() const { return _channels; }
@@ -97,27 +114,19 @@ public:
     // which two windows behind agree, both windows inside the stretch.
     Settled settled(double begin, double end) const {
         end = std::min(end, just_after(_times.back()));
+        const std::size_t none = _times.size();
         Settled s;
-        auto t = std::lower_bound(_times.begin(), _times.end(), begin);
-        for (; t != _times.end() && *t + 2 * _window <= end; ++t)
-            if (still(*t, *t + _window, *t + 2 * _window)) {
-                s.start_s = *t;
-                break;
-            }
-        if (t == _times.end() || *t + 2 * _window > end)
+        std::size_t first = index_at(begin);
+        first = first == none ? none : _still_ahead[first];
+        if (first == none || _times[first] + 2 * _window > end)
             return s;
-        for (auto u = std::lower_bound(_times.begin(), _times.end(), end);
-             u != _times.begin() && *(u - 1) >= s.start_s;) {
-            const double last = *--u;
-            if (last - 2 * _window < begin)
-                break;
-            if (still(just_after(last - 2 * _window), just_after(last - _window),
-                      just_after(last))) {
-                s.end_s = last;
-                s.found = s.end_s - s.start_s >= _window;
-                break;
-            }
-        }
+        std::size_t last = index_at(end);
+        last = last == 0 ? none : _still_behind[last - 1];
+        if (last == none || _times[last] < _times[first] || _times[last] - 2 * _window < begin)
+            return s;
+        s.start_s = _times[first];
+        s.end_s = _times[last];
+        s.found = s.end_s - s.start_s >= _window;
         return s;
     }
 
@@ -152,11 +161,18 @@ private:
     bool still(double begin, double mid, double end) const {
         return largest_difference(_channels, begin, mid, end) < kStillNoiseSDs;
     }
+    // The first sweep at or after t; the count of sweeps when none.
+    std::size_t index_at(double t) const {
+        return std::size_t(std::lower_bound(_times.begin(), _times.end(), t) - _times.begin());
+    }
 
     std::vector<Channel> _channels;
     std::vector<double> _times; // every sweep of any overtone, once
     double _window;             // half the hold time
     double _threshold;
+    // For each sweep, the first at or after it whose two windows ahead agree, and the last at
+    // or before it whose two windows behind agree; the count of sweeps when there is none.
+    std::vector<std::size_t> _still_ahead, _still_behind;
 };
 
 std::vector<Settled> settled_parts(const Search& search, const std::vector<Candidate>& changes) {
