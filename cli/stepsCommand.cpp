@@ -24,7 +24,7 @@ std::function<Status(const QStringList&)> positive(double& into, const std::stri
 int steps(const QStringList& args) {
     QString path;
     bool as_json = false;
-    step_finder::Settings settings;
+    step_finder::StepSettings settings;
     Syntax syntax(kSteps);
     syntax.positionals = {{"FILE.csv",
                            "a measurement file (its per-sweep results file beside it), or the "

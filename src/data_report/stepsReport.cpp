@@ -81,7 +81,7 @@ std::string cell(const std::string& text, int width) {
 
 } // namespace
 
-Result<StepsReport> of_file(const std::string& path, const step_finder::Settings& settings) {
+Result<StepsReport> of_file(const std::string& path, const step_finder::StepSettings& settings) {
     const auto run = resonance_series::load(path, resonance_series::Choice::kBest);
     if (!run)
         return Result<StepsReport>::failure(run.error());
@@ -92,7 +92,7 @@ Result<StepsReport> of_file(const std::string& path, const step_finder::Settings
                                         : shift_report::nominal_f0(run->series);
     if (!std::isfinite(f0))
         f0 = kFallbackF0;
-    std::vector<step_finder::Marker> markers;
+    std::vector<step_finder::LabelledTime> markers;
     for (const auto& event : notes.events)
         if (std::isfinite(event.time_s))
             markers.push_back({event.time_s, event.label});

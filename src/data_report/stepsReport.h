@@ -21,7 +21,7 @@ struct StepsReport {
 // A measurement CSV (with its per-sweep results file beside it) or the per-sweep results file
 // itself. The crystal is the metadata's, else the nominal nearest the data (5 MHz without
 // either).
-Result<StepsReport> of_file(const std::string& path, const step_finder::Settings& settings);
+Result<StepsReport> of_file(const std::string& path, const step_finder::StepSettings& settings);
 
 // One indented JSON object: "source", the crystal, "noise", "plateaus" and "changes". From
 // the threshold chain the dissipation keys are those of its 0.3-dB width ("w_over_f").

@@ -12,7 +12,7 @@ namespace step_finder {
 namespace {
 
 using step_signals::Channel;
-using step_signals::Quantity;
+using step_signals::SignalKind;
 
 // A level holds still while the means of two neighbouring windows differ by less than this
 // many noise SDs in every signal.
@@ -234,7 +234,7 @@ std::vector<int> overtone_numbers(const std::vector<Channel>& channels) {
     return n;
 }
 
-const Channel* channel(const std::vector<Channel>& channels, int n, Quantity q) {
+const Channel* channel(const std::vector<Channel>& channels, int n, SignalKind q) {
     for (const Channel& c : channels)
         if (c.n() == n && c.quantity() == q)
             return &c;
@@ -251,7 +251,7 @@ Plateau plateau_of(const std::vector<Channel>& channels, const std::vector<int>&
         OvertoneLevel level;
         level.n = n;
         level.delta_f_over_n_hz = level.f_sd_hz = level.delta_d_ppm = level.d_sd_ppm = std::nan("");
-        if (const Channel* f = channel(channels, n, Quantity::kFrequencyOverN)) {
+        if (const Channel* f = channel(channels, n, SignalKind::kFrequencyOverN)) {
             const auto w = f->window(part.start_s, just_after(part.end_s));
             level.sweeps = w.count;
             if (w.count) {
@@ -259,7 +259,7 @@ Plateau plateau_of(const std::vector<Channel>& channels, const std::vector<int>&
                 level.f_sd_hz = w.sd;
             }
         }
-        if (const Channel* d = channel(channels, n, Quantity::kDissipation)) {
+        if (const Channel* d = channel(channels, n, SignalKind::kDissipation)) {
             const auto w = d->window(part.start_s, just_after(part.end_s));
             if (w.count) {
                 level.delta_d_ppm = w.mean;
@@ -307,8 +307,8 @@ Change change_of(const Search& search, const std::vector<int>& overtones, const 
         o.delta_f_over_n_hz = o.delta_d_ppm = std::nan("");
         for (std::size_t i = 0; i < channels.size(); ++i)
             if (channels[i].n() == n)
-                (channels[i].quantity() == Quantity::kFrequencyOverN ? o.delta_f_over_n_hz
-                                                                     : o.delta_d_ppm) = d[i];
+                (channels[i].quantity() == SignalKind::kFrequencyOverN ? o.delta_f_over_n_hz
+                                                                       : o.delta_d_ppm) = d[i];
         change.overtones.push_back(o);
     }
     return change;
@@ -316,10 +316,10 @@ Change change_of(const Search& search, const std::vector<int>& overtones, const 
 
 // Each marker labels the change nearest it among those whose transition, widened by the
 // hold time, holds it.
-void label_changes(std::vector<Change>& changes, const std::vector<Marker>& markers,
+void label_changes(std::vector<Change>& changes, const std::vector<LabelledTime>& markers,
                    double hold_s) {
     std::vector<double> distance(changes.size(), std::numeric_limits<double>::infinity());
-    for (const Marker& m : markers) {
+    for (const LabelledTime& m : markers) {
         std::size_t nearest = changes.size();
         for (std::size_t k = 0; k < changes.size(); ++k) {
             const Change& c = changes[k];
@@ -342,7 +342,7 @@ void label_changes(std::vector<Change>& changes, const std::vector<Marker>& mark
 } // namespace
 
 Result<Steps> find(const resonance_series::Series& series, double f0_hz,
-                   const std::vector<Marker>& markers, const Settings& settings) {
+                   const std::vector<LabelledTime>& markers, const StepSettings& settings) {
     std::vector<Channel> channels;
     for (Channel& c : step_signals::channels_of(series))
         if (c.time_s().size() >= 2 * kWindowSweeps)
@@ -362,8 +362,8 @@ Result<Steps> find(const resonance_series::Series& series, double f0_hz,
     steps.mass_overtone =
         std::find(overtones.begin(), overtones.end(), 3) != overtones.end() ? 3 : overtones.front();
     for (const int n : overtones) {
-        const Channel* f = channel(channels, n, Quantity::kFrequencyOverN);
-        const Channel* d = channel(channels, n, Quantity::kDissipation);
+        const Channel* f = channel(channels, n, SignalKind::kFrequencyOverN);
+        const Channel* d = channel(channels, n, SignalKind::kDissipation);
         steps.noise.push_back({n, f ? f->noise() : std::nan(""), d ? d->noise() : std::nan("")});
     }
 

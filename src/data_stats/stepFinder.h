@@ -22,7 +22,7 @@
 // plateaus; a change must settle within a few windows to be seen as one.
 namespace step_finder {
 
-struct Settings {
+struct StepSettings {
     // The shortest time a level must hold to be a plateau, s; 0: from the sampling, enough
     // for kWindowSweeps sweeps of the most slowly sampled overtone in each half. Changes that
     // take longer than a few windows to settle read as drift: give a longer hold for them.
@@ -37,7 +37,7 @@ struct Settings {
 inline constexpr std::size_t kWindowSweeps = 6;
 
 // A marker of the run (its metadata's events): a change near one takes its label.
-struct Marker {
+struct LabelledTime {
     double time_s = 0;
     std::string label;
 };
@@ -100,6 +100,7 @@ struct Steps {
 // for the mass. A series without an overtone of enough sweeps, or one that never holds still
 // for the hold time, is an error that says so.
 Result<Steps> find(const resonance_series::Series& series, double f0_hz,
-                   const std::vector<Marker>& markers = {}, const Settings& settings = {});
+                   const std::vector<LabelledTime>& markers = {},
+                   const StepSettings& settings = {});
 
 } // namespace step_finder

@@ -69,7 +69,7 @@ Samples without_outliers(const Samples& in) {
 }
 
 // One overtone's samples of a quantity in time order, gaps left out.
-Samples samples_of(const resonance_series::Overtone& overtone, Quantity quantity,
+Samples samples_of(const resonance_series::Overtone& overtone, SignalKind quantity,
                    resonance_series::Source source) {
     std::vector<std::size_t> order(overtone.time_s.size());
     std::iota(order.begin(), order.end(), 0);
@@ -81,7 +81,7 @@ Samples samples_of(const resonance_series::Overtone& overtone, Quantity quantity
     Samples s;
     for (const std::size_t i : order) {
         const double f = overtone.frequency[i];
-        const double value = quantity == Quantity::kFrequencyOverN
+        const double value = quantity == SignalKind::kFrequencyOverN
                                  ? f / overtone.n
                                  : full_width_per_width * overtone.width[i] / f * 1e6;
         if (std::isfinite(overtone.time_s[i]) && std::isfinite(value)) {
@@ -94,7 +94,7 @@ Samples samples_of(const resonance_series::Overtone& overtone, Quantity quantity
 
 } // namespace
 
-Channel::Channel(int n, Quantity quantity, std::vector<double> time_s, std::vector<double> values)
+Channel::Channel(int n, SignalKind quantity, std::vector<double> time_s, std::vector<double> values)
     : _n(n), _quantity(quantity), _time_s(std::move(time_s)), _values(std::move(values)) {
     _noise = noise_sd(_values);
     // Sums of values near zero keep their precision however long the run.
@@ -130,7 +130,7 @@ WindowStats Channel::window(double begin, double end) const {
 std::vector<Channel> channels_of(const resonance_series::Series& series) {
     std::vector<Channel> channels;
     for (const auto& overtone : series.overtones)
-        for (const Quantity q : {Quantity::kFrequencyOverN, Quantity::kDissipation}) {
+        for (const SignalKind q : {SignalKind::kFrequencyOverN, SignalKind::kDissipation}) {
             Samples kept = without_outliers(samples_of(overtone, q, series.source));
             if (!kept.values.empty())
                 channels.emplace_back(overtone.n, q, std::move(kept.time_s),

@@ -10,7 +10,7 @@
 // time window in constant time. A failed fit is a gap: its sample is left out. No Qt.
 namespace step_signals {
 
-enum class Quantity { kFrequencyOverN, kDissipation };
+enum class SignalKind { kFrequencyOverN, kDissipation };
 
 // One window's samples: how many, their mean and standard deviation.
 struct WindowStats {
@@ -22,10 +22,10 @@ struct WindowStats {
 class Channel {
 public:
     // Samples in time order (NaN neither in time nor value). The noise is estimated from them.
-    Channel(int n, Quantity quantity, std::vector<double> time_s, std::vector<double> values);
+    Channel(int n, SignalKind quantity, std::vector<double> time_s, std::vector<double> values);
 
     int n() const { return _n; }
-    Quantity quantity() const { return _quantity; }
+    SignalKind quantity() const { return _quantity; }
     const std::vector<double>& time_s() const { return _time_s; }
     const std::vector<double>& values() const { return _values; }
     // The per-sweep noise SD: the median absolute deviation of the first differences, scaled
@@ -37,7 +37,7 @@ public:
 
 private:
     int _n;
-    Quantity _quantity;
+    SignalKind _quantity;
     std::vector<double> _time_s, _values;
     // Sums of (value - _offset) and of its square before each sample, for windows in O(log n).
     std::vector<long double> _sum, _sum_squares;

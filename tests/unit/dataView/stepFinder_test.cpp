@@ -179,7 +179,7 @@ TEST(StepFinder, PlateausCarryShiftsMassAndSpread) {
 
 TEST(StepFinder, AChangeNearAMarkerTakesItsLabel) {
     const auto series = run([](double t, int) { return additions(t); });
-    const std::vector<step_finder::Marker> markers = {
+    const std::vector<step_finder::LabelledTime> markers = {
         {100, "baseline stable"}, // on a plateau, far from any change
         {230, "BSA 1 mg/ml"},     {485, "first guess"}, {482, "BSA again"}, // the nearer of two
         {962, "rinse"},
