@@ -231,6 +231,7 @@ int model(const QStringList& args) {
 
     const ModelSettings& settings = request.settings;
     ModelSummary summary(settings.kind);
+    films::VoigtResult last_voigt; // none yet: the first row searches from scratch
     std::string text = model_header(settings.kind) + '\n';
     text.reserve(table->rows.size() * 96);
     std::vector<films::OvertoneShift> shifts;
@@ -244,7 +245,7 @@ int model(const QStringList& args) {
             shifts.push_back({table->overtones[o], s.df, table->assumed_sd ? assumed : s.df_sd,
                               s.dg, table->assumed_sd ? assumed : s.dg_sd});
         }
-        const ModelRow solved = solve_row(settings, shifts);
+        const ModelRow solved = solve_row(settings, shifts, last_voigt);
         append_model_line(text, settings.kind, row.time_s, solved);
         if (!request.interval ||
             (row.time_s >= request.interval->start && row.time_s <= request.interval->end))

@@ -76,14 +76,16 @@ std::string model_header(ModelKind kind) {
     return header + ",ok,note";
 }
 
-ModelRow solve_row(const ModelSettings& s, const std::vector<films::OvertoneShift>& shifts) {
+ModelRow solve_row(const ModelSettings& s, const std::vector<films::OvertoneShift>& shifts,
+                   films::VoigtResult& last_voigt) {
     switch (s.kind) {
     case ModelKind::solve:
         return film_row(films::solve_film(shifts, s.solve, s.medium, s.f0_hz));
     case ModelKind::fit:
         return film_row(films::fit_film(shifts, s.medium, s.f0_hz));
     case ModelKind::voigt: {
-        const auto r = films::fit_voigt(shifts, s.medium, s.density_g_cm3, s.f0_hz);
+        const auto r = films::fit_voigt(shifts, s.medium, s.density_g_cm3, s.f0_hz, last_voigt);
+        last_voigt = r;
         ModelRow row;
         row.values = {r.thickness_nm,        r.thickness_sd_nm, r.shear_modulus_pa,
                       r.shear_modulus_sd_pa, r.viscosity_pa_s,  r.viscosity_sd_pa_s};

@@ -39,8 +39,11 @@ struct ModelRow {
     std::string note;
 };
 
-// `shifts` holds the overtones that have both shifts in this row.
-ModelRow solve_row(const ModelSettings& settings, const std::vector<films::OvertoneShift>& shifts);
+// `shifts` holds the overtones that have both shifts in this row. `last_voigt` is the Voigt
+// film of the row before, where the next row's fit starts (rows in time order change little),
+// and takes this row's.
+ModelRow solve_row(const ModelSettings& settings, const std::vector<films::OvertoneShift>& shifts,
+                   films::VoigtResult& last_voigt);
 
 // Appends the output's line of one row: a decimal point whatever the locale, an empty field
 // for NaN, the note quoted where it holds a comma or a quote.

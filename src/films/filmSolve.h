@@ -61,6 +61,11 @@ struct VoigtResult {
 };
 VoigtResult fit_voigt(const std::vector<OvertoneShift>& shifts, const Medium& medium,
                       double film_density_g_cm3, double f0_hz);
+// The same, started from `previous` (the film of the row before, in a run's time order): kept
+// when that fit converges, fits as well as any and determines the film; otherwise the whole
+// search as above.
+VoigtResult fit_voigt(const std::vector<OvertoneShift>& shifts, const Medium& medium,
+                      double film_density_g_cm3, double f0_hz, const VoigtResult& previous);
 
 // The medium itself after a change of bulk medium, from one overtone, or the mean over the given
 // ones (then |G*|ρ is referred to the 3rd overtone by the power law).

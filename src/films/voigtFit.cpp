@@ -20,6 +20,10 @@ constexpr double kMaxRelativeSd = 0.5;
 // 1 µg/cm² of a film of 1 g/cm³ is 10 nm thick.
 constexpr double kNmPerUgCm2AtUnitDensity = 10.0;
 constexpr std::size_t kVoigtStarts = 6;
+// A fit from the previous row's film is kept when its χ² per degree of freedom is no worse
+// than this, or than twice the previous row's; a worse one may sit in another minimum, and
+// the whole search decides.
+constexpr double kWarmChi2Dof = 4.0;
 
 // x = (ln thickness [nm], ln μ [Pa], ln η [Pa·s]): all positive, all of order one.
 class VoigtProblem final : public LeastSquaresProblem {
@@ -79,6 +83,33 @@ VoigtResult thin_voigt(const FilmResult& film, double density_g_cm3) {
     return r;
 }
 
+// The result of a converged fit: thickness, modulus and viscosity with their SDs, or the
+// Sauerbrey thickness where modulus and viscosity are both undetermined.
+VoigtResult voigt_of(const LeastSquaresFit& fit, const std::vector<ShiftEquation>& equations,
+                     const std::vector<ShiftEquation>& masses, double film_density_g_cm3,
+                     double f0_hz) {
+    const double mu_rel_sd = std::sqrt(fit.covariance[4]);
+    const double eta_rel_sd = std::sqrt(fit.covariance[8]);
+    if (mu_rel_sd > kMaxRelativeSd && eta_rel_sd > kMaxRelativeSd) {
+        FilmResult sauerbrey;
+        const SauerbreyMass mass = sauerbrey_mass(masses, f0_hz);
+        sauerbrey.drho = mass.drho;
+        sauerbrey.drho_sd = mass.sd;
+        return thin_voigt(sauerbrey, film_density_g_cm3);
+    }
+    VoigtResult r;
+    r.ok = true;
+    r.thickness_nm = std::exp(fit.x[0]);
+    r.thickness_sd_nm = r.thickness_nm * std::sqrt(fit.covariance[0]);
+    r.shear_modulus_pa = std::exp(fit.x[1]);
+    r.shear_modulus_sd_pa = r.shear_modulus_pa * mu_rel_sd;
+    r.viscosity_pa_s = std::exp(fit.x[2]);
+    r.viscosity_sd_pa_s = r.viscosity_pa_s * eta_rel_sd;
+    if (equations.size() > 3)
+        r.chi2_dof = fit.chi2 / double(equations.size() - 3);
+    return r;
+}
+
 } // namespace
 
 VoigtResult fit_voigt(const std::vector<OvertoneShift>& shifts, const Medium& medium,
@@ -127,27 +158,41 @@ VoigtResult fit_voigt(const std::vector<OvertoneShift>& shifts, const Medium& me
     }
     if (!best)
         return no_voigt("no Voigt film gives these shifts");
-    const LeastSquaresFit& fit = *best;
-    const double mu_rel_sd = std::sqrt(fit.covariance[4]);
-    const double eta_rel_sd = std::sqrt(fit.covariance[8]);
-    if (mu_rel_sd > kMaxRelativeSd && eta_rel_sd > kMaxRelativeSd) {
-        FilmResult sauerbrey;
-        const SauerbreyMass mass = sauerbrey_mass(masses, f0_hz);
-        sauerbrey.drho = mass.drho;
-        sauerbrey.drho_sd = mass.sd;
-        return thin_voigt(sauerbrey, film_density_g_cm3);
-    }
-    VoigtResult r;
-    r.ok = true;
-    r.thickness_nm = std::exp(fit.x[0]);
-    r.thickness_sd_nm = r.thickness_nm * std::sqrt(fit.covariance[0]);
-    r.shear_modulus_pa = std::exp(fit.x[1]);
-    r.shear_modulus_sd_pa = r.shear_modulus_pa * mu_rel_sd;
-    r.viscosity_pa_s = std::exp(fit.x[2]);
-    r.viscosity_sd_pa_s = r.viscosity_pa_s * eta_rel_sd;
-    if (equations.size() > 3)
-        r.chi2_dof = fit.chi2 / double(equations.size() - 3);
-    return r;
+    return voigt_of(*best, equations, masses, film_density_g_cm3, f0_hz);
+}
+
+VoigtResult fit_voigt(const std::vector<OvertoneShift>& shifts, const Medium& medium,
+                      double film_density_g_cm3, double f0_hz, const VoigtResult& previous) {
+    if (!previous.ok || !std::isfinite(previous.thickness_nm) ||
+        !std::isfinite(previous.shear_modulus_pa) || !std::isfinite(previous.viscosity_pa_s) ||
+        !std::isfinite(film_density_g_cm3) || !(film_density_g_cm3 > 0))
+        return fit_voigt(shifts, medium, film_density_g_cm3, f0_hz);
+    const std::vector<ShiftEquation> equations = all_equations(shifts);
+    std::vector<ShiftEquation> masses;
+    for (const ShiftEquation& e : equations)
+        if (!e.gamma)
+            masses.push_back(e);
+    if (masses.size() < 2 || equations.size() < 3)
+        return fit_voigt(shifts, medium, film_density_g_cm3, f0_hz);
+    // Whether a modulus is to be had is the power law's verdict, as in the whole search.
+    const FilmResult power_law = fit_film(shifts, medium, f0_hz);
+    if (power_law.ok && !power_law.modulus_determined)
+        return thin_voigt(power_law, film_density_g_cm3);
+    const VoigtProblem voigt(equations, medium, film_density_g_cm3 * 1000.0, f0_hz);
+    const LeastSquaresFit fit =
+        least_squares(voigt, {std::log(previous.thickness_nm), std::log(previous.shear_modulus_pa),
+                              std::log(previous.viscosity_pa_s)});
+    // As good a fit as the row before had (a film the Voigt model describes only roughly keeps
+    // a large χ² from row to row) stays in its minimum.
+    const double dof = double(std::max<std::size_t>(equations.size() - 3, 1));
+    const double good_enough =
+        std::max(kWarmChi2Dof, std::isfinite(previous.chi2_dof) ? 2.0 * previous.chi2_dof : 0.0);
+    if (fit.stop != LeastSquaresFit::Stop::converged || fit.covariance.empty() ||
+        !(fit.chi2 <= good_enough * dof))
+        return fit_voigt(shifts, medium, film_density_g_cm3, f0_hz);
+    const VoigtResult r = voigt_of(fit, equations, masses, film_density_g_cm3, f0_hz);
+    // A film that turned thin is told by the whole search, with the power law's verdict.
+    return r.note.empty() ? r : fit_voigt(shifts, medium, film_density_g_cm3, f0_hz);
 }
 
 } // namespace films

@@ -76,6 +76,38 @@ TEST(VoigtFit, ThinFilmGivesSauerbreyThicknessAndSaysSo) {
     EXPECT_NE(no_density.note, "");
 }
 
+// A run's rows in time order: each fit starts from the row before. It must land where the
+// whole search lands, thin rows included, also when the film jumps between rows.
+TEST(VoigtFit, StartFromThePreviousRowGivesWhatTheWholeSearchGives) {
+    std::mt19937 noise(7);
+    std::normal_distribution<double> scatter(0.0, kSd);
+    films::VoigtResult previous;
+    const double thicknesses[] = {2, 5, 50, 120, 200, 210, 600, 40, 600, 20, 600, 10, 600, 6};
+    for (const Medium& medium : {kAir, kWater})
+        for (double thickness : thicknesses) {
+            std::vector<OvertoneShift> shifts = voigt_shifts({thickness, 1.0, 1e6, 0.01}, medium);
+            for (OvertoneShift& s : shifts) {
+                s.df += scatter(noise);
+                s.dg += scatter(noise);
+            }
+            const films::VoigtResult whole = films::fit_voigt(shifts, medium, 1.0, kF0);
+            const films::VoigtResult warm = films::fit_voigt(shifts, medium, 1.0, kF0, previous);
+            const std::string at = std::to_string(thickness) + " nm";
+            ASSERT_EQ(warm.ok, whole.ok) << at;
+            EXPECT_EQ(warm.note, whole.note) << at;
+            EXPECT_NEAR(warm.thickness_nm, whole.thickness_nm, 0.05 * whole.thickness_sd_nm) << at;
+            if (std::isfinite(whole.shear_modulus_pa)) {
+                EXPECT_NEAR(warm.shear_modulus_pa, whole.shear_modulus_pa,
+                            0.05 * whole.shear_modulus_sd_pa)
+                    << at;
+                EXPECT_NEAR(warm.viscosity_pa_s, whole.viscosity_pa_s,
+                            0.05 * whole.viscosity_sd_pa_s)
+                    << at;
+            }
+            previous = warm;
+        }
+}
+
 // A change of bulk medium: water (Newtonian, φ = 90°) and a viscoelastic liquid of
 // |G*_3|ρ 1e5 Pa·g/cm³ and φ 60°, made as a film thick enough to be a half-space (its wave
 // dies out within it), from one overtone and from the mean over several.
