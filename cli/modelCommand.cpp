@@ -15,6 +15,7 @@
 #include "data_stats/shiftTable.h"
 #include "data_stats/sweepsTable.h"
 #include "decimalInterval.h"
+#include "mediumOption.h"
 #include "modelSolutions.h"
 #include "modelSummary.h"
 #include "run_files/runMetadata.h"
@@ -23,8 +24,6 @@ namespace cli {
 
 namespace {
 
-// Water at 20 °C: ρ = 998.2 kg/m³, η = 1.002 mPa·s.
-constexpr double kWaterRhoEta = 998.2 * 1.002e-3;
 constexpr double kDefaultF0Hz = 5e6;
 
 struct ModelRequest {
@@ -49,17 +48,10 @@ Status take_model(const QString& name, ModelRequest& request) {
 }
 
 Status take_medium(const QString& text, ModelRequest& request) {
-    double rho_eta = 0;
-    if (text == "water")
-        rho_eta = kWaterRhoEta;
-    else if (text != "air") {
-        const auto value = number_text::parse(text.toStdString());
-        if (!value || !std::isfinite(*value) || *value < 0)
-            return Status::failure("--medium is air, water or the medium's ρη in kg² m⁻⁴ s⁻¹ (a "
-                                   "number, 0 or more)");
-        rho_eta = *value;
-    }
-    request.settings.medium.rho_eta = rho_eta;
+    const auto medium = parse_medium(text);
+    if (!medium)
+        return Status::failure(medium.error());
+    request.settings.medium = *medium;
     request.medium_name = text.toStdString();
     return Status::success();
 }

@@ -5,6 +5,7 @@
 
 #include "base/numberText.h"
 #include "data_report/stepsReport.h"
+#include "mediumOption.h"
 
 namespace cli {
 
@@ -25,6 +26,7 @@ int steps(const QStringList& args) {
     QString path;
     bool as_json = false;
     step_finder::StepSettings settings;
+    steps_report::FilmChoice film;
     Syntax syntax(kSteps);
     syntax.positionals = {{"FILE.csv",
                            "a measurement file (its per-sweep results file beside it), or the "
@@ -41,11 +43,35 @@ int steps(const QStringList& args) {
          {"K"},
          "the smallest change, in per-sweep noise SDs of any overtone's shift; default 5",
          positive(settings.threshold, "--threshold needs a positive number of noise SDs")},
+        {"--solve",
+         {"N1:N2,N3"},
+         "each plateau's film from Δf at N1 and N2 and ΔΓ at N3 against the first plateau "
+         "(default 3:5,3)",
+         [&](const QStringList& values) {
+             const auto solve = films::parse_solve(values[0].toStdString());
+             if (!solve)
+                 return Status::failure(solve.error());
+             film.solve = *solve;
+             return Status::success();
+         },
+         "--solve needs N1:N2,N3"},
+        {"--medium",
+         {"air|water|RHOETA"},
+         "the Newtonian medium on the film, or its ρη in kg² m⁻⁴ s⁻¹ (default air)",
+         [&](const QStringList& values) {
+             const auto medium = parse_medium(values[0]);
+             if (!medium)
+                 return Status::failure(medium.error());
+             film.medium = *medium;
+             film.medium_name = values[0].toStdString();
+             return Status::success();
+         },
+         "--medium needs air, water or a number"},
     };
     if (const auto exit = accept(syntax, args))
         return *exit;
 
-    const auto report = steps_report::of_file(path.toStdString(), settings);
+    const auto report = steps_report::of_file(path.toStdString(), settings, film);
     if (!report)
         return fail(kSteps, report.error());
     if (as_json) {
@@ -62,7 +88,7 @@ int steps(const QStringList& args) {
 
 const Subcommand kSteps{"steps",
                         "find the plateaus of a run and the changes between them from its "
-                        "shifts, with each plateau's shifts and mass against the first",
+                        "shifts, with each plateau's shifts, mass and film against the first",
                         steps};
 
 } // namespace cli

@@ -21,6 +21,30 @@ QJsonValue json_number(double v) {
     return std::isfinite(v) ? QJsonValue(v) : QJsonValue();
 }
 
+// The standard error of a plateau's mean.
+double mean_sd(double sd, std::size_t sweeps) {
+    return sweeps > 0 ? sd / std::sqrt(double(sweeps)) : NAN;
+}
+
+const step_finder::OvertoneLevel* level_of(const step_finder::Plateau& p, int n) {
+    for (const auto& o : p.overtones)
+        if (o.n == n)
+            return &o;
+    return nullptr;
+}
+
+QJsonObject json_film(const films::FilmResult& f) {
+    return {{"drho_ug_cm2", json_number(f.drho)},
+            {"drho_sd_ug_cm2", json_number(f.drho_sd)},
+            {"grho3_pa_g_cm3", json_number(f.grho3)},
+            {"grho3_sd_pa_g_cm3", json_number(f.grho3_sd)},
+            {"phi_deg", json_number(f.phi)},
+            {"phi_sd_deg", json_number(f.phi_sd)},
+            {"d_over_lambda3", json_number(f.d_over_lambda3)},
+            {"ok", f.ok},
+            {"note", QString::fromStdString(f.note)}};
+}
+
 bool fitted(const StepsReport& r) {
     return r.steps.source == resonance_series::Source::kFit;
 }
@@ -40,12 +64,15 @@ QJsonObject json_plateau(const StepsReport& r, const step_finder::Plateau& p) {
                                      {d_key(r, "delta_", "_ppm"), json_number(o.delta_d_ppm)},
                                      {d_key(r, "sd_", "_ppm"), json_number(o.d_sd_ppm)},
                                      {"sweeps", qint64(o.sweeps)}});
-    // Film properties of the plateau join these keys once the film models solve them.
-    return {{"start_s", p.start_s},
-            {"end_s", p.end_s},
-            {"sauerbrey_ng_cm2", json_number(p.sauerbrey_ng_cm2)},
-            {"spread_f_over_n_hz", json_number(p.spread_hz)},
-            {"overtones", overtones}};
+    QJsonObject plateau{{"start_s", p.start_s},
+                        {"end_s", p.end_s},
+                        {"sauerbrey_ng_cm2", json_number(p.sauerbrey_ng_cm2)},
+                        {"spread_f_over_n_hz", json_number(p.spread_hz)},
+                        {"overtones", overtones}};
+    const auto k = std::size_t(&p - r.steps.plateaus.data());
+    if (k > 0 && k < r.films.size())
+        plateau.insert("film", json_film(r.films[k]));
+    return plateau;
 }
 
 QJsonObject json_change(const StepsReport& r, const step_finder::Change& c) {
@@ -79,9 +106,44 @@ std::string cell(const std::string& text, int width) {
                : std::string(std::size_t(width) - text.size(), ' ') + text;
 }
 
+// "film: dρ … µg/cm², |G*3|ρ … Pa·g/cm³, φ …°", the Sauerbrey dρ of a thin film, or why there
+// is none.
+std::string film_line(const films::FilmResult& f) {
+    if (!f.ok)
+        return "no film: " + f.note;
+    std::string line = "dρ " + format("%.3f", f.drho) + "±" + format("%.3f", f.drho_sd) + " µg/cm²";
+    if (!f.modulus_determined)
+        return line + " (" + f.note + ")";
+    return line + ", |G*3|ρ " + format("%.4g", f.grho3) + "±" + format("%.2g", f.grho3_sd) +
+           " Pa·g/cm³, φ " + format("%.2f", f.phi) + "±" + format("%.2f", f.phi_sd) + "°, d/λ3 " +
+           format("%.3f", f.d_over_lambda3);
+}
+
 } // namespace
 
-Result<StepsReport> of_file(const std::string& path, const step_finder::StepSettings& settings) {
+films::FilmResult plateau_film(const step_finder::Steps& steps, std::size_t k,
+                               const FilmChoice& choice) {
+    const step_finder::Plateau& first = steps.plateaus.front();
+    const step_finder::Plateau& p = steps.plateaus.at(k);
+    std::vector<films::OvertoneShift> shifts;
+    for (const auto& o : p.overtones) {
+        const step_finder::OvertoneLevel* ref = level_of(first, o.n);
+        if (!ref || !std::isfinite(o.delta_f_over_n_hz) || !std::isfinite(o.delta_d_ppm))
+            continue;
+        const double n = o.n;
+        const double gamma_per_ppm = n * steps.f0_hz / 2 * 1e-6;
+        shifts.push_back(
+            {o.n, n * o.delta_f_over_n_hz,
+             n * std::hypot(mean_sd(o.f_sd_hz, o.sweeps), mean_sd(ref->f_sd_hz, ref->sweeps)),
+             gamma_per_ppm * o.delta_d_ppm,
+             gamma_per_ppm *
+                 std::hypot(mean_sd(o.d_sd_ppm, o.sweeps), mean_sd(ref->d_sd_ppm, ref->sweeps))});
+    }
+    return films::solve_film(shifts, choice.solve, choice.medium, steps.f0_hz);
+}
+
+Result<StepsReport> of_file(const std::string& path, const step_finder::StepSettings& settings,
+                            const FilmChoice& film) {
     const auto run = resonance_series::load(path, resonance_series::Choice::kBest);
     if (!run)
         return Result<StepsReport>::failure(run.error());
@@ -100,6 +162,13 @@ Result<StepsReport> of_file(const std::string& path, const step_finder::StepSett
     if (!steps)
         return Result<StepsReport>::failure(path + ": " + steps.error());
     report.steps = std::move(*steps);
+    report.film_choice = film;
+    // The threshold chain's width is not the resonance's: no film is solved from it.
+    if (fitted(report)) {
+        report.films.resize(report.steps.plateaus.size());
+        for (std::size_t k = 1; k < report.steps.plateaus.size(); ++k)
+            report.films[k] = plateau_film(report.steps, k, film);
+    }
     if (!fitted(report))
         report.note = "the run has no per-sweep results file, so its steps are of the threshold "
                       "chain's values: w_over_f is its 0.3-dB width over f_n, not D_n";
@@ -125,7 +194,10 @@ std::string json_text(const StepsReport& r) {
                     {"threshold_noise_sds", s.threshold},
                     {"noise", noise},
                     {"plateaus", plateaus},
-                    {"changes", changes}};
+                    {"changes", changes},
+                    {"film_solve", QString::fromStdString(films::solve_name(r.film_choice.solve))},
+                    {"medium", QString::fromStdString(r.film_choice.medium_name)},
+                    {"rho_eta", r.film_choice.medium.rho_eta}};
     if (!r.note.empty())
         doc.insert("note", QString::fromStdString(r.note));
     return QJsonDocument(doc).toJson().toStdString();
@@ -174,6 +246,9 @@ std::vector<std::string> table_lines(const StepsReport& r) {
                 cell(format("%.3f", o.delta_f_over_n_hz) + "±" + format("%.3f", o.f_sd_hz), kWide) +
                 cell(format("%.4f", o.delta_d_ppm) + "±" + format("%.4f", o.d_sd_ppm), kWide);
         lines.push_back(line);
+        if (k > 0 && k < r.films.size())
+            lines.push_back("            film (" + films::solve_name(r.film_choice.solve) + ", " +
+                            r.film_choice.medium_name + "): " + film_line(r.films[k]));
         if (k >= s.changes.size())
             continue;
         const auto& c = s.changes[k];
