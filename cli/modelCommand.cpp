@@ -15,12 +15,14 @@
 #include "data_stats/shiftTable.h"
 #include "data_stats/sweepsTable.h"
 #include "decimalInterval.h"
-#include "mediumOption.h"
-#include "modelSolutions.h"
+#include "films/mediumText.h"
+#include "data_report/modelSolutions.h"
 #include "modelSummary.h"
 #include "run_files/runMetadata.h"
 
 namespace cli {
+
+using namespace model_solutions;
 
 namespace {
 
@@ -48,7 +50,7 @@ Status take_model(const QString& name, ModelRequest& request) {
 }
 
 Status take_medium(const QString& text, ModelRequest& request) {
-    const auto medium = parse_medium(text);
+    const auto medium = films::parse_medium(text.toStdString());
     if (!medium)
         return Status::failure(medium.error());
     request.settings.medium = *medium;

@@ -4,6 +4,8 @@
 
 namespace cli {
 
+using namespace model_solutions;
+
 namespace {
 
 QJsonValue number(double v) {

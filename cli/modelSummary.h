@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "modelSolutions.h"
+#include "data_report/modelSolutions.h"
 
 namespace cli {
+
+using model_solutions::ModelKind;
+using model_solutions::ModelRow;
 
 // The solutions of velmora-cli model over an interval, for --json: each quantity's mean and
 // scatter over the rows that determine it, the mean of its propagated SD, and how many rows

@@ -5,7 +5,7 @@
 
 #include "base/numberText.h"
 #include "data_report/stepsReport.h"
-#include "mediumOption.h"
+#include "films/mediumText.h"
 
 namespace cli {
 
@@ -59,7 +59,7 @@ int steps(const QStringList& args) {
          {"air|water|RHOETA"},
          "the Newtonian medium on the film, or its ρη in kg² m⁻⁴ s⁻¹ (default air)",
          [&](const QStringList& values) {
-             const auto medium = parse_medium(values[0]);
+             const auto medium = films::parse_medium(values[0].toStdString());
              if (!medium)
                  return Status::failure(medium.error());
              film.medium = *medium;

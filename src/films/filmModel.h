@@ -20,6 +20,8 @@ struct Film {
 struct Medium {
     double rho_eta = 0;
 };
+// Water at 20 °C: ρ 998.2 kg/m³ times η 1.002 mPa·s.
+inline constexpr double kWaterRhoEta = 998.2 * 1.002e-3;
 
 double angular_frequency(int n, double f0_hz);
 // Z of the medium at overtone n, √(iωρη), on the branch with Re Z ≥ 0.

@@ -1,11 +1,11 @@
-#include "modelSolutions.h"
+#include "data_report/modelSolutions.h"
 
 #include <charconv>
 #include <cmath>
 
 #include "data_stats/measurementExport.h"
 
-namespace cli {
+namespace model_solutions {
 
 namespace {
 
@@ -119,4 +119,4 @@ void append_model_line(std::string& out, ModelKind kind, double time_s, const Mo
     out += '\n';
 }
 
-} // namespace cli
+} // namespace model_solutions

@@ -7,8 +7,9 @@
 #include "films/filmModel.h"
 #include "films/filmSolve.h"
 
-// What velmora-cli model computes from one row of shifts, and the row of its output file.
-namespace cli {
+// What a film model gives for one row of shifts (velmora-cli model, the viewer's Model tab),
+// and the row of the output file.
+namespace model_solutions {
 
 enum class ModelKind { solve, fit, voigt, bulk };
 
@@ -49,4 +50,4 @@ ModelRow solve_row(const ModelSettings& settings, const std::vector<films::Overt
 // for NaN, the note quoted where it holds a comma or a quote.
 void append_model_line(std::string& out, ModelKind kind, double time_s, const ModelRow& row);
 
-} // namespace cli
+} // namespace model_solutions
