@@ -28,9 +28,8 @@ options_of() {
     esac
 }
 
-sim=""
-acquire=""
-stop_all() { kill $acquire $sim 2>/dev/null || true; }
+# shellcheck source=bench/sim_run.sh
+source "$root/bench/sim_run.sh"
 trap stop_all EXIT
 
 failed=0
@@ -41,23 +40,12 @@ for scenario in "${scenarios[@]}"; do
     cd "$dir"
     link="$dir/sim/ttyACM0"
     # shellcheck disable=SC2046
-    "$bin/velmora-sim" --crystal 5 --sweep-clock 1 --truth "$dir/truth.csv" --link "$link" \
-        $(options_of "$scenario") > sim.log 2>&1 &
-    sim=$!
-    for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+    start_sim "$link" sim.log --sweep-clock 1 --truth "$dir/truth.csv" $(options_of "$scenario")
     export VELMORA_PORT_GLOB="$dir/sim/ttyACM*"
     "$bin/velmora-cli" acquire --source calibration --port "$link" --speed @5MHz_QCM > /dev/null
-    "$bin/velmora-cli" acquire --source multiscan --port "$link" --speed x < /dev/null > acquire.log &
-    acquire=$!
     # Stop once the simulator has answered enough sweeps; a run that ends by itself failed.
-    while [ "$(($(wc -l < truth.csv) - 1))" -lt "$sweeps" ]; do
-        kill -0 $acquire 2>/dev/null || { echo "$scenario: the acquisition ended early" >&2; exit 1; }
-        sleep 1
-    done
-    kill -INT $acquire
-    wait $acquire || true
-    kill $sim 2>/dev/null || true
-    wait $sim 2>/dev/null || true
+    multiscan_until "$link" "$sweeps" "$scenario"
+    stop_sim "$link"
     python3 "$root/bench/chain/whole_chain.py" "$bin/velmora-cli" "$dir" "$scenario" "$step_at" ||
         failed=1
 done
