@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/numberText.h"
+#include "data_stats/csvFields.h"
 #include "data_stats/measurementExport.h"
 
 namespace shift_table_text {
@@ -18,17 +19,7 @@ using shift_table::ShiftColumns;
 
 constexpr double kNaN = ComplexShift::kNaN;
 
-void split(std::string_view line, std::vector<std::string_view>& fields) {
-    fields.clear();
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = line.find(',', start);
-        fields.push_back(line.substr(start, comma - start));
-        if (comma == std::string_view::npos)
-            return;
-        start = comma + 1;
-    }
-}
+using csv_fields::split;
 
 // A header field without the blanks and quotes that spreadsheets and pandas put around it.
 std::string_view bare(std::string_view field) {

@@ -8,6 +8,7 @@
 
 #include "base/numberText.h"
 #include "base/sweepsFileName.h"
+#include "data_stats/csvFields.h"
 
 namespace sweeps_table {
 
@@ -25,17 +26,7 @@ std::string column_name(std::size_t c) {
     return header().substr(start, header().find(',', start) - start);
 }
 
-void split(std::string_view line, std::vector<std::string_view>& fields) {
-    fields.clear();
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = line.find(',', start);
-        fields.push_back(line.substr(start, comma - start));
-        if (comma == std::string_view::npos)
-            return;
-        start = comma + 1;
-    }
-}
+using csv_fields::split;
 
 } // namespace
 
