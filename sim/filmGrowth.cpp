@@ -6,19 +6,12 @@
 #include <sstream>
 #include <vector>
 
+#include "optionNumber.h"
 #include "settlingStep.h"
 
 namespace sim {
 
 namespace {
-
-bool number(const std::string& text, double& out) {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(out);
-}
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> fields;
@@ -55,8 +48,8 @@ Result<FilmGrowth> parse_film(const std::string& text) {
         return malformed();
     FilmGrowth growth;
     films::Film& film = growth.film;
-    if (!number(values[0], film.drho_ug_cm2) || !number(values[1], film.grho3_pa_g_cm3) ||
-        !number(values[2], film.phi_deg))
+    if (!option_number(values[0], film.drho_ug_cm2) ||
+        !option_number(values[1], film.grho3_pa_g_cm3) || !option_number(values[2], film.phi_deg))
         return malformed();
     // The time part reads as a step's, so T and TAU follow the same rules as the step options.
     const auto when = parse_step("0" + text.substr(at_pos));

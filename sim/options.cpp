@@ -7,6 +7,7 @@
 #include "base/constants.h"
 
 #include "filmGrowth.h"
+#include "optionNumber.h"
 
 namespace sim {
 
@@ -28,14 +29,6 @@ const StepOption* step_option(const std::string& name) {
         if (name == option.name)
             return &option;
     return nullptr;
-}
-
-bool number(const std::string& text, double& out) {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(out);
 }
 
 } // namespace
@@ -69,7 +62,7 @@ Result<ParsedOptions> parse_options(int argc, char** argv) {
             if (!text)
                 return Result<double>::failure(text.error());
             double x = 0.0;
-            if (!number(*text, x))
+            if (!option_number(*text, x))
                 return Result<double>::failure(name + ": not a number: '" + *text + "'");
             return x;
         };
