@@ -13,7 +13,7 @@ namespace {
 // counts.
 struct Typed {
     QString source, port, speed;
-    std::optional<QString> sampling_time, duration, peak;
+    std::optional<QString> sampling_time, duration, peak, space_warning;
     bool archive = false;
 };
 
@@ -61,6 +61,13 @@ Result<AcquireRequest> request_of(const Typed& typed) {
             return refuse("--duration must be a positive number of seconds");
         request.duration_s = duration;
     }
+    if (typed.space_warning) {
+        bool ok = false;
+        const double minutes = typed.space_warning->toDouble(&ok);
+        if (!ok || minutes < 0)
+            return refuse("--space-warning must be a number of minutes, 0 or more");
+        request.space_warning_s = minutes * 60;
+    }
     return request;
 }
 
@@ -88,6 +95,11 @@ int acquire(const QStringList& args) {
          keep_given(typed.duration)},
         {"--archive", {}, "keep the raw sweeps in an archive beside the CSV", set(typed.archive)},
         {"--peak", {"grid|continuous"}, kPeakHelp, keep_given(typed.peak)},
+        {"--space-warning",
+         {"MINUTES"},
+         "warn while the data folder's disk has room for less than this much writing; "
+         "default 60",
+         keep_given(typed.space_warning)},
     };
     syntax.unknown_option = "unknown option ";
     if (const auto exit = accept(syntax, args))

@@ -13,6 +13,7 @@
 #include "common/instrumentFiles.h"
 #include "common/instrumentStore.h"
 #include "common/logger.h"
+#include "common/rowFile.h"
 #include "common/shutdownSignals.h"
 #include "device/directCommands.h"
 #include "stdinLines.h"
@@ -100,6 +101,7 @@ bool AcquireSession::start() {
     std::string firmware;
     if (!calibration())
         firmware = direct_commands::query_firmware(LinkSettings::for_port(_request.port)).version;
+    _run.set_space_warning(_request.space_warning_s);
     const auto started = _run.start(run_choices(_request, firmware));
     if (started)
         return true;
@@ -165,9 +167,28 @@ void AcquireSession::finish(int status) {
 }
 
 void AcquireSession::stopped() {
-    if (!calibration())
-        std::cout << "velmora-cli acquire: " << _run.worker().rows().results_received()
-                  << " results received, " << _run.worker().rows().rows_written() << " rows written"
-                  << std::endl;
+    if (!calibration()) {
+        // The last line says whether the run's data is all there; the exit status agrees.
+        const Worker& worker = _run.worker();
+        const long results = worker.rows().results_received();
+        std::string line = "velmora-cli acquire: " + std::to_string(results) +
+                           " results received, " + std::to_string(worker.rows().rows_written()) +
+                           " rows written";
+        long lost = 0;
+        std::string why;
+        for (const RowFile* file : {worker.rows().file(), worker.sweep_fits().file()})
+            if (file && file->lost() > 0) {
+                lost += file->lost();
+                if (why.empty())
+                    why = file->failure();
+            }
+        if (lost > 0)
+            line += "; " + std::to_string(lost) + " rows could not be written (" + why + ")";
+        if (results == 0)
+            line += "; the run produced no results";
+        if ((lost > 0 || results == 0) && _exit_status == 0)
+            _exit_status = 1;
+        std::cout << line << std::endl;
+    }
     QCoreApplication::exit(_exit_status);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/analysisSettings.h"
+#include "control/diskWatch.h"
 #include "control/runController.h"
 
 // What `velmora-cli acquire` was asked to run.
@@ -17,6 +18,8 @@ struct AcquireRequest {
     bool archive = false;             // keep the raw sweeps in an archive beside the CSV
     analysis::Settings analysis;      // the run's analysis choices
     std::optional<double> duration_s; // a measurement's length; unset: until Ctrl-C
+    // Warn while the data folder's disk has room for less writing than this.
+    double space_warning_s = DiskWatch::kDefaultWarnSeconds;
 };
 
 // One acquisition without the window, from the instrument's folders to its closing line: it
@@ -28,7 +31,8 @@ public:
     explicit AcquireSession(AcquireRequest request);
 
     // Runs in the event loop to the end; the exit status: 0 done, 1 a calibration that
-    // reported a failure, 2 a run that could not start.
+    // reported a failure or a measurement that lost rows or produced no results, 2 a run that
+    // could not start.
     int run();
 
 private:

@@ -16,6 +16,7 @@
 #include "data_stats/sweepsExport.h"
 #include "data_stats/sweepsTable.h"
 #include "decimalInterval.h"
+#include "runFileGuard.h"
 #include "run_files/runEvents.h"
 
 namespace cli {
@@ -58,7 +59,8 @@ Status save(const QString& out, const std::function<void(std::ostream&)>& write)
         return Status::failure("cannot write " + out.toStdString() + ": " +
                                file.errorString().toStdString());
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a write that fails is seen at once, not lost in commit's last flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure();
     {
         SaveFileBuffer buffer(file);
@@ -125,13 +127,18 @@ int export_file(const QStringList& args) {
         out =
             input.dir().filePath(input.completeBaseName() +
                                  QString::fromStdString(measurement_export::file_suffix(*format)));
-    if (QFileInfo(out).absoluteFilePath() == input.absoluteFilePath() ||
-        (input.exists() && QFileInfo(out).canonicalFilePath() == input.canonicalFilePath()))
-        return fail(kExport,
-                    "the output would overwrite the measurement file " + path.toStdString());
-
     const std::string file = path.toStdString();
     const bool given_sweeps = sweeps_table::is_sweeps_file(file);
+    // Never over a file of the run, the one read included, however the paths name them.
+    const QString run_csv =
+        given_sweeps ? QString::fromStdString(sweeps_table::csv_path_of(file)) : path;
+    auto run_files = run_file_guard::files_of_run(run_csv);
+    run_files.push_back({path, "the file read"});
+    const QString events_out =
+        QString::fromStdString(run_metadata::events_path_for(out.toStdString()));
+    for (const QString& output : {out, events_out})
+        if (const auto refused = run_file_guard::refusal(output, run_files))
+            return fail(kExport, "the output would overwrite a file of the run: " + *refused);
     const std::string sweeps_path = given_sweeps ? file : sweeps_table::path_beside(file);
     const std::string choose_another = " Choose another with --reference START STOP.";
     Status saved = Status::success();
@@ -169,12 +176,11 @@ int export_file(const QStringList& args) {
     const auto events = run_metadata::read_notes(csv).events;
     if (events.empty())
         return 0;
-    const std::string events_out = run_metadata::events_path_for(out.toStdString());
-    if (const Status saved =
-            number_table_text::write_atomically(events_out, run_metadata::events_csv(events));
+    if (const Status saved = number_table_text::write_atomically(events_out.toStdString(),
+                                                                 run_metadata::events_csv(events));
         !saved)
         return fail(kExport, saved.error());
-    std::cout << events_out << std::endl;
+    std::cout << events_out.toStdString() << std::endl;
     return 0;
 }
 

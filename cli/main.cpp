@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -34,6 +35,11 @@ int help() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef SIGXFSZ
+    // A file-size limit then fails the write with its reason ("File too large"), which the
+    // writers report and survive, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // A run's acquisition child is this same program started again.
     if (const auto child = acquisition_child::run_if_requested(argc, argv))
         return *child;

@@ -12,12 +12,13 @@
 
 #include "base/numberText.h"
 #include "common/numberTable.h"
+#include "data_report/modelSolutions.h"
 #include "data_stats/shiftTable.h"
 #include "data_stats/sweepsTable.h"
 #include "decimalInterval.h"
-#include "films/mediumText.h"
-#include "data_report/modelSolutions.h"
+#include "filmOptions.h"
 #include "modelSummary.h"
+#include "runFileGuard.h"
 #include "run_files/runMetadata.h"
 
 namespace cli {
@@ -47,15 +48,6 @@ Status take_model(const QString& name, ModelRequest& request) {
             return Status::success();
         }
     return Status::failure("--model is fit, voigt or bulk");
-}
-
-Status take_medium(const QString& text, ModelRequest& request) {
-    const auto medium = films::parse_medium(text.toStdString());
-    if (!medium)
-        return Status::failure(medium.error());
-    request.settings.medium = *medium;
-    request.medium_name = text.toStdString();
-    return Status::success();
 }
 
 // A positive finite number.
@@ -139,35 +131,20 @@ QJsonValue interval_json(const std::optional<shift_report::Interval>& interval) 
 
 int model(const QStringList& args) {
     ModelRequest request;
-    const std::string solve_needs = "--solve needs N1:N2,N3, odd overtones such as 3:5,3";
     Syntax syntax(kModel);
     syntax.positionals = {{"FILE",
                            "a run's measurement CSV with its per-sweep results file beside it, "
                            "that file itself, a tidy export, or a file in the RheoQCM layout",
                            &request.path, "a file is required"}};
     syntax.options = {
-        {"--solve",
-         {"N1:N2,N3"},
-         "the film from Δf at N1 and N2 and ΔΓ at N3 (default 3:5,3)",
-         [&](const QStringList& values) {
-             const auto solve = films::parse_solve(values[0].toStdString());
-             if (!solve)
-                 return Status::failure(solve.error());
-             request.settings.solve = *solve;
-             request.solve_given = true;
-             return Status::success();
-         },
-         solve_needs},
+        solve_option("the film from Δf at N1 and N2 and ΔΓ at N3 (default 3:5,3)",
+                     request.settings.solve, &request.solve_given),
         {"--model",
          {"fit|voigt|bulk"},
          "instead: the film fitted over all overtones, a Kelvin-Voigt film, or the bulk medium",
          [&](const QStringList& values) { return take_model(values[0], request); },
          "--model is fit, voigt or bulk"},
-        {"--medium",
-         {"air|water|RHOETA"},
-         "the Newtonian medium on the film, or its ρη in kg² m⁻⁴ s⁻¹ (default air)",
-         [&](const QStringList& values) { return take_medium(values[0], request); },
-         "--medium needs air, water or a number"},
+        medium_option(request.settings.medium, request.medium_name),
         interval_option("--reference",
                         "the interval whose means the shifts are taken against; default: a "
                         "run's 0 to 60 s, a file's own reference",
@@ -210,8 +187,14 @@ int model(const QStringList& args) {
 
     if (request.out.isEmpty())
         request.out = default_output(request.path);
-    if (QFileInfo(request.out).absoluteFilePath() == QFileInfo(request.path).absoluteFilePath())
-        return fail(kModel, "the output would overwrite " + request.path.toStdString());
+    // Never over the file read or a file of its run, however the paths name them.
+    const std::string read = request.path.toStdString();
+    auto run_files = run_file_guard::files_of_run(
+        sweeps_table::is_sweeps_file(read) ? QString::fromStdString(sweeps_table::csv_path_of(read))
+                                           : request.path);
+    run_files.push_back({request.path, "the file read"});
+    if (const auto refused = run_file_guard::refusal(request.out, run_files))
+        return fail(kModel, "the output would overwrite a file of the run: " + *refused);
 
     const auto table = shift_table::load(request.path.toStdString(), request.reference);
     if (!table) {

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -14,9 +16,11 @@
 
 #include "archive/archiveReader.h"
 #include "base/numberText.h"
+#include "common/rowFile.h"
 #include "control/worker.h"
 #include "peakOption.h"
 #include "refitRun.h"
+#include "runFileGuard.h"
 #include "run_files/runMetadata.h"
 #include "run_files/sweepsFile.h"
 
@@ -60,6 +64,15 @@ private:
     qint64 _drawn_ms = -1000;
     std::size_t _tenth = 0;
 };
+
+// Moves the finished file `made` over `target` in one step (both in one folder, so the
+// target is the old file or the new one, never neither).
+Status replace_with(const QString& made, const QString& target) {
+    if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()) != 0)
+        return Status::failure("cannot move the rows to " + target.toStdString() + ": " +
+                               std::strerror(errno));
+    return Status::success();
+}
 
 std::optional<double> number(const QString& text) {
     return number_text::parse(text.toStdString());
@@ -138,16 +151,21 @@ int refit(const QStringList& args) {
             return fail(kRefit, "the archive's peak position \"" + text +
                                     "\" is no known method; choose one with --peak");
 
-    // Beside the archive unless told otherwise, and never over the live run's CSV.
+    // Beside the archive unless told otherwise, and never over a file of the run: the archive
+    // read, the live CSV and what lies beside it, however the path names them.
     const QFileInfo archive_file(archive_path);
     const QDir folder = archive_file.absoluteDir();
     const QString live = folder.filePath(QString::fromStdString(run.run_name) + ".csv");
     if (out.isEmpty())
         out = folder.filePath(QString::fromStdString(run.run_name) + ".refit.csv");
     const QFileInfo out_file(out);
-    if (out_file.absoluteFilePath() == QFileInfo(live).absoluteFilePath())
-        return fail(kRefit,
-                    out.toStdString() + " is the live run's CSV file; choose another with -o");
+    auto run_files = run_file_guard::files_of_run(live);
+    run_files.push_back({archive_path, "the raw-sweep archive read"});
+    const QString out_sweeps = QString::fromStdString(sweeps_file::path_beside(out.toStdString()));
+    const QString out_metadata = QString::fromStdString(run_metadata::path_for(out.toStdString()));
+    for (const QString& output : {out, out_sweeps, out_metadata})
+        if (const auto refused = run_file_guard::refusal(output, run_files))
+            return fail(kRefit, *refused);
 
     // The rows are made in a folder of their own beside the output and moved there at the end,
     // so the output appears whole or not at all.
@@ -163,19 +181,35 @@ int refit(const QStringList& args) {
     if (reader.damage())
         std::cerr << "velmora-cli refit: warning: " << *reader.damage() << std::endl;
 
+    // The rows replace the output only when every one of them was written; otherwise the old
+    // files stay as they were.
     const QString made =
         QDir(work.path()).filePath(QString::fromStdString(refit.worker().rows().name()) + ".csv");
-    QFile::remove(out);
-    if (refit.worker().rows().rows_written() > 0 && !QFile::rename(made, out))
-        return fail(kRefit, "cannot move the rows to " + out.toStdString());
-    // The per-sweep results go beside the rows under the rows' name.
-    const QString sweeps = QString::fromStdString(sweeps_file::path_beside(out.toStdString()));
+    const RowFile* rows = refit.worker().rows().file();
+    const RowFile* fits = refit.worker().sweep_fits().file();
+    for (const RowFile* file : {rows, fits})
+        if (file && file->lost() > 0)
+            return fail(kRefit,
+                        "cannot write the rows (" + file->failure() + "); " + out.toStdString() +
+                            " is left as it was",
+                        1);
+    if (!rows || rows->written() == 0)
+        return fail(
+            kRefit,
+            "the archive's sweeps gave no rows; " + out.toStdString() + " is left as it was", 1);
     const QString made_sweeps =
         QString::fromStdString(sweeps_file::path_beside(made.toStdString()));
-    QFile::remove(sweeps);
     const bool fitted = QFile::exists(made_sweeps);
-    if (fitted && !QFile::rename(made_sweeps, sweeps))
-        return fail(kRefit, "cannot move the per-sweep results to " + sweeps.toStdString());
+    if (const Status moved = replace_with(made, out); !moved)
+        return fail(kRefit, moved.error(), 1);
+    // The per-sweep results go beside the rows under the rows' name.
+    const QString sweeps = out_sweeps;
+    if (fitted) {
+        if (const Status moved = replace_with(made_sweeps, sweeps); !moved)
+            return fail(kRefit, moved.error(), 1);
+    } else {
+        QFile::remove(sweeps);
+    }
     // The run's stop as far as the archive knows it: its last sweep.
     std::string stop_time;
     if (const auto last = refit.last_sweep_unix_time()) {
@@ -190,7 +224,7 @@ int refit(const QStringList& args) {
                      archive_file.fileName().toStdString(),
                      fitted ? QFileInfo(sweeps).fileName().toStdString() : "", stop_time));
         !written)
-        return fail(kRefit, written.error());
+        return fail(kRefit, written.error(), 1);
 
     std::printf("velmora-cli refit: %zu sweeps analysed in %.1f s (%.1f sweeps/s, --jobs %d), %ld "
                 "rows written to %s\n",

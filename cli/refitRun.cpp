@@ -192,5 +192,5 @@ void RefitRun::run(archive::ArchiveReader& reader,
             progress(++_sweeps);
         }
     }
-    _worker->finish_sweep_fits();
+    _worker->finish_files();
 }

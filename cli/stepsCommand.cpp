@@ -5,7 +5,7 @@
 
 #include "base/numberText.h"
 #include "data_report/stepsReport.h"
-#include "films/mediumText.h"
+#include "filmOptions.h"
 
 namespace cli {
 
@@ -43,30 +43,10 @@ int steps(const QStringList& args) {
          {"K"},
          "the smallest change, in per-sweep noise SDs of any overtone's shift; default 5",
          positive(settings.threshold, "--threshold needs a positive number of noise SDs")},
-        {"--solve",
-         {"N1:N2,N3"},
-         "each plateau's film from Δf at N1 and N2 and ΔΓ at N3 against the first plateau "
-         "(default 3:5,3)",
-         [&](const QStringList& values) {
-             const auto solve = films::parse_solve(values[0].toStdString());
-             if (!solve)
-                 return Status::failure(solve.error());
-             film.solve = *solve;
-             return Status::success();
-         },
-         "--solve needs N1:N2,N3"},
-        {"--medium",
-         {"air|water|RHOETA"},
-         "the Newtonian medium on the film, or its ρη in kg² m⁻⁴ s⁻¹ (default air)",
-         [&](const QStringList& values) {
-             const auto medium = films::parse_medium(values[0].toStdString());
-             if (!medium)
-                 return Status::failure(medium.error());
-             film.medium = *medium;
-             film.medium_name = values[0].toStdString();
-             return Status::success();
-         },
-         "--medium needs air, water or a number"},
+        solve_option("each plateau's film from Δf at N1 and N2 and ΔΓ at N3 against the first "
+                     "plateau (default 3:5,3)",
+                     film.solve),
+        medium_option(film.medium, film.medium_name),
     };
     if (const auto exit = accept(syntax, args))
         return *exit;

@@ -1,6 +1,7 @@
 #include "acquisition/sweepArchiving.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "acquisition/overtoneSweep.h"
 #include "analysis/polyfit.h"
 #include "archive/archiveWriter.h"
+#include "base/console.h"
 #include "base/localClock.h"
 #include "base/switcher.h"
 #include "common/logger.h"
@@ -78,12 +80,21 @@ std::unique_ptr<SweepArchiving> SweepArchiving::start(const run::Description& ru
 }
 
 SweepArchiving::SweepArchiving(std::unique_ptr<archive::ArchiveWriter> writer, LinkClock& clock)
-    : _writer(std::move(writer)), _clock(clock), _start(clock.now()) {}
+    : _writer(std::move(writer)), _clock(clock), _start(clock.now()),
+      _disk(QFileInfo(QString::fromStdString(_writer->path())).absolutePath()) {}
 
 SweepArchiving::~SweepArchiving() = default;
 
 void SweepArchiving::keep(const OvertoneSweep& s, const SweepReadResult& result, double stamp,
                           bool analysed, bool resumed) {
+    if (!_writer)
+        return;
+    // The archive is the run's biggest writer: it gives way first, while the disk still has
+    // room for the measurement's rows.
+    _disk.refresh();
+    if (_disk.isValid() && _disk.bytesAvailable() < kReserveBytes)
+        return stop("less than " + std::to_string(kReserveBytes >> 20) +
+                    " MB is left on its disk, kept for the measurement's rows");
     archive::SweepRecord r;
     r.overtone = 2 * s.overtone + 1;
     r.cycle = s.counter;
@@ -105,11 +116,23 @@ void SweepArchiving::keep(const OvertoneSweep& s, const SweepReadResult& result,
                                       " has readings that are no converter counts"));
     r.magnitude = std::move(*magnitude);
     r.phase = std::move(*phase);
-    report(_writer->append(r));
+    if (const Status appended = _writer->append(r); !appended)
+        stop(appended.error());
 }
 
 void SweepArchiving::report(const Status& status) {
     _warning.report(status, "; the run goes on without it");
+}
+
+void SweepArchiving::stop(const std::string& why) {
+    const std::string text = "The raw-sweep archive stops: " + why +
+                             ". The measurement goes on "
+                             "without it; the " +
+                             std::to_string(_writer->records()) +
+                             " sweeps archived so far stay readable";
+    console("Warning: " + text);
+    Logger::w("", text);
+    _writer.reset();
 }
 
 std::optional<std::vector<std::uint16_t>> reading_counts(const std::vector<double>& readings,

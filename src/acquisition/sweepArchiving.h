@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStorageInfo>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +27,10 @@ Result<archive::RunSettings> archive_settings(const run::Description& run, const
                                               const InstrumentStore& store);
 
 // The acquisition child's side of the raw-sweep archive: every sweep that arrived whole goes
-// into the file as it comes. A failure is a console line and a log record, once until the
-// archive works again; the run itself never stops for it.
+// into the file as it comes. A sweep that cannot be written, or a disk with less than
+// kReserveBytes left, ends the archive for the run, with a console line and a log record that
+// say why: the sweeps archived so far stay whole, and the room left goes to the measurement's
+// rows. The run itself never stops for it.
 class SweepArchiving {
 public:
     // Creates the archive file; nothing, after a warning, when it cannot be made.
@@ -41,13 +45,18 @@ public:
     void keep(const OvertoneSweep& sweep, const SweepReadResult& result, double stamp,
               bool analysed, bool resumed);
 
+    // About an hour of a multiscan's rows and per-sweep results, with room to spare.
+    static constexpr long long kReserveBytes = 4ll << 20;
+
 private:
     SweepArchiving(std::unique_ptr<archive::ArchiveWriter> writer, LinkClock& clock);
     void report(const Status& status);
+    void stop(const std::string& why);
 
     std::unique_ptr<archive::ArchiveWriter> _writer;
     LinkClock& _clock;
     double _start;
+    QStorageInfo _disk;                                        // the archive's disk
     WarnOnce _warning{"Sweeps are archived again", Logger::w}; // every next sweep is still tried
 };
 

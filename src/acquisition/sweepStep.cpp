@@ -59,7 +59,8 @@ bool SweepStep::sweep(const OvertoneSweep& s, LoopAnalysis& analysis) {
     _stamp.reset();
     if (!read_error) {
         if (const auto tracked = analysis.tracked(s))
-            _parts.store.set_tracked_peak(s.overtone, *tracked);
+            _tracking_file.report(_parts.store.set_tracked_peak(s.overtone, *tracked),
+                                  "; the sweeps follow the resonance all the same");
         flags = analysis.analyse(s, result, temperature);
     }
     if (result.ok()) {

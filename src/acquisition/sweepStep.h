@@ -7,6 +7,8 @@
 #include "acquisition/overtoneSweep.h"
 #include "acquisition/temperatureStep.h"
 #include "analysis/measurementAnalysis.h"
+#include "common/logger.h"
+#include "common/warnOnce.h"
 
 // What a measurement loop does with the sweeps that arrive whole.
 class LoopAnalysis {
@@ -74,4 +76,5 @@ private:
     std::optional<double> _stamp; // of the results of the sweep in hand
     bool _resumed = false;        // no sweep arrived whole since the instrument came back
     bool _port_failed = false;
+    WarnOnce _tracking_file{"The tracking file is written again", Logger::w};
 };

@@ -1,5 +1,8 @@
 #include "archive/archiveWriter.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <vector>
 
 #include "archive/archiveLayout.h"
@@ -71,6 +74,7 @@ Status ArchiveWriter::append(const SweepRecord& r) {
                                std::to_string(_points));
     const hsize_t row = _records;
     bool written = true;
+    errno = 0; // the system's reason, if the library's writing fails for one
     std::size_t i = 0;
     layout::for_each_column(r, [&](const char*, hid_t, const auto& field) {
         using Field = std::remove_reference_t<decltype(field)>;
@@ -87,8 +91,11 @@ Status ArchiveWriter::append(const SweepRecord& r) {
     const std::int64_t number = std::int64_t(row);
     written = written && hdf5::write_row(_files->record.id(), row, H5T_NATIVE_INT64, &number) &&
               H5Fflush(_files->file.id(), H5F_SCOPE_LOCAL) >= 0;
-    if (!written)
-        return Status::failure("Cannot append sweep " + std::to_string(row) + " to " + _path);
+    if (!written) {
+        const int why = errno;
+        return Status::failure("Cannot append sweep " + std::to_string(row) + " to " + _path +
+                               (why ? std::string(": ") + std::strerror(why) : std::string()));
+    }
     ++_records;
     return Status::success();
 }

@@ -34,15 +34,18 @@ Status FileStorage::TXT_sweeps_save(long long filename, const std::string& path,
     return TXT_sweeps_save(std::to_string(filename), path, data_save1, data_save2, data_save3);
 }
 
+void FileStorage::tell_storing_in(const std::string& full_path) {
+    std::cout << "\n\n";
+    console("Exporting data to CSV file...");
+    console("Storing in: " + full_path);
+    Logger::i("", "Storing in: " + full_path);
+}
+
 Status FileStorage::append_row(const std::string& full_path, const std::string& header,
                                const std::string& row) {
     const bool is_new = !FileManager::file_exists(full_path);
-    if (is_new) {
-        std::cout << "\n\n";
-        console("Exporting data to CSV file...");
-        console("Storing in: " + full_path);
-        Logger::i("", "Storing in: " + full_path);
-    }
+    if (is_new)
+        tell_storing_in(full_path);
     // Binary mode: the rows carry their own CRLF on every system.
     std::FILE* file = std::fopen(full_path.c_str(), "ab");
     if (!file)

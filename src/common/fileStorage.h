@@ -38,6 +38,9 @@ public:
                                 std::size_t overtones = 5,
                                 const std::optional<std::tm>& local = {});
 
+    // Tells on the console and in the log that a run's rows go to the new file `full_path`.
+    static void tell_storing_in(const std::string& full_path);
+
 private:
     static Status append_row(const std::string& full_path, const std::string& header,
                              const std::string& row);

@@ -42,14 +42,27 @@ std::string InstrumentStore::sweep_data_path() const {
 }
 
 Result<std::vector<double>> InstrumentStore::load_peaks(PeakList list) const {
+    if (list == PeakList::tracked && _tracked)
+        return *_tracked;
     return instrument_files::load_frequencies_file(peaks_path(list));
 }
 
 Status InstrumentStore::set_tracked_peak(int overtone, double frequency) const {
-    return instrument_files::set_frequencies_RT(overtone, frequency, tracked_peaks_path());
+    if (!_tracked) {
+        auto peaks = instrument_files::load_frequencies_file_RT(tracked_peaks_path());
+        if (!peaks)
+            return Status::failure(peaks.error());
+        _tracked = std::move(peaks.value());
+    }
+    if (overtone < 0 || std::size_t(overtone) >= _tracked->size())
+        return Status::failure("The file " + tracked_peaks_path() +
+                               " has no row for overtone index " + std::to_string(overtone));
+    (*_tracked)[std::size_t(overtone)] = frequency;
+    return instrument_files::write_frequencies_file(*_tracked, tracked_peaks_path());
 }
 
 Status InstrumentStore::restore_tracked_peaks() const {
+    _tracked.reset();
     return instrument_files::restore_frequencies_RT(peaks_path(), tracked_peaks_path());
 }
 
@@ -76,9 +89,13 @@ Result<CalibrationSweep> InstrumentStore::load_calibration() const {
 }
 
 Result<SweepPlan> InstrumentStore::plan_overtone(PeakList list, int overtone, int samples) const {
+    if (list == PeakList::tracked && _tracked)
+        return sweep_planning::plan_overtone(*_tracked, overtone, samples, tracked_peaks_path());
     return sweep_planning::plan_overtone_from_file(peaks_path(list), overtone, samples);
 }
 
 Result<std::vector<SweepPlan>> InstrumentStore::plan_all(PeakList list, int samples) const {
+    if (list == PeakList::tracked && _tracked)
+        return sweep_planning::plan_all(*_tracked, samples, tracked_peaks_path());
     return sweep_planning::plan_all_from_file(peaks_path(list), samples);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ public:
     std::string sweep_data_path() const;
 
     Result<std::vector<double>> load_peaks(PeakList list = PeakList::calibrated) const;
-    // Replaces the tracked resonance of one overtone.
+    // Replaces the tracked resonance of one overtone. From the first change on, the store keeps
+    // the tracked list itself and the file mirrors it: a tracking file that cannot be written
+    // (a full disk) fails this call but never holds the next sweeps back.
     Status set_tracked_peak(int overtone, double frequency) const;
     // Puts the calibrated peaks back into the tracked list.
     Status restore_tracked_peaks() const;
@@ -57,4 +60,5 @@ private:
     std::string under(const std::string& relative) const;
 
     std::string _folder;
+    mutable std::optional<std::vector<double>> _tracked; // the tracked list, once changed
 };

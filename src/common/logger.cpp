@@ -45,9 +45,13 @@ public:
             std::fflush(_file);
         }
 #else
-        // One write per record: with O_APPEND the kernel places it whole at the end.
+        // One write per record: with O_APPEND the kernel places it whole at the end. A record
+        // a full disk cut short is cut off again, unless the other process has appended since.
+        if (_fd < 0)
+            return;
+        const off_t before = ::lseek(_fd, 0, SEEK_END);
         std::size_t done = 0;
-        while (_fd >= 0 && done < record.size()) {
+        while (done < record.size()) {
             const ssize_t n = ::write(_fd, record.data() + done, record.size() - done);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -55,6 +59,9 @@ public:
                 break;
             done += std::size_t(n);
         }
+        if (done > 0 && done < record.size() && before >= 0 &&
+            ::lseek(_fd, 0, SEEK_END) == before + off_t(done))
+            (void)::ftruncate(_fd, before);
 #endif
     }
     void close() {

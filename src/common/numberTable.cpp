@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <charconv>
 #include <cmath>
 
 #include "base/numberText.h"
+#include "common/atomicFile.h"
 
 std::vector<double> NumberTable::column(std::size_t c) const {
     std::vector<double> out;
@@ -130,19 +130,7 @@ std::string exponent_rows(const std::vector<const std::vector<double>*>& columns
 }
 
 Status write_atomically(const std::string& path, const std::string& content) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure("Cannot write the file " + path + ": " +
-                               file.errorString().toStdString());
-    if (file.write(content.data(), qint64(content.size())) != qint64(content.size())) {
-        const std::string why = file.errorString().toStdString();
-        file.cancelWriting();
-        return Status::failure("Cannot write the file " + path + ": " + why);
-    }
-    if (!file.commit())
-        return Status::failure("Cannot write the file " + path + ": " +
-                               file.errorString().toStdString());
-    return Status::success();
+    return atomic_file::replace(path, content);
 }
 
 } // namespace number_table_text

@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "base/localClock.h"
+#include "common/csvRows.h"
+#include "common/fileManager.h"
 #include "common/fileStorage.h"
 #include "common/logger.h"
 
@@ -134,8 +136,8 @@ void CsvRowWriter::store_data() {
 void CsvRowWriter::store_single() {
     // Until the first temperature that is a number starts the clock there is no origin.
     const double relative = _flag ? NaN : _clock.wall_seconds() - _timestart;
-    report_csv(FileStorage::CSVsave(name(), _folder, relative, _d3_store, _d1_store, _d2_store,
-                                    row_time()));
+    const std::tm local = row_time().value_or(local_clock::now().calendar);
+    write_row(csv_rows::single_row(local, relative, _d3_store, _d1_store, _d2_store), relative);
 }
 
 void CsvRowWriter::store_multi() {
@@ -148,9 +150,8 @@ void CsvRowWriter::store_multi() {
         // One row per fundamental result: a temperature that arrives before the next one
         // would repeat the row with nothing new but its time.
         if (_time_store[0] > _row_fundamental_stamp) {
-            report_csv(FileStorage::CSVsave_Multi(name(), _folder, (now - _timestart) / 1e6,
-                                                  _d3_store, _F_store, _D_store, _crystal_overtones,
-                                                  row_time()));
+            write_multi_row((now - _timestart) / 1e6, fresh(_F_store, _time_store),
+                            fresh(_D_store, _time_store));
             _row_fundamental_stamp = _time_store[0];
             time_pre = now;
         }
@@ -170,21 +171,57 @@ void CsvRowWriter::store_multi() {
         _D_store_buffer_averaging[i] = mean_of(_D_store_buffer[i]);
     }
     if ((now - time_pre) / 1e6 > interval) {
-        report_csv(FileStorage::CSVsave_Multi(
-            name(), _folder, std::trunc((now - _timestart) / 1e6), _d3_store,
-            _F_store_buffer_averaging, _D_store_buffer_averaging, _crystal_overtones, row_time()));
+        write_multi_row(std::trunc((now - _timestart) / 1e6),
+                        fresh(_F_store_buffer_averaging, _averaged_stamp),
+                        fresh(_D_store_buffer_averaging, _averaged_stamp));
         time_pre = now;
     }
+}
+
+CsvRowWriter::Five CsvRowWriter::fresh(const Five& values, const Five& stamps) const {
+    // An overtone that gave no result since the last row (it stopped answering, or its peak
+    // was lost) leaves its fields empty rather than repeat a value that looks measured.
+    // An average that never had a value stays NaN, as it always was.
+    Five out = values;
+    for (int i = 0; i < kOvertones; ++i)
+        if (!(stamps[i] > _row_stamps[i]) && !std::isnan(out[i]))
+            out[i] = 0.0;
+    return out;
+}
+
+void CsvRowWriter::write_multi_row(double relative, const Five& frequencies,
+                                   const Five& dissipations) {
+    const std::tm local = row_time().value_or(local_clock::now().calendar);
+    write_row(csv_rows::multi_row(local, relative, _d3_store, frequencies, dissipations,
+                                  _crystal_overtones),
+              relative);
+    _row_stamps = _sampling_time.value_or(-1) == -1 ? _time_store : _averaged_stamp;
+}
+
+void CsvRowWriter::write_row(std::string row, double relative) {
+    const std::string path =
+        FileManager::create_full_path(name(), Constants::csv_extension, _folder);
+    if (!_file || _file->path() != path) {
+        if (!FileManager::file_exists(path))
+            FileStorage::tell_storing_in(path);
+        _file = std::make_unique<RowFile>(path, _source == SourceType::serial
+                                                    ? csv_rows::single_header()
+                                                    : csv_rows::multi_header());
+    }
+    _csv_warning.report(_file->append(std::move(row), relative),
+                        "; the measurement goes on, and the rows are kept and written when "
+                        "writing works again");
+}
+
+void CsvRowWriter::finish() {
+    if (!_file || _file->kept() == 0)
+        return;
+    if (!_file->flush())
+        _file->abandon();
 }
 
 std::optional<std::tm> CsvRowWriter::row_time() const {
     if (!_clock.calendar)
         return std::nullopt;
     return _clock.calendar();
-}
-
-void CsvRowWriter::report_csv(const Status& written) {
-    if (written)
-        ++_rows_written;
-    _csv_warning.report(written, "; the measurement goes on and the next row is tried again");
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "base/result.h"
 #include "base/ringBuffer.h"
 #include "common/logger.h"
+#include "common/rowFile.h"
 #include "common/warnOnce.h"
 #include "run/runMessages.h"
 
@@ -60,7 +62,14 @@ public:
 
     // For a run summary: analysed sweeps received (one temperature each) and rows written.
     long results_received() const { return _results_received; }
-    long rows_written() const { return _rows_written; }
+    long rows_written() const { return _file ? _file->written() : 0; }
+    // The rows' file once the first row was made: the rows it keeps while writing fails, those
+    // lost beyond the bound, and their gaps.
+    RowFile* file() { return _file.get(); }
+    const RowFile* file() const { return _file.get(); }
+    // The run's end: the kept rows are tried once more; those that still cannot be written are
+    // lost and end the last gap.
+    void finish();
     // Whole seconds since the last multiscan row.
     int get_time_elapsed() const { return _time_elapsed; }
     // The local-epoch microseconds now, on the clock of the result stamps.
@@ -79,8 +88,10 @@ private:
     void store_data();
     void store_single();
     void store_multi();
+    Five fresh(const Five& values, const Five& stamps) const;
+    void write_multi_row(double relative, const Five& frequencies, const Five& dissipations);
+    void write_row(std::string row, double relative);
     void restart_averages();
-    void report_csv(const Status& written);
     std::optional<std::tm> row_time() const;
 
     SourceType _source;
@@ -110,8 +121,9 @@ private:
     Five _F_store_buffer_averaging{}, _D_store_buffer_averaging{};
     double _row_fundamental_stamp = 0; // the fundamental result of the last row
     Five _averaged_stamp{};            // the results already in the averages
+    Five _row_stamps{};                // the newest result of each overtone in the last row
 
     WarnOnce _csv_warning{"Rows are written to the CSV file again", Logger::e}; // each row tried
     long _results_received = 0;
-    long _rows_written = 0;
+    std::unique_ptr<RowFile> _file;
 };

@@ -57,7 +57,8 @@ void RunController::begin_metadata(const run::Description& run) {
 void RunController::complete_metadata() {
     if (!_metadata)
         return;
-    follow_link(); // what the last drain brought
+    follow_link();  // what the last drain brought
+    follow_files(); // and the rows the run's end could not write
     _metadata->stop_time = run_metadata::now_iso8601();
     _metadata->results_received = _worker->rows().results_received();
     _metadata->rows_written = _worker->rows().rows_written();
@@ -71,10 +72,12 @@ void RunController::write_metadata() {
     _metadata->events.clear();
     for (const RunMarker& m : _snapshot.markers)
         _metadata->events.push_back({m.time_s, m.clock_time, m.label});
-    if (const Status written = run_metadata::write(_metadata_path, *_metadata); !written) {
-        console("Warning: " + written.error());
-        Logger::w("", written.error());
-    }
+    // A file that cannot be written now is tried again on the next ticks; the old one stays
+    // whole meanwhile.
+    const Status written = run_metadata::write(_metadata_path, *_metadata);
+    _metadata_dirty = !written;
+    _metadata_failure = written.error();
+    _metadata_warning.report(written, "; it is written again as soon as it can be");
 }
 
 void RunController::adopt(std::unique_ptr<Worker> worker) {
@@ -85,6 +88,14 @@ void RunController::adopt(std::unique_ptr<Worker> worker) {
     _snapshot.markers.clear();
     _snapshot.resumes = 0;
     _snapshot.sweep_fits.clear();
+    _snapshot.write_failure.clear();
+    _snapshot.rows_waiting = _snapshot.rows_lost = 0;
+    _snapshot.write_recoveries = 0;
+    _snapshot.low_space.clear();
+    const double warn_seconds = _disk.warn_seconds();
+    _disk = DiskWatch();
+    _disk.set_warn_seconds(warn_seconds);
+    _clock.start();
     take_snapshot();
     _timer->start();
 }
@@ -108,6 +119,8 @@ void RunController::tick() {
     }
     _snapshot.sweep_fits = _worker->histories().take_fits();
     take_snapshot();
+    if (!calibration)
+        follow_files();
     const RunStatusView view = describe_status(_snapshot);
     emit updated(_snapshot, view);
     if (calibration && view.calibration_ends)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -9,6 +10,10 @@
 #include <string>
 
 #include "base/result.h"
+#include "common/logger.h"
+#include "common/rowFile.h"
+#include "common/warnOnce.h"
+#include "control/diskWatch.h"
 #include "control/runSnapshot.h"
 #include "control/runStatus.h"
 #include "control/timedSteps.h"
@@ -67,6 +72,10 @@ public:
     // The timer that drives tick, every plot_update_ms while a run goes.
     QTimer& drain_timer() { return *_timer; }
 
+    // Less than this much writing left on the data folder's disk is warned of (default an
+    // hour).
+    void set_space_warning(double seconds) { _disk.set_warn_seconds(seconds); }
+
     // The program the Worker starts as its acquisition child; empty: this very executable.
     void set_acquisition_program(std::string program) { _program = std::move(program); }
 
@@ -92,6 +101,11 @@ private:
     void mark(const std::string& label);
     void follow_link();
     void date_markers();
+    // The run's files (runController_files.cpp): rows waiting or lost while writing fails,
+    // their gaps as markers, the metadata written again once it can be, and the data folder's
+    // free space against the rate of writing.
+    void follow_files();
+    void mark_gaps(RowFile& file, const char* what, bool stamps);
 
     std::unique_ptr<Worker> _worker;
     std::string _program;
@@ -102,4 +116,9 @@ private:
     int _silent_ticks = 0;
     std::optional<run_metadata::Record> _metadata; // a measurement's, from Start on
     std::string _metadata_path;
+    bool _metadata_dirty = false;  // its last writing failed, or a marker waits for it
+    std::string _metadata_failure; // why it failed; empty once written
+    WarnOnce _metadata_warning{"The run's metadata file is written again", Logger::w};
+    DiskWatch _disk;
+    QElapsedTimer _clock; // the disk watch's steady time
 };

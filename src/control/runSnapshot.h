@@ -79,4 +79,15 @@ struct RunSnapshot {
     // The instrument has gone and the acquisition waits for it; how often it came back.
     bool reconnecting = false;
     int resumes = 0;
+
+    // The run's files: why writing them fails now, with the system's reason (empty while it
+    // works); the rows that wait meanwhile to be written, those lost beyond what can wait, and
+    // how often writing has worked again after failing.
+    std::string write_failure;
+    long rows_waiting = 0;
+    long rows_lost = 0;
+    int write_recoveries = 0;
+    // Less than the set time of writing is left on the data folder's disk: what to tell the
+    // user; empty while there is room.
+    std::string low_space;
 };

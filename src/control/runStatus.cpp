@@ -9,6 +9,15 @@ using Texts = RunStatusView::Texts;
 const char* const kBlack = "#000000";
 const char* const kRed = "#ff0000";
 
+// What became of the rows that could not be written.
+std::string waiting_words(const RunSnapshot& s) {
+    std::string text = std::to_string(s.rows_waiting) +
+                       (s.rows_waiting == 1 ? " row waits" : " rows wait") + " to be written";
+    if (s.rows_lost > 0)
+        text += ", " + std::to_string(s.rows_lost) + " lost";
+    return text;
+}
+
 std::string cli_words(const RunSnapshot& s) {
     if (!s.child_running)
         return "  [acquisition stopped]";
@@ -28,6 +37,10 @@ std::string cli_words(const RunSnapshot& s) {
         text += "  [TEC error: reset the controller]";
     if (s.reconnecting)
         text += "  [reconnecting\u2026]";
+    if (!s.write_failure.empty())
+        text += "  [" + s.write_failure + "; " + waiting_words(s) + "]";
+    else if (!s.low_space.empty())
+        text += "  [" + s.low_space + "]";
     return text;
 }
 
@@ -126,6 +139,25 @@ void describe_link(const RunSnapshot& s, RunStatusView& view) {
     }
 }
 
+// Files that cannot be written are said at once and as long as it lasts, the run going on
+// meanwhile; a disk about to fill is said before it does.
+void describe_files(const RunSnapshot& s, RunStatusView& view) {
+    if (!s.write_failure.empty()) {
+        view.texts = Texts{"Warning",
+                           s.write_failure + ". The measurement goes on; " + waiting_words(s) +
+                               " when writing works again.",
+                           kRed};
+        view.style = StatusStyle::red;
+    } else if (!s.low_space.empty()) {
+        view.texts = Texts{"Warning", s.low_space, kRed};
+        view.style = StatusStyle::yellow;
+    } else if (s.write_recoveries > 0 && s.source == SourceType::multiscan && !s.reconnecting &&
+               s.status.counter > Constants::environment) {
+        view.texts = Texts{"Monitoring", "Monitoring multiscan frequency and disspation ", kBlack};
+        view.style = StatusStyle::unchanged;
+    }
+}
+
 } // namespace
 
 RunStatusView describe_status(const RunSnapshot& snapshot) {
@@ -141,8 +173,10 @@ RunStatusView describe_status(const RunSnapshot& snapshot) {
         describe_multiscan(snapshot, view);
         break;
     }
-    if (snapshot.source != SourceType::calibration)
+    if (snapshot.source != SourceType::calibration) {
         describe_link(snapshot, view);
+        describe_files(snapshot, view);
+    }
     view.cli_words = cli_words(snapshot);
     return view;
 }

@@ -34,38 +34,45 @@ void SweepFitRows::receive(const run::Message& message) {
     if (!_rows.relative_time_at(fit->stamp)) {
         _held.push_back(*fit);
         if (_held.size() > kHeldRows) {
-            write(sweeps_file::row_text(_held.front(), kNaN));
+            write(sweeps_file::row_text(_held.front(), kNaN), _held.front().stamp);
             _held.pop_front();
         }
         return;
     }
     write_held();
-    write(sweeps_file::row_text(*fit, *_rows.relative_time_at(fit->stamp)));
+    write(sweeps_file::row_text(*fit, *_rows.relative_time_at(fit->stamp)), fit->stamp);
 }
 
 void SweepFitRows::finish() {
     std::string text;
     for (const run::SweepFit& fit : _held)
         text += sweeps_file::row_text(fit, kNaN);
+    const double newest = _held.empty() ? 0 : _held.back().stamp;
     _held.clear();
     if (!text.empty())
-        write(text);
+        write(text, newest);
+    if (_file && _file->kept() > 0 && !_file->flush())
+        _file->abandon();
 }
 
 void SweepFitRows::write_held() {
     std::string text;
     for (const run::SweepFit& fit : _held)
         text += sweeps_file::row_text(fit, _rows.relative_time_at(fit.stamp).value_or(kNaN));
+    const double newest = _held.empty() ? 0 : _held.back().stamp;
     _held.clear();
     if (!text.empty())
-        write(text);
+        write(text, newest);
 }
 
-void SweepFitRows::write(const std::string& rows) {
+void SweepFitRows::write(std::string rows, double stamp_us) {
     const std::string path = sweeps_file::path_beside(
         FileManager::create_full_path(_rows.name(), Constants::csv_extension, _rows.folder()));
-    _file_warning.report(sweeps_file::append(path, rows),
-                         "; the measurement goes on and the next row is tried again");
+    if (!_file || _file->path() != path)
+        _file = std::make_unique<RowFile>(path, std::string(sweeps_file::kHeader) + '\n');
+    _file_warning.report(_file->append(std::move(rows), stamp_us / 1e6),
+                         "; the measurement goes on, and the rows are kept and written when "
+                         "writing works again");
 }
 
 void SweepFitRows::tell(const run::SweepFit& fit) {

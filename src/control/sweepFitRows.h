@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "common/logger.h"
+#include "common/rowFile.h"
 #include "common/warnOnce.h"
 #include "control/csvRowWriter.h"
 #include "run/runMessages.h"
@@ -34,10 +36,14 @@ public:
     // For a run summary: the fits received that converged and those that failed.
     long fitted() const { return _fitted; }
     long failed() const { return _failed; }
+    // The file once the first row was made (rows kept while writing fails, rows lost).
+    const RowFile* file() const { return _file.get(); }
+    RowFile* file() { return _file.get(); }
 
 private:
     void tell(const run::SweepFit& fit);
-    void write(const std::string& rows);
+    // `stamp_us`: the newest fit's stamp, local-epoch microseconds.
+    void write(std::string rows, double stamp_us);
     void write_held();
 
     const CsvRowWriter& _rows;
@@ -45,6 +51,7 @@ private:
     std::deque<run::SweepFit> _held;
     std::map<int, WarnOnce> _fit_warnings; // by overtone number
     WarnOnce _file_warning{"Rows are written to the per-sweep results file again", Logger::e};
+    std::unique_ptr<RowFile> _file;
     long _fitted = 0;
     long _failed = 0;
 };

@@ -142,7 +142,7 @@ void Worker::stop() {
 
 int Worker::begin_stop() {
     consume_all();
-    finish_sweep_fits();
+    finish_files();
     if (!_launcher || !_launcher->is_alive())
         return 0;
     _acquisition_process->stop();

@@ -94,11 +94,17 @@ public:
     RunHistories& histories() { return _histories; }
     // The run's measurement CSV: its name, its rows and the run clock they count from.
     const CsvRowWriter& rows() const { return _rows; }
+    CsvRowWriter& rows() { return _rows; }
     // The run's per-sweep results file: each analysed sweep's fit as a row beside the CSV.
     const SweepFitRows& sweep_fits() const { return _sweep_fits; }
+    RowFile* sweep_fits_file() { return _sweep_fits.file(); }
     // The run has ended: the per-sweep rows still waiting for the run clock are written
-    // without a time. Stop does it; a replay of a run calls it at its end.
-    void finish_sweep_fits() { _sweep_fits.finish(); }
+    // without a time, and rows kept while writing failed are tried a last time. Stop does it;
+    // a replay of a run calls it at its end.
+    void finish_files() {
+        _rows.finish();
+        _sweep_fits.finish();
+    }
 
     double overtone_value() const { return _overtone_value; }
     // The run stamp that names the CSV file; start sets it from the local time.

@@ -177,7 +177,8 @@ Status StatisticsPanel::save(const QString& path) const {
                                 ? QByteArray::fromStdString(file_report::json_text(*_report))
                                 : csv_text().toUtf8();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(text) != text.size() || !file.commit())
         return Status::failure("Cannot write " + path.toStdString() + ": " +
                                file.errorString().toStdString());
     return Status::success();

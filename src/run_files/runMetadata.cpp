@@ -7,11 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
 
 #include "analysis/quantities.h"
+#include "common/atomicFile.h"
 
 namespace run_metadata {
 namespace {
@@ -134,12 +134,7 @@ std::string to_json(const Record& r) {
 Status write(const std::string& path, const Record& record) {
     const QString file_path = QString::fromStdString(path);
     QDir().mkpath(QFileInfo(file_path).absolutePath());
-    QSaveFile file(file_path);
-    const std::string text = to_json(record);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) < 0 ||
-        !file.commit())
-        return Status::failure("Cannot write " + path + ": " + file.errorString().toStdString());
-    return Status::success();
+    return atomic_file::replace(path, to_json(record));
 }
 
 std::string path_for(const std::string& csv_path) {

@@ -52,16 +52,4 @@ std::string row_text(const run::SweepFit& fit, double time_s) {
            shortest(fit.threshold_frequency) + ',' + shortest(fit.threshold_width) + '\n';
 }
 
-Status append(const std::string& path, const std::string& rows) {
-    QFile file(QString::fromStdString(path));
-    if (!file.exists())
-        QFileInfo(file).absoluteDir().mkpath(QStringLiteral("."));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return Status::failure("Cannot open " + path + ": " + file.errorString().toStdString());
-    const std::string text = file.size() == 0 ? std::string(kHeader) + '\n' + rows : rows;
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush())
-        return Status::failure("Cannot write to " + path + ": " + file.errorString().toStdString());
-    return Status::success();
-}
-
 } // namespace sweeps_file

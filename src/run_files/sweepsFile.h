@@ -26,8 +26,4 @@ std::string clock_time(double stamp_us);
 // A fit that failed leaves its columns NaN, whatever values its record carries.
 std::string row_text(const run::SweepFit& fit, double time_s);
 
-// Appends `rows` (whole lines) to the file at `path`; a file that is new or empty gets the
-// header line first, and a missing folder is made. Opens the file once.
-Status append(const std::string& path, const std::string& rows);
-
 } // namespace sweeps_file

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,6 +54,13 @@ void clear_console() {
 MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _samples(samples) {
     ui.setupUi(this);
     _run = new RunController(this);
+    // How much writing must be left on the data folder's disk before the window warns; a
+    // setting, an hour unless changed.
+    _run->set_space_warning(
+        QSettings(QStringLiteral("Velmora"), QString::fromStdString(Constants::app_title))
+            .value(QStringLiteral("files/space_warning_minutes"), 60)
+            .toDouble() *
+        60);
 
     // The lists are filled before any handler is connected, so filling them triggers nothing;
     // the temperature panel fills its preset list before it wires its own controls.

@@ -287,7 +287,7 @@ TEST_F(ArchiveFile, ATornLastRecordIsSkippedAndReported) {
 }
 
 // A writer killed at any moment after the file's creation leaves a file that opens, with
-// every record it holds whole.
+// every record it holds whole, and every record whose append had returned before the kill.
 TEST_F(ArchiveFile, AWriterKilledMidRunLeavesEveryRecordWhole) {
     for (const int delay_ms : {0, 3, 10, 40, 120}) {
         SCOPED_TRACE(delay_ms);
@@ -300,19 +300,28 @@ TEST_F(ArchiveFile, AWriterKilledMidRunLeavesEveryRecordWhole) {
             auto writer = ArchiveWriter::create(path, settings());
             if (!writer || ::write(created[1], "c", 1) != 1)
                 ::_exit(1);
+            // One byte told per append that has returned.
             for (int n = 0;; ++n)
-                (void)writer.value()->append(sweep(n % 50));
+                if (writer.value()->append(sweep(n % 50)) && ::write(created[1], "a", 1) != 1)
+                    ::_exit(1);
         }
+        ::close(created[1]);
         char byte = 0;
         ASSERT_EQ(::read(created[0], &byte, 1), 1);
-        ::close(created[0]);
-        ::close(created[1]);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
+        std::size_t appended = 0;
+        char told[4096];
+        for (ssize_t got; (got = ::read(created[0], told, sizeof told)) > 0;)
+            appended += std::size_t(got);
+        ::close(created[0]);
         std::unique_ptr<ArchiveReader> reader;
         const auto sweeps = read_all(reader);
         ASSERT_TRUE(reader);
+        EXPECT_GE(sweeps.size(), appended);
+        if (delay_ms >= 40)
+            EXPECT_GT(appended, 0u) << "the writer appended nothing to test with";
         for (std::size_t n = 0; n < sweeps.size(); ++n)
             expect_equal(sweeps[n], sweep(int(n % 50)));
     }

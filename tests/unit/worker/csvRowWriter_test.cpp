@@ -167,6 +167,52 @@ TEST_F(CsvRowWriting, AveragingRowsAreIntervalsApartAndNanUntilFilled) {
     EXPECT_EQ(rows_seen, int(lines.size()));
 }
 
+// An overtone that gives no result after a row (its peak lost, its sweep failing) leaves its
+// fields empty in the next rows, never its last value again as if it had been measured; once
+// it gives results again they are written. Both layouts: a row per result, and averages.
+TEST_F(CsvRowWriting, AnOvertoneWithoutNewResultsLeavesEmptyFieldsNotItsLastValue) {
+    for (const int sampling : {-1, 10}) {
+        SCOPED_TRACE(sampling);
+        std::filesystem::remove_all("logged_data");
+        FileManager::create_dir("logged_data");
+        auto w = make(SourceType::multiscan, sampling);
+        const std::string file = "logged_data/2026-Dec-15_10-00-00_multi_.csv";
+        w.receive(temperature(0, 25.0));
+        // Overtone 1 stops after the second cycle (its value and stamp stay); the others go on.
+        double overtone_1_stamp = 0;
+        for (int cycle = 0; cycle < 6; ++cycle) {
+            clock.seconds += 11;
+            if (cycle < 2)
+                overtone_1_stamp = clock.seconds * 1e6;
+            run::OvertoneValues f{
+                run::Quantity::frequency, {}, {5e6 + cycle, 15e6 + std::min(cycle, 1), 0, 0, 0}};
+            f.stamps = {clock.seconds * 1e6, overtone_1_stamp, 0, 0, 0};
+            run::OvertoneValues d = f;
+            d.quantity = run::Quantity::dissipation;
+            d.values = {1e-6, 2e-6, 0, 0, 0};
+            for (int o : {0, 1}) {
+                w.receive(f);
+                w.receive(d);
+                w.receive(status(o));
+                w.receive(temperature(1, 25.0));
+            }
+        }
+        const auto lines = csv_lines(file);
+        ASSERT_GE(lines.size(), 5u);
+        const auto field = [](const std::string& row, int k) {
+            std::string rest = row;
+            for (int i = 0; i < k; ++i)
+                rest = rest.substr(rest.find(',') + 1);
+            return rest.substr(0, rest.find(','));
+        };
+        // Frequency_1 is the sixth field: filled in the first row, empty in the last ones.
+        EXPECT_FALSE(field(lines[1], 6).empty()) << lines[1];
+        EXPECT_EQ(field(lines.back(), 6), "") << lines.back();
+        EXPECT_EQ(field(lines.back(), 7), "") << lines.back();
+        EXPECT_FALSE(field(lines.back(), 4).empty()) << lines.back();
+    }
+}
+
 TEST_F(CsvRowWriting, SecondRunInTheSameSecondAppendsWithoutHeader) {
     for (int run = 0; run < 2; ++run) {
         auto w = make(SourceType::serial);
@@ -178,19 +224,25 @@ TEST_F(CsvRowWriting, SecondRunInTheSameSecondAppendsWithoutHeader) {
     EXPECT_EQ(lines[2].find("Date"), std::string::npos);
 }
 
-TEST_F(CsvRowWriting, UnwritableRowsAreReportedOnceAndRetried) {
+TEST_F(CsvRowWriting, UnwritableRowsAreReportedOnceKeptAndWrittenOnceTheyCanBe) {
     auto w = make(SourceType::serial);
     w.set_overtone_name("fundamental");
+    // A file where the folder should be: no folder can be made there.
     std::filesystem::remove_all("logged_data");
+    { std::ofstream("logged_data") << "in the way"; }
     testing::internal::CaptureStdout();
     w.receive(temperature(1, 25.0));
     w.receive(temperature(2, 25.0));
+    EXPECT_EQ(w.rows_written(), 0);
+    std::filesystem::remove("logged_data");
     FileManager::create_dir("logged_data");
     w.receive(temperature(3, 25.0));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count(out.begin(), out.end(), 'W'), 1) << out; // one "Warning: ..."
-    EXPECT_NE(out.find("the next row is tried again"), std::string::npos);
-    EXPECT_EQ(csv_lines("logged_data/2026-Dec-15_10-00-00_fundamental.csv").size(), 2u);
+    EXPECT_NE(out.find("the rows are kept and written when writing works again"), std::string::npos)
+        << out;
+    EXPECT_EQ(csv_lines("logged_data/2026-Dec-15_10-00-00_fundamental.csv").size(), 4u);
+    EXPECT_EQ(w.rows_written(), 3);
 }
 
 #ifndef _WIN32

@@ -135,7 +135,7 @@ TEST_F(SweepFitRowsTest, EarlyFitsWaitForTheRunClockAndTheRestGoOutWithoutATime)
         late.receive(fit_of(5, start + double(i)));
     const std::string path = dir.path() + "/late_multi_.sweeps.csv";
     ASSERT_EQ(lines_of(path).size(), 2u);
-    late.finish_sweep_fits();
+    late.finish_files();
     const auto all = lines_of(path);
     ASSERT_EQ(all.size(), SweepFitRows::kHeldRows + 2);
     for (std::size_t i = 1; i < all.size(); ++i)
@@ -173,7 +173,7 @@ TEST(SweepFitRowsNone, NoFileWithoutAFittingMeasurement) {
         w.set_csv_folder(dir.path());
         w.receive(run::StampedValue{run::Quantity::temperature, 1.0, 25.0});
         w.receive(fit_of(1, 2.0));
-        w.finish_sweep_fits();
+        w.finish_files();
         EXPECT_FALSE(w.sweeps_name());
     }
     EXPECT_TRUE(QDir(QString::fromStdString(dir.path()))
