@@ -29,6 +29,9 @@ ModelPlotsWindow::ModelPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window
         plot->setObjectName(QStringLiteral("film_model_plot_%1").arg(p));
         plot->setMinimumSize(400, 150);
         plot->canvas->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+        // One left margin for all: their time axes line up whatever the width of the numbers.
+        plot->axes->setAutoMargins(QCP::msTop | QCP::msRight | QCP::msBottom);
+        plot->axes->setMargins(QMargins(80, 0, 0, 0));
         column->addWidget(plot, 1);
         plots[p] = plot;
     }

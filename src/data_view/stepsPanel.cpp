@@ -15,13 +15,21 @@ QString fixed(double v, int decimals) {
     return std::isfinite(v) ? QString::number(v, 'f', decimals) : QStringLiteral("–");
 }
 
+// The SD to two significant digits: a plateau's mean is often known far better than to the
+// value's last decimal.
 QString with_sd(double v, double sd, int decimals) {
-    return fixed(v, decimals) + QStringLiteral(" ± ") + fixed(sd, decimals);
+    return fixed(v, decimals) + QStringLiteral(" ± ") +
+           (std::isfinite(sd) ? QString::number(sd, 'g', 2) : QStringLiteral("–"));
 }
 
+// "1.998e7 ± 6.4e4": the exponent without its sign and leading zero, to keep the column narrow.
 QString significant(double v, double sd) {
     const auto g = [](double x, int digits) {
-        return std::isfinite(x) ? QString::number(x, 'g', digits) : QStringLiteral("–");
+        if (!std::isfinite(x))
+            return QStringLiteral("–");
+        return QString::number(x, 'g', digits)
+            .replace(QStringLiteral("e+0"), QStringLiteral("e"))
+            .replace(QStringLiteral("e+"), QStringLiteral("e"));
     };
     return g(v, 4) + QStringLiteral(" ± ") + g(sd, 2);
 }
@@ -117,9 +125,12 @@ void StepsPanel::show_failure(const QString& why) {
 void StepsPanel::fill(const steps_report::StepsReport& r) {
     const step_finder::Steps& s = r.steps;
     const bool fitted = s.source == resonance_series::Source::kFit;
-    QString status = tr("%1 plateaus, %2 changes; mass (Sauerbrey) from n = %3, f0 %4 MHz.")
-                         .arg(s.plateaus.size())
-                         .arg(s.changes.size())
+    const auto count = [](std::size_t k, const QString& one, const QString& more) {
+        return QStringLiteral("%1 %2").arg(k).arg(k == 1 ? one : more);
+    };
+    QString status = tr("%1, %2; mass (Sauerbrey) from n = %3, f0 %4 MHz.")
+                         .arg(count(s.plateaus.size(), tr("plateau"), tr("plateaus")))
+                         .arg(count(s.changes.size(), tr("change"), tr("changes")))
                          .arg(s.mass_overtone)
                          .arg(s.f0_hz / 1e6);
     if (fitted)
@@ -132,14 +143,17 @@ void StepsPanel::fill(const steps_report::StepsReport& r) {
         status += tr(" Note: %1.").arg(QString::fromStdString(r.note));
     status_label->setText(status);
 
-    QStringList headers = {tr("Span (s)"), tr("Label")};
+    // The mass and the film first: what the tab is read for, in view without scrolling.
+    const int mass_column = 2;
+    QStringList headers = {tr("Span (s)"),    tr("Label"),
+                           tr("Mass (ng/cm²)"), tr("dρ (µg/cm²)"),
+                           tr("|G*₃|ρ (Pa·g/cm³)"), tr("φ (°)")};
+    const int first_overtone_column = int(headers.size());
     const QString d_name = fitted ? QStringLiteral("ΔD") : QStringLiteral("ΔW/f");
     for (const auto& o : s.noise)
         headers << QStringLiteral("Δf%1/%1 (Hz)").arg(o.n);
     for (const auto& o : s.noise)
         headers << QStringLiteral("%1%2 (10⁻⁶)").arg(d_name).arg(o.n);
-    const int mass_column = headers.size();
-    headers << tr("Mass (ng/cm²)") << tr("dρ (µg/cm²)") << tr("|G*₃|ρ (Pa·g/cm³)") << tr("φ (°)");
     table->clear();
     table->clearSpans();
     table->setColumnCount(headers.size());
@@ -152,7 +166,7 @@ void StepsPanel::fill(const steps_report::StepsReport& r) {
     const auto column_of = [&](int n) {
         for (int i = 0; i < overtones; ++i)
             if (s.noise[std::size_t(i)].n == n)
-                return 2 + i;
+                return first_overtone_column + i;
         return -1;
     };
     for (std::size_t k = 0; k < s.plateaus.size(); ++k) {
@@ -208,6 +222,11 @@ void StepsPanel::fill(const steps_report::StepsReport& r) {
         }
     }
     table->setVerticalHeaderLabels(names);
+    // A run without markers leaves the labels out, and the film more room.
+    bool labelled = false;
+    for (const auto& c : s.changes)
+        labelled = labelled || !c.label.empty();
+    table->setColumnHidden(1, !labelled);
     initial_btn->setEnabled(false);
     final_btn->setEnabled(false);
 }

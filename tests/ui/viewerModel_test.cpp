@@ -104,13 +104,19 @@ TEST(ViewerModel, ProcessSolvesTheRunAndFindsItsPlateaus) {
     EXPECT_EQ(table->verticalHeaderItem(2)->text(), "Plateau 3");
     EXPECT_EQ(table->verticalHeaderItem(3)->text(), "Change 1");
     EXPECT_EQ(table->item(2, 1)->text(), "film B"); // the marker before it
-    const int drho_column = table->columnCount() - 3;
-    EXPECT_EQ(table->horizontalHeaderItem(drho_column)->text(), "dρ (µg/cm²)");
+    int drho_column = -1;
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (table->horizontalHeaderItem(c)->text() == "dρ (µg/cm²)")
+            drho_column = c;
+    ASSERT_GE(drho_column, 0);
+    EXPECT_EQ(table->horizontalHeaderItem(drho_column + 2)->text(), "φ (°)");
     EXPECT_EQ(table->item(0, drho_column)->text(), "reference");
-    EXPECT_TRUE(table->item(1, drho_column)->text().startsWith("25.0")) <<
-        table->item(1, drho_column)->text().toStdString();
-    EXPECT_TRUE(table->item(2, drho_column)->text().startsWith("50.0")) <<
-        table->item(2, drho_column)->text().toStdString();
+    const auto value_in = [&](int row, int column) { // "49.999 ± 0.00039": 49.999
+        return table->item(row, column)->text().section(' ', 0, 0).toDouble();
+    };
+    EXPECT_NEAR(value_in(1, drho_column), 25, 0.05);
+    EXPECT_NEAR(value_in(2, drho_column), 50, 0.05);
+    EXPECT_NEAR(value_in(2, drho_column + 2), 30, 0.5); // φ
 
     // A change's row offers no interval; a plateau's does.
     table->selectRow(3);
@@ -182,7 +188,7 @@ TEST(ViewerModel, ChangingTheModelSolvesAgain) {
     viewer.ui.time_initial_stop->setValue(300);
     ASSERT_TRUE(settled(tabs));
     EXPECT_FALSE(model->series());
-    EXPECT_TRUE(model->message_label->isVisible());
+    EXPECT_TRUE(model->message_label->isVisibleTo(model));
     EXPECT_TRUE(model->message_label->text().contains("reference interval"))
         << model->message_label->text().toStdString();
 }
@@ -207,7 +213,7 @@ TEST(ViewerModel, Screenshots) {
                             .split(' ', Qt::SkipEmptyParts);
     if (given.size() != 4) {
         const double end = viewer.time_relative.back();
-        given = {"0", QString::number(0.1 * end), QString::number(0.9 * end),
+        given = QStringList{"0", QString::number(0.1 * end), QString::number(0.9 * end),
                  QString::number(end)};
     }
     QDoubleSpinBox* boxes[] = {viewer.ui.time_initial, viewer.ui.time_initial_stop,
@@ -220,6 +226,7 @@ TEST(ViewerModel, Screenshots) {
     QTest::qWait(300);
     viewer.grab().save(QString(folder) + "/screenshot-viewer-model.png");
     viewer.results->setCurrentWidget(viewer.results->steps);
+    viewer.results->steps->table->selectRow(1); // a plateau, to offer its span as an interval
     QTest::qWait(300);
     viewer.grab().save(QString(folder) + "/screenshot-viewer-steps.png");
     QTest::mouseClick(viewer.results->model->plots_btn, Qt::LeftButton);

@@ -91,17 +91,20 @@ TEST(ModelRun, EachRowsFilmComesBackWithItsSd) {
     }
 }
 
-// Another reference moves every shift: against the first film's plateau the second film is
-// the difference, not the whole; a Voigt film gives three quantities.
+// Another reference moves every shift: against the first film's plateau its own rows are no
+// film (no solution, or a thin one of no mass) and the second film adds only its extra mass; a
+// Voigt film gives three quantities.
 TEST(ModelRun, TheReferenceAndTheModelShapeTheSeries) {
     TempWorkingDir dir;
     const std::string csv = film_run::write("film_multi_");
     ModelSettings settings;
-    const auto bare = model_run::solve(csv, settings, kBare);
     const auto on_a = model_run::solve(csv, settings, shift_report::Interval{35, 55});
-    ASSERT_TRUE(bare && on_a);
-    EXPECT_NEAR(over(*on_a, 0, 40, 50).mean, 0, 0.5);
-    EXPECT_LT(over(*on_a, 0, 70, 80).mean, 0.8 * over(*bare, 0, 70, 80).mean);
+    ASSERT_TRUE(on_a) << on_a.error();
+    for (std::size_t r = 36; r < 55; ++r)
+        if (std::isfinite(on_a->value[0][r]))
+            EXPECT_NEAR(on_a->value[0][r], 0, 0.01) << on_a->time_s[r];
+    const double added = film_run::kFilmB.drho_ug_cm2 - film_run::kFilmA.drho_ug_cm2;
+    EXPECT_NEAR(over(*on_a, 0, 70, 80).mean, added, 0.01 * added);
 
     settings.kind = ModelKind::voigt;
     const auto voigt = model_run::solve(csv, settings, kBare);
