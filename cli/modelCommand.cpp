@@ -12,12 +12,12 @@
 
 #include "base/numberText.h"
 #include "common/numberTable.h"
+#include "data_report/modelRun.h"
+#include "data_report/modelSolutions.h"
 #include "data_stats/shiftTable.h"
 #include "data_stats/sweepsTable.h"
 #include "decimalInterval.h"
 #include "films/mediumText.h"
-#include "data_report/modelRun.h"
-#include "data_report/modelSolutions.h"
 #include "modelSummary.h"
 
 namespace cli {

@@ -64,10 +64,10 @@ Result<Series> solve(const std::string& path, ModelSettings settings,
     if (!table)
         return Result<Series>::failure(table.error());
     if (const auto missing = missing_overtones(settings, table->overtones); !missing.empty())
-        return Result<Series>::failure(
-            "The solution " + films::solve_name(settings.solve) + " needs overtone " +
-            overtone_list(missing) + ", which the run has no shifts of (it has " +
-            overtone_list(table->overtones) + ").");
+        return Result<Series>::failure("The solution " + films::solve_name(settings.solve) +
+                                       " needs overtone " + overtone_list(missing) +
+                                       ", which the run has no shifts of (it has " +
+                                       overtone_list(table->overtones) + ").");
     Series series;
     series.kind = settings.kind;
     series.f0 = choose_f0(*table, std::nullopt);

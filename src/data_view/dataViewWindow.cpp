@@ -209,10 +209,10 @@ DataViewWindow::DataViewWindow() : QMainWindow(nullptr) {
     // A plateau of the Steps tab becomes an interval as if typed in its boxes.
     connect(results, &ResultTabs::interval_chosen, this,
             [this](int which, double start_s, double end_s) {
-                QDoubleSpinBox* start = which == IntervalBands::kFinal ? ui.time_final
-                                                                       : ui.time_initial;
-                QDoubleSpinBox* stop = which == IntervalBands::kFinal ? ui.time_final_stop
-                                                                      : ui.time_initial_stop;
+                QDoubleSpinBox* start =
+                    which == IntervalBands::kFinal ? ui.time_final : ui.time_initial;
+                QDoubleSpinBox* stop =
+                    which == IntervalBands::kFinal ? ui.time_final_stop : ui.time_initial_stop;
                 start->setValue(start_s);
                 stop->setValue(end_s);
             });

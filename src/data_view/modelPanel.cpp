@@ -11,9 +11,9 @@
 
 #include <algorithm>
 
-#include "films/mediumText.h"
 #include "data_view/modelPlotsWindow.h"
 #include "data_view/plotCanvasWidget.h"
+#include "films/mediumText.h"
 #include "run_files/runMetadata.h"
 
 using model_solutions::ModelKind;
@@ -246,8 +246,7 @@ void ModelPanel::solve() {
             for (const std::string& warning : s.warnings)
                 status += QStringLiteral("\n") + QString::fromStdString(warning);
             status_label->setText(status);
-            status_label->setToolTip(
-                tr("Shifts %1").arg(QString::fromStdString(s.reference)));
+            status_label->setToolTip(tr("Shifts %1").arg(QString::fromStdString(s.reference)));
             _stack->setCurrentWidget(plot);
             draw();
         });

@@ -17,9 +17,9 @@ const char* const kOurs = "model_plot_item";
 
 // The value at fraction `q` of the sorted finite values; NaN without any.
 double quantile(std::vector<double> values, double q) {
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [](double v) { return !std::isfinite(v); }),
-                 values.end());
+    values.erase(
+        std::remove_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); }),
+        values.end());
     if (values.empty())
         return std::nan("");
     const std::size_t at = std::min(values.size() - 1, std::size_t(q * double(values.size())));

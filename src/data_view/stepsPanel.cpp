@@ -145,8 +145,8 @@ void StepsPanel::fill(const steps_report::StepsReport& r) {
 
     // The mass and the film first: what the tab is read for, in view without scrolling.
     const int mass_column = 2;
-    QStringList headers = {tr("Span (s)"),    tr("Label"),
-                           tr("Mass (ng/cm²)"), tr("dρ (µg/cm²)"),
+    QStringList headers = {tr("Span (s)"),          tr("Label"),
+                           tr("Mass (ng/cm²)"),     tr("dρ (µg/cm²)"),
                            tr("|G*₃|ρ (Pa·g/cm³)"), tr("φ (°)")};
     const int first_overtone_column = int(headers.size());
     const QString d_name = fitted ? QStringLiteral("ΔD") : QStringLiteral("ΔW/f");
@@ -173,7 +173,8 @@ void StepsPanel::fill(const steps_report::StepsReport& r) {
         const auto& p = s.plateaus[k];
         const int row = int(k);
         names << tr("Plateau %1").arg(k + 1);
-        table->setItem(row, 0, cell(fixed(p.start_s, 1) + QStringLiteral(" – ") + fixed(p.end_s, 1)));
+        table->setItem(row, 0,
+                       cell(fixed(p.start_s, 1) + QStringLiteral(" – ") + fixed(p.end_s, 1)));
         // A plateau takes the label of the marker at the change that led to it.
         if (k > 0 && !s.changes[k - 1].label.empty())
             table->setItem(row, 1, cell(QString::fromStdString(s.changes[k - 1].label)));

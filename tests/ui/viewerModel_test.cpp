@@ -10,13 +10,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dataView/filmRun.h"
 #include "data_view/dataViewWindow.h"
 #include "data_view/modelPanel.h"
 #include "data_view/modelPlotsWindow.h"
 #include "data_view/plotCanvasWidget.h"
 #include "data_view/resultTabs.h"
 #include "data_view/stepsPanel.h"
-#include "dataView/filmRun.h"
 #include "tempDir.h"
 
 // The viewer's Model and Steps tabs in the real window offscreen, on a run that grows a soft
@@ -214,7 +214,7 @@ TEST(ViewerModel, Screenshots) {
     if (given.size() != 4) {
         const double end = viewer.time_relative.back();
         given = QStringList{"0", QString::number(0.1 * end), QString::number(0.9 * end),
-                 QString::number(end)};
+                            QString::number(end)};
     }
     QDoubleSpinBox* boxes[] = {viewer.ui.time_initial, viewer.ui.time_initial_stop,
                                viewer.ui.time_final, viewer.ui.time_final_stop};
@@ -232,5 +232,5 @@ TEST(ViewerModel, Screenshots) {
     QTest::mouseClick(viewer.results->model->plots_btn, Qt::LeftButton);
     QTest::qWait(300);
     viewer.results->model->plots_window()->grab().save(QString(folder) +
-                                                        "/screenshot-viewer-film-model.png");
+                                                       "/screenshot-viewer-film-model.png");
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "data_report/modelRun.h"
 #include "dataView/filmRun.h"
+#include "data_report/modelRun.h"
 #include "films/mediumText.h"
 #include "tempDir.h"
 
