@@ -96,6 +96,7 @@ TEST(ViewerModel, ProcessSolvesTheRunAndFindsItsPlateaus) {
     model->property_box->setCurrentIndex(2); // φ, from the same solution
     EXPECT_NEAR(drawn_mean(model->plot, 65, 85), 30, 1);
     EXPECT_EQ(model->plot->axes->axis(QCPAxis::atLeft)->label(), "φ (°)");
+    EXPECT_EQ(model->plot->canvas->itemCount(), 6); // the last drawing's items, not added to
 
     StepsPanel* steps = tabs->steps;
     ASSERT_TRUE(steps->report()) << steps->status_label->text().toStdString();
