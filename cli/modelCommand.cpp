@@ -12,6 +12,7 @@
 
 #include "base/numberText.h"
 #include "common/numberTable.h"
+#include "data_report/modelRun.h"
 #include "data_report/modelSolutions.h"
 #include "data_stats/shiftTable.h"
 #include "data_stats/sweepsTable.h"
@@ -19,15 +20,12 @@
 #include "filmOptions.h"
 #include "modelSummary.h"
 #include "runFileGuard.h"
-#include "run_files/runMetadata.h"
 
 namespace cli {
 
 using namespace model_solutions;
 
 namespace {
-
-constexpr double kDefaultF0Hz = 5e6;
 
 struct ModelRequest {
     QString path, out;
@@ -94,33 +92,19 @@ std::string overtone_list(const std::vector<int>& overtones) {
 
 // The overtones the solution names that the file lacks; empty when it has them all.
 std::string missing_overtones(const ModelRequest& request, const std::vector<int>& overtones) {
-    if (request.settings.kind != ModelKind::solve)
-        return {};
-    const films::Solve& s = request.settings.solve;
-    std::vector<int> missing;
-    for (int n : {s.n1, s.n2, s.n3})
-        if (std::find(overtones.begin(), overtones.end(), n) == overtones.end() &&
-            std::find(missing.begin(), missing.end(), n) == missing.end())
-            missing.push_back(n);
+    const std::vector<int> missing = model_run::missing_overtones(request.settings, overtones);
     if (missing.empty())
         return {};
-    return "the solution " + films::solve_name(s) + " needs overtone " + overtone_list(missing) +
-           ", which the file has no shifts of (it has " + overtone_list(overtones) +
-           "); choose others with --solve N1:N2,N3";
+    return "the solution " + films::solve_name(request.settings.solve) + " needs overtone " +
+           overtone_list(missing) + ", which the file has no shifts of (it has " +
+           overtone_list(overtones) + "); choose others with --solve N1:N2,N3";
 }
 
 // Where f0 came from, for the user.
 std::string choose_f0(ModelRequest& request, const shift_table::ShiftTable& table) {
-    std::string from = "given";
-    if (!request.f0_hz && !table.csv_path.empty())
-        if ((request.f0_hz = run_metadata::nominal_frequency_hz(table.csv_path)))
-            from = "the crystal's nominal frequency in the run's metadata";
-    if (!request.f0_hz) {
-        request.f0_hz = kDefaultF0Hz;
-        from = "assumed: the file names no crystal (give --f0 HZ)";
-    }
-    request.settings.f0_hz = *request.f0_hz;
-    return from;
+    const model_run::F0 f0 = model_run::choose_f0(table, request.f0_hz);
+    request.settings.f0_hz = f0.hz;
+    return f0.assumed ? f0.from + " (give --f0 HZ)" : f0.from;
 }
 
 QJsonValue interval_json(const std::optional<shift_report::Interval>& interval) {
@@ -208,26 +192,14 @@ int model(const QStringList& args) {
 
     const ModelSettings& settings = request.settings;
     ModelSummary summary(settings.kind);
-    films::VoigtResult last_voigt; // none yet: the first row searches from scratch
     std::string text = model_header(settings.kind) + '\n';
     text.reserve(table->rows.size() * 96);
-    std::vector<films::OvertoneShift> shifts;
-    for (const shift_table::ShiftRow& row : table->rows) {
-        shifts.clear();
-        for (std::size_t o = 0; o < row.shifts.size(); ++o) {
-            const auto& s = row.shifts[o];
-            if (!std::isfinite(s.df) || !std::isfinite(s.dg))
-                continue;
-            const double assumed = films::kAssumedShiftSdHz;
-            shifts.push_back({table->overtones[o], s.df, table->assumed_sd ? assumed : s.df_sd,
-                              s.dg, table->assumed_sd ? assumed : s.dg_sd});
-        }
-        const ModelRow solved = solve_row(settings, shifts, last_voigt);
-        append_model_line(text, settings.kind, row.time_s, solved);
+    model_run::solve_rows(*table, settings, [&](double time_s, const ModelRow& solved) {
+        append_model_line(text, settings.kind, time_s, solved);
         if (!request.interval ||
-            (row.time_s >= request.interval->start && row.time_s <= request.interval->end))
+            (time_s >= request.interval->start && time_s <= request.interval->end))
             summary.add(solved);
-    }
+    });
     if (const Status saved = number_table_text::write_atomically(request.out.toStdString(), text);
         !saved)
         return fail(kModel, saved.error());

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -205,6 +206,16 @@ DataViewWindow::DataViewWindow() : QMainWindow(nullptr) {
     // Under the view choices, so the plots keep their height on a small screen.
     static_cast<QGridLayout*>(ui.view_choices->layout())->addWidget(bands->selector(), 5, 0, 1, 2);
     results = new ResultTabs(ui.textEdit, ui.gridLayout_2);
+    // A plateau of the Steps tab becomes an interval as if typed in its boxes.
+    connect(results, &ResultTabs::interval_chosen, this,
+            [this](int which, double start_s, double end_s) {
+                QDoubleSpinBox* start =
+                    which == IntervalBands::kFinal ? ui.time_final : ui.time_initial;
+                QDoubleSpinBox* stop =
+                    which == IntervalBands::kFinal ? ui.time_final_stop : ui.time_initial_stop;
+                start->setValue(start_s);
+                stop->setValue(end_s);
+            });
     connect(bands, &IntervalBands::intervals_changed, this, [this] {
         results->refresh(bands->interval(IntervalBands::kInitial),
                          bands->interval(IntervalBands::kFinal));

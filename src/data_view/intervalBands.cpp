@@ -10,32 +10,6 @@
 #include "data_view/navigationToolbar.h"
 #include "data_view/plotCanvasWidget.h"
 
-namespace {
-
-// Across the whole height of the axes, from start to stop in time.
-QCPItemRect* new_band(PlotCanvasWidget* plot, const QColor& colour) {
-    auto* band = new QCPItemRect(plot->canvas);
-    band->setLayer(QStringLiteral("grid")); // under the curves
-    band->setClipAxisRect(plot->axes);
-    for (QCPItemPosition* corner : {band->topLeft, band->bottomRight}) {
-        corner->setAxes(plot->axes->axis(QCPAxis::atBottom), plot->axes->axis(QCPAxis::atLeft));
-        corner->setAxisRect(plot->axes);
-        corner->setTypeX(QCPItemPosition::ptPlotCoords);
-        corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    }
-    band->setPen(Qt::NoPen);
-    band->setBrush(colour);
-    band->setSelectable(false);
-    return band;
-}
-
-void place(QCPItemRect* band, double start, double stop) {
-    band->topLeft->setCoords(std::min(start, stop), 0);
-    band->bottomRight->setCoords(std::max(start, stop), 1);
-}
-
-} // namespace
-
 IntervalBands::IntervalBands(const std::array<QDoubleSpinBox*, 4>& boxes, QWidget* parent)
     : QObject(parent), _boxes(boxes) {
     _selector = new QWidget(parent);
@@ -60,9 +34,29 @@ IntervalBands::IntervalBands(const std::array<QDoubleSpinBox*, 4>& boxes, QWidge
         });
 }
 
+QCPItemRect* IntervalBands::new_band(PlotCanvasWidget* plot, Which which) {
+    auto* band = new QCPItemRect(plot->canvas);
+    band->setLayer(QStringLiteral("grid")); // under the curves
+    band->setClipAxisRect(plot->axes);
+    for (QCPItemPosition* corner : {band->topLeft, band->bottomRight}) {
+        corner->setAxes(plot->axes->axis(QCPAxis::atBottom), plot->axes->axis(QCPAxis::atLeft));
+        corner->setAxisRect(plot->axes);
+        corner->setTypeX(QCPItemPosition::ptPlotCoords);
+        corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    band->setPen(Qt::NoPen);
+    band->setBrush(which == kFinal ? QColor(235, 130, 20, 50) : QColor(30, 120, 220, 50));
+    band->setSelectable(false);
+    return band;
+}
+
+void IntervalBands::place(QCPItemRect* band, double start, double stop) {
+    band->topLeft->setCoords(std::min(start, stop), 0);
+    band->bottomRight->setCoords(std::max(start, stop), 1);
+}
+
 void IntervalBands::add_plot(PlotCanvasWidget* widget, NavigationToolbar* toolbar) {
-    Plot plot{widget, toolbar, new_band(widget, QColor(30, 120, 220, 50)),
-              new_band(widget, QColor(235, 130, 20, 50))};
+    Plot plot{widget, toolbar, new_band(widget, kInitial), new_band(widget, kFinal)};
     _plots.push_back(plot);
     QCustomPlot* canvas = widget->canvas;
     connect(canvas, &QCustomPlot::mousePress, this,

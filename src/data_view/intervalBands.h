@@ -40,6 +40,12 @@ public:
     // The band of an interval on the plot added `plot`-th, for checks.
     QCPItemRect* band(std::size_t plot, Which which) const;
 
+    // A band of the interval's colour across the whole height of `plot`, under its curves,
+    // for plots that show the intervals without setting them (the Model tab); `place` moves
+    // it to span start to stop on the x axis.
+    static QCPItemRect* new_band(PlotCanvasWidget* plot, Which which);
+    static void place(QCPItemRect* band, double start, double stop);
+
 signals:
     // A box changed, or a drag set an interval (once for both its ends).
     void intervals_changed();

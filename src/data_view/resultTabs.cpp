@@ -4,8 +4,10 @@
 #include <QTextEdit>
 
 #include "data_report/fileReport.h"
+#include "data_view/modelPanel.h"
 #include "data_view/stabilityPanel.h"
 #include "data_view/statisticsPanel.h"
+#include "data_view/stepsPanel.h"
 
 ResultTabs::ResultTabs(QTextEdit* output, QGridLayout* layout)
     : QTabWidget(output->parentWidget()) {
@@ -19,6 +21,29 @@ ResultTabs::ResultTabs(QTextEdit* output, QGridLayout* layout)
     addTab(statistics, tr("Statistics"));
     stability = new StabilityPanel(this);
     addTab(stability, tr("Stability"));
+    model = new ModelPanel(this);
+    addTab(model, tr("Model"));
+    steps = new StepsPanel(this);
+    addTab(steps, tr("Steps"));
+    connect(model, &ModelPanel::film_choice_changed, this, [this] {
+        if (_table)
+            find_steps();
+    });
+    connect(steps, &StepsPanel::find_requested, this, [this] {
+        if (_table)
+            find_steps();
+        else
+            steps->show_failure(tr("Press PROCESS first: the steps are of the file processed."));
+    });
+    connect(steps, &StepsPanel::interval_chosen, this, &ResultTabs::interval_chosen);
+}
+
+void ResultTabs::find_steps() {
+    const bool other_model = model->settings().kind != model_solutions::ModelKind::solve;
+    steps->find(_path, model->film_choice(),
+                other_model ? tr("Films per plateau use n1:n2,n3: 3:5,3 here, as the Model tab "
+                                 "shows no n1:n2,n3 solution.")
+                            : QString());
 }
 
 void ResultTabs::process(std::shared_ptr<const measurement_table::Table> table,
@@ -26,6 +51,11 @@ void ResultTabs::process(std::shared_ptr<const measurement_table::Table> table,
                          const shift_report::Interval& final) {
     _table = std::move(table);
     _path = std::move(csv_path);
+    std::vector<int> overtones;
+    for (const auto& o : _table->overtones)
+        overtones.push_back(o.n);
+    model->show_run(_path, overtones, initial, final);
+    find_steps();
     refresh(initial, final);
 }
 
@@ -34,12 +64,16 @@ void ResultTabs::forget() {
     const QString why = tr("Press PROCESS to compare the intervals of the file plotted.");
     statistics->show_failure(why);
     stability->show_failure(why);
+    model->show_failure(tr("Press PROCESS to model the film of the file plotted against the "
+                           "initial interval."));
+    steps->show_failure(tr("Press PROCESS to find the plateaus of the file plotted."));
 }
 
 void ResultTabs::refresh(const shift_report::Interval& initial,
                          const shift_report::Interval& final) {
     if (!_table)
         return;
+    model->set_intervals(initial, final);
     file_report::Request request;
     request.initial = initial;
     request.final = final;

@@ -6,14 +6,17 @@
 
 #include "data_stats/shiftReport.h"
 
+class ModelPanel;
 class QGridLayout;
 class QTextEdit;
 class StabilityPanel;
 class StatisticsPanel;
+class StepsPanel;
 
 // The viewer's results in tabs where its output box was: the output box first and as it was,
-// then Statistics and Stability. PROCESS hands over the rows the viewer plotted; a change of
-// the intervals afterwards recomputes from them.
+// then Statistics, Stability, Model and Steps. PROCESS hands over the rows the viewer plotted;
+// a change of the intervals afterwards recomputes from them. The Model and Steps tabs read the
+// run's per-sweep results themselves, off the GUI thread.
 class ResultTabs : public QTabWidget {
     Q_OBJECT
 public:
@@ -34,8 +37,17 @@ public:
 
     StatisticsPanel* statistics = nullptr;
     StabilityPanel* stability = nullptr;
+    ModelPanel* model = nullptr;
+    StepsPanel* steps = nullptr;
+
+signals:
+    // A plateau's span chosen in the Steps tab as the initial (1) or final (2) interval.
+    void interval_chosen(int which, double start_s, double end_s);
 
 private:
+    // The Steps tab finds the plateaus with the Model tab's film.
+    void find_steps();
+
     std::shared_ptr<const measurement_table::Table> _table;
     std::string _path;
 };
