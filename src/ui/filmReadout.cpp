@@ -12,11 +12,20 @@ QString fixed(double value, int decimals) {
     return std::isfinite(value) ? QString::number(value, 'f', decimals) : kDash;
 }
 
+// " ± SD" at `decimals` places; an SD below the last place is "< 0.01", never a bare 0.00
+// that would read as no uncertainty at all. The line has no room for more places.
+QString sd_text(double sd, int decimals, const QString& unit = QString()) {
+    if (!std::isfinite(sd))
+        return QString();
+    const double last = std::pow(10.0, -decimals);
+    const QString text =
+        sd < last / 2 ? QStringLiteral("<") + fixed(last, decimals) : fixed(sd, decimals);
+    return QStringLiteral(" \u00b1 ") + text + unit;
+}
+
 QString with_sd(double value, double sd, int decimals) {
     const QString text = fixed(value, decimals);
-    if (!std::isfinite(value) || !std::isfinite(sd))
-        return text;
-    return text + QStringLiteral(" \u00b1 ") + fixed(sd, decimals);
+    return std::isfinite(value) ? text + sd_text(sd, decimals) : text;
 }
 
 QString superscript(int exponent) {
@@ -44,10 +53,7 @@ QString scaled(double value, double sd, int decimals) {
     const int exponent = int(std::floor(std::log10(std::abs(value))));
     const double unit = std::pow(10.0, exponent);
     const QString power = QStringLiteral("\u00b710") + superscript(exponent);
-    QString out = fixed(value / unit, decimals) + power;
-    if (std::isfinite(sd))
-        out += QStringLiteral(" \u00b1 ") + fixed(sd / unit, decimals) + power;
-    return out;
+    return fixed(value / unit, decimals) + power + sd_text(sd / unit, decimals, power);
 }
 
 QString text(const LiveShifts::Film& film) {

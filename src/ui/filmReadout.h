@@ -11,8 +11,9 @@ namespace film_readout {
 
 // "air", "water", or the medium's ρη.
 QString medium_name(const films::Medium& medium);
-// A value and its SD at the value's power of ten: "2.00·10⁷ ± 0.01·10⁷"; the SD left out
-// when it is not a number, "—" for a value that is not one.
+// A value and its SD at the value's power of ten, `decimals` places: "2.00·10⁷ ± 0.01·10⁷",
+// "2.00·10⁷ ± <0.01·10⁷" for an SD below the last place; the SD left out when it is not a
+// number, "—" for a value that is not one.
 QString scaled(double value, double sd, int decimals);
 // The whole line: "Film (3:5,3, air): dρ … µg/cm²   |G*₃|ρ … Pa·g/cm³   φ …°", "Film: —"
 // before any shifts.

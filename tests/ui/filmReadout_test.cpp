@@ -50,6 +50,10 @@ TEST(FilmReadout, TextsOfSolvedThinAndMissingFilms) {
     thin.note = films::kThinFilmNote;
     films::FilmResult none;
     none.note = "no \u0394f at overtone 5";
+    films::FilmResult precise = solved;
+    precise.drho = 49.9937, precise.drho_sd = 0.0017;
+    precise.grho3 = 2.00031e7, precise.grho3_sd = 0.00004e7;
+    precise.phi = 30.004, precise.phi_sd = 0.02;
     films::FilmResult no_sd = solved;
     no_sd.grho3 = 4.5e8, no_sd.grho3_sd = NAN;
 
@@ -64,6 +68,11 @@ TEST(FilmReadout, TextsOfSolvedThinAndMissingFilms) {
          "Film (3:5,3, air): d\u03c1 49.99 \u00b1 0.01 \u00b5g/cm\u00b2   |G*\u2083|\u03c1 "
          "2.00\u00b710\u2077 \u00b1 0.01\u00b710\u2077 Pa\u00b7g/cm\u00b3   \u03c6 30.0 \u00b1 "
          "0.1\u00b0"},
+        // SDs below the last place shown: less than it, not a zero.
+        {"3:5,3", air, precise,
+         "Film (3:5,3, air): d\u03c1 49.99 \u00b1 <0.01 \u00b5g/cm\u00b2   |G*\u2083|\u03c1 "
+         "2.00\u00b710\u2077 \u00b1 <0.01\u00b710\u2077 Pa\u00b7g/cm\u00b3   \u03c6 "
+         "30.0 \u00b1 <0.1\u00b0"},
         {"fit", water, thin, "Film (fit, water): thin film, Sauerbrey 12.3 \u00b5g/cm\u00b2"},
         {"3:5,3", air, none, "Film (3:5,3, air): no solution (no \u0394f at overtone 5)"},
         {"5:7,5",

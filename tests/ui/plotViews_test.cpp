@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -391,16 +392,16 @@ TEST_F(PreparedRun, ShiftsViewShowsTheFilmOfTheChosenSolution) {
         cycle(worker, counter++, F, 2e-4, gamma);
         tick();
     }
-    EXPECT_TRUE(line->text().startsWith("Film (3:5,3, air): d\u03c1 50.00 \u00b1 0.0"))
+    // The fits have no SDs, so the solvers assume 0.1 Hz: the film's SDs are tiny.
+    const QString solved = "d\u03c1 50\\.00 \u00b1 <?0\\.\\d\\d \u00b5g/cm\u00b2   "
+                           "\\|G\\*\u2083\\|\u03c1 2\\.00\u00b710\u2077 \u00b1 "
+                           "<?0\\.\\d\\d\u00b710\u2077 Pa\u00b7g/cm\u00b3   \u03c6 30\\.0 "
+                           "\u00b1 <?0\\.\\d\u00b0$";
+    EXPECT_TRUE(
+        QRegularExpression("^Film \\(3:5,3, air\\): " + solved).match(line->text()).hasMatch())
         << str(line->text());
-    EXPECT_TRUE(line->text().contains("|G*\u2083|\u03c1 2.00\u00b710\u2077 \u00b1 0.0"))
-        << str(line->text());
-    EXPECT_TRUE(line->text().contains("\u03c6 30.0 \u00b1 ")) << str(line->text());
-    EXPECT_GE(line->width(), line->sizeHint().width()) << "the whole line is seen";
-    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
-        QTest::qWait(500); // the queued replots done
-        window->grab().save(QString(folder) + "/screenshot-shifts-film.png");
-    }
+    EXPECT_GE(line->width(), line->sizeHint().width())
+        << "the whole line is seen: " << str(line->text());
 
     FilmModelChoice* choice = shifts->film_choice();
     EXPECT_EQ(choice->model_box()->count(), 13) << "12 solutions of 3rd to 9th and the fit";
@@ -409,7 +410,8 @@ TEST_F(PreparedRun, ShiftsViewShowsTheFilmOfTheChosenSolution) {
     EXPECT_FALSE(line->text().contains("d\u03c1 50.00")) << "not the film in air";
     choice->medium_box()->setCurrentIndex(choice->medium_box()->findData("air"));
     choice->model_box()->setCurrentIndex(choice->model_box()->findData("fit"));
-    EXPECT_TRUE(line->text().startsWith("Film (fit, air): d\u03c1 50.00 \u00b1 0.0"))
+    EXPECT_TRUE(
+        QRegularExpression("^Film \\(fit, air\\): " + solved).match(line->text()).hasMatch())
         << str(line->text());
 
     // The choices are kept between sessions: back to the defaults for the other tests.
