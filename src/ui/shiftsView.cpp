@@ -245,8 +245,11 @@ void ShiftsView::show_readout() {
     if (_readout_label->text() != text)
         _readout_label->setText(text);
     const QString film = film_readout::text(_readout.film);
-    if (_film_label->text() != film)
+    if (_film_label->text() != film) {
         _film_label->setText(film);
+        // A window narrower than the line still lets it be read whole.
+        _film_label->setToolTip(film);
+    }
 }
 
 void ShiftsView::save() const {

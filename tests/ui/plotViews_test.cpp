@@ -400,6 +400,7 @@ TEST_F(PreparedRun, ShiftsViewShowsTheFilmOfTheChosenSolution) {
     EXPECT_TRUE(
         QRegularExpression("^Film \\(3:5,3, air\\): " + solved).match(line->text()).hasMatch())
         << str(line->text());
+    EXPECT_EQ(line->toolTip(), line->text()) << "whole in a narrower window";
     EXPECT_GE(line->width(), line->sizeHint().width())
         << "the whole line is seen: " << str(line->text());
 
