@@ -8,11 +8,13 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <complex>
 #include <memory>
 
 #include "common/fileManager.h"
 #include "common/instrumentFiles.h"
 #include "control/worker.h"
+#include "films/filmModel.h"
 #include "run/runMessages.h"
 #include "ui/mainWindow.h"
 #include "ui/shiftsView.h"
@@ -28,8 +30,10 @@ constexpr int kSweep = Constants::argument_default_samples;
 const double kPeaks[5] = {4999500, 14998500, 24997500, 34996500, 44995500};
 
 // The j-th result of every overtone, as a multiscan cycle delivers them, with the fit of
-// each overtone's sweep (the Shifts view's values).
-void add_cycle(Worker& worker, int j) {
+// each overtone's sweep (the Shifts view's values). `film`: from the second cycle on, the fits
+// are those of the crystal under a soft film (50 µg/cm², 2·10⁷ Pa·g/cm³, 30°, in air) with a
+// little scatter, so that the Shifts view's readout solves a film.
+void add_cycle(Worker& worker, int j, bool film = false) {
     const double t0 = 1.7e15;
     Element times(2), dissipation(2);
     times[0].resize(5);
@@ -47,6 +51,14 @@ void add_cycle(Worker& worker, int j) {
         fit.frequency = fit.threshold_frequency = times[1][i];
         fit.gamma = dissipation[1][i] * 1e6 / 2;
         fit.threshold_width = dissipation[1][i] * 1e6;
+        if (film) {
+            const int n = 2 * i + 1;
+            const std::complex<double> shift =
+                j > 0 ? films::film_shift(n, {50, 2e7, 30}, {}, 5e6) : std::complex<double>();
+            fit.frequency = kPeaks[i] + shift.real() + 0.05 * std::sin(j * 0.7 + i);
+            fit.gamma = 100 * n + shift.imag() + 0.05 * std::cos(j * 0.9 + i);
+            fit.frequency_sd = fit.gamma_sd = 0.05;
+        }
         worker.receive(fit);
     }
     worker._queue_data_F_multi(times);
@@ -55,12 +67,12 @@ void add_cycle(Worker& worker, int j) {
     worker._queue_data5({{t0 + j * 1.4e6, 25 + 0.01 * std::sin(j * 0.02)}});
 }
 
-std::unique_ptr<Worker> fullMultiscanWorker() {
+std::unique_ptr<Worker> fullMultiscanWorker(bool film) {
     auto worker = std::make_unique<Worker>(std::string("bench"), std::string("4999500.0"),
                                            SourceType::multiscan, -1);
     worker->reset_buffers(kSweep);
     for (int j = 0; j < kHistory; ++j)
-        add_cycle(*worker, j);
+        add_cycle(*worker, j, film);
     Element sweeps(10);
     for (int i = 0; i < 5; ++i) {
         sweeps[i].resize(kSweep);
@@ -83,7 +95,9 @@ struct Scene {
     int results = kHistory;   // cycles the worker has received
     int replots = 0;
 
-    Scene() {
+    const bool film;
+
+    explicit Scene(bool film = false) : film(film) {
         QDir::setCurrent(dir.path());
         FileManager::create_dir(Constants::csv_calibration_export_path);
         FileManager::create_dir(Constants::csv_export_path);
@@ -96,7 +110,7 @@ struct Scene {
         window->show();
         QCoreApplication::processEvents();
         window->ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
-        auto full = fullMultiscanWorker();
+        auto full = fullMultiscanWorker(film);
         worker = full.get();
         window->begin_run(std::move(full));
         window->findChild<QTimer*>("_timer_plot")->stop();
@@ -108,14 +122,14 @@ struct Scene {
 
 // Every tick finds a new result of each overtone in the histories (the oldest drops out), so
 // every curve and range moves, as on the ticks that matter during a run.
-void tick(benchmark::State& state, bool withReference, bool shifts = false) {
-    Scene scene;
+void tick(benchmark::State& state, bool withReference, bool shifts = false, bool film = false) {
+    Scene scene(film);
     if (withReference)
         scene.window->reference();
     if (shifts)
         scene.window->findChild<QToolButton*>("toolButton_Shifts")->click();
     for (auto _ : state) {
-        add_cycle(*scene.worker, scene.results++);
+        add_cycle(*scene.worker, scene.results++, scene.film);
         scene.window->_update_plot();
         QCoreApplication::processEvents();
     }
@@ -126,6 +140,12 @@ void tick(benchmark::State& state, bool withReference, bool shifts = false) {
         shifts ? static_cast<QCustomPlot*>(scene.window->findChild<ShiftsView*>()->frequency_area())
                : scene.window->ui.pltB;
     state.counters["points_F_curve"] = frequencies->graph(0)->dataCount();
+    if (shifts) {
+        // 1: a film or a thin film's mass was solved on the last tick, 0: its reason shown.
+        const LiveShifts::Film& film = scene.window->findChild<ShiftsView*>()->readout().film;
+        state.counters["film_solved"] = film.result.ok;
+        state.counters["film_shifts"] = double(film.shifts.size());
+    }
     state.counters["window_h"] = scene.window->height();
     state.counters["plot_h"] = frequencies->height();
 }
@@ -158,12 +178,18 @@ void BM_UpdateTick_Multiscan(benchmark::State& state) {
 void BM_UpdateTick_MultiscanWithReference(benchmark::State& state) {
     tick(state, true);
 }
-// The Shifts view in place of the plots: Δf_n/n and ΔD_n of five full histories of fits.
+// The Shifts view in place of the plots: Δf_n/n and ΔD_n of five full histories of fits, and
+// the film its readout solves (3:5,3 in air) from the newest shifts on every tick.
 void BM_UpdateTick_MultiscanShifts(benchmark::State& state) {
     tick(state, false, true);
 }
+// The same while the fits are those of a soft film, which the readout solves on every tick.
+void BM_UpdateTick_MultiscanShiftsFilm(benchmark::State& state) {
+    tick(state, false, true, true);
+}
 BENCHMARK(BM_UpdateTick_Multiscan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateTick_MultiscanShifts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateTick_MultiscanShiftsFilm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateTick_MultiscanWithReference)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -79,10 +79,13 @@ void LiveShifts::keep(int k, const run::SweepFit& fit) {
     kept.time.push_back(fit.stamp);
     kept.frequency.push_back(ok ? fit.frequency : NAN);
     kept.gamma.push_back(ok ? fit.gamma : NAN);
+    kept.frequency_sd.push_back(ok ? fit.frequency_sd : NAN);
+    kept.gamma_sd.push_back(ok ? fit.gamma_sd : NAN);
     // The oldest go a quarter at a time, so that drawings start again only now and then.
     if (kept.time.size() > kKept + kKept / 4) {
         const auto excess = std::ptrdiff_t(kept.time.size() - kKept);
-        for (std::vector<double>* v : {&kept.time, &kept.frequency, &kept.gamma})
+        for (std::vector<double>* v :
+             {&kept.time, &kept.frequency, &kept.gamma, &kept.frequency_sd, &kept.gamma_sd})
             v->erase(v->begin(), v->begin() + excess);
         ++_revision;
     }
@@ -216,6 +219,7 @@ LiveShifts::Readout LiveShifts::readout(const RunSnapshot& s) const {
     r.thickness_nm = quantities::film_thickness_nm(r.mass, _density);
     if (newest.size() >= 2)
         r.spread = quantities::normalised_shift_spread(newest);
+    r.film = film(ref, r.f0);
     return r;
 }
 

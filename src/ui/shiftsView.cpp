@@ -8,12 +8,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "base/constants.h"
 #include "control/runController.h"
+#include "ui/filmModelChoice.h"
+#include "ui/filmReadout.h"
 #include "ui/liveCurve.h"
 #include "ui/plotArea.h"
 
@@ -67,6 +68,11 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
                          "and saved are every sweep's own"));
     _readout_label = new QLabel(this);
     _readout_label->setObjectName(QStringLiteral("label_Shifts_Readout"));
+    _film_choice = new FilmModelChoice(this);
+    _film_label = new QLabel(this);
+    _film_label->setObjectName(QStringLiteral("label_Shifts_Film"));
+    // The line takes the room there is and never widens the window.
+    _film_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
@@ -104,6 +110,13 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     readout->addWidget(_readout_label);
     readout->addStretch(1);
     column->addLayout(readout);
+    // The film's choice, then its line on a row of its own: on a laptop's screen the line
+    // needs the whole width, and the window must not grow for it.
+    auto* film = new QHBoxLayout;
+    film->addWidget(_film_choice);
+    film->addStretch(1);
+    column->addLayout(film);
+    column->addWidget(_film_label);
     for (PlotArea* area : {_pltF, _pltD}) {
         area->setFrameShape(QFrame::Box);
         area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -139,6 +152,9 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
     show_gamma_shift(_plots, _quantity->currentData().toBool());
     _model.set_overtone(_overtone->currentData().toInt());
     _model.set_density(_density->value());
+    _model.set_mean_of(_mean->currentData().toInt());
+    _model.set_film_model(_film_choice->model());
+    _model.set_medium(_film_choice->medium());
     set_shown(saved.value(kShownKey, false).toBool());
     show_readout();
 
@@ -158,9 +174,16 @@ ShiftsView::ShiftsView(const RunController& run, QList<QWidget*> plots, QWidget*
         if (shown())
             draw(_run.snapshot());
     });
+    connect(_film_choice, &FilmModelChoice::changed, this, [this] {
+        _model.set_film_model(_film_choice->model());
+        _model.set_medium(_film_choice->medium());
+        if (shown())
+            draw(_run.snapshot());
+    });
     for (QComboBox* box : {_quantity, _mean})
         connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
             show_gamma_shift(_plots, _quantity->currentData().toBool());
+            _model.set_mean_of(_mean->currentData().toInt());
             save();
             if (shown())
                 draw(_run.snapshot());
@@ -208,58 +231,9 @@ void ShiftsView::draw(const RunSnapshot& snapshot) {
     fit(_plots.dissipation);
     _pltF->replot(QCustomPlot::rpQueuedReplot);
     _pltD->replot(QCustomPlot::rpQueuedReplot);
+    _film_choice->offer(_model.fitted_overtones());
     _readout = _model.readout(snapshot);
     show_readout();
-}
-
-void ShiftsView::draw_curves() {
-    const int mean = _mean->currentData().toInt();
-    const bool gamma = _quantity->currentData().toBool();
-    const bool again =
-        _model.revision() != _drawn_revision || mean != _drawn_mean || gamma != _drawn_gamma;
-    _drawn_revision = _model.revision();
-    _drawn_mean = mean;
-    _drawn_gamma = gamma;
-    for (std::size_t k = 0; k < _drawn.size(); ++k) {
-        if (again)
-            _drawn[k] = 0;
-        const LiveShifts::OvertoneShifts s = _model.shifts_from(int(k), _drawn[k], mean);
-        const std::vector<double>& lower = gamma ? s.delta_gamma : s.delta_d_ppm;
-        const int size = int(s.time.size());
-        QVector<QCPGraphData> f(size), d(size);
-        for (int i = 0; i < size; ++i) {
-            const auto j = std::size_t(i);
-            f[i] = QCPGraphData(s.time[j], s.delta_f_over_n[j]);
-            d[i] = QCPGraphData(s.time[j], lower[j]);
-        }
-        // The kept sweeps of an overtone are in time order: a tick only appends.
-        if (again) {
-            _curves_F[k]->set_points(f, true);
-            _curves_D[k]->set_points(d, true);
-        } else {
-            _curves_F[k]->append_points(f);
-            _curves_D[k]->append_points(d);
-        }
-        _drawn[k] += s.time.size();
-    }
-    list_drawn_overtones();
-}
-
-// The legends list the overtones that have points, always in rising order: the first fits
-// of the overtones do not arrive in that order.
-void ShiftsView::list_drawn_overtones() {
-    bool same = true;
-    for (std::size_t k = 0; k < _drawn.size(); ++k)
-        same = same && (_drawn[k] > 0) == _pltF->legend->hasItemWithPlottable(_curves_F[k]);
-    if (same)
-        return;
-    for (std::size_t k = 0; k < _drawn.size(); ++k)
-        for (QCPGraph* curve : {_curves_F[k], _curves_D[k]})
-            curve->removeFromLegend();
-    for (std::size_t k = 0; k < _drawn.size(); ++k)
-        if (_drawn[k] > 0)
-            for (QCPGraph* curve : {_curves_F[k], _curves_D[k]})
-                curve->addToLegend();
 }
 
 void ShiftsView::show_readout() {
@@ -270,23 +244,12 @@ void ShiftsView::show_readout() {
                  value_text(_readout.spread, 2));
     if (_readout_label->text() != text)
         _readout_label->setText(text);
-}
-
-void ShiftsView::fit(QCPAxisRect* rect) {
-    if (!_plots.follow->follows(rect))
-        return;
-    QCPAxis* x = rect->axis(QCPAxis::atBottom);
-    x->rescale(true);
-    // Time labels are whole seconds: a shorter span would label every tick alike.
-    constexpr double kMinTimeSpan = 10e6;
-    if (x->range().size() < kMinTimeSpan)
-        x->setRange(x->range().lower, x->range().lower + kMinTimeSpan);
-    QCPAxis* y = rect->axis(QCPAxis::atLeft);
-    y->rescale(true);
-    // Room above and below, and a visible span for a flat line (no shift at all).
-    const QCPRange r = y->range();
-    const double room = std::max(0.03 * r.size(), 0.5);
-    y->setRange(r.lower - room, r.upper + room);
+    const QString film = film_readout::text(_readout.film);
+    if (_film_label->text() != film) {
+        _film_label->setText(film);
+        // A window narrower than the line still lets it be read whole.
+        _film_label->setToolTip(film);
+    }
 }
 
 void ShiftsView::save() const {

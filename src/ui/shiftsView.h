@@ -15,6 +15,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QToolButton;
+class FilmModelChoice;
 class PlotArea;
 class RunController;
 
@@ -22,9 +23,9 @@ class RunController;
 // by the user's choice, ΔD_n or ΔΓ_n per overtone against time, each point the mean of the
 // last few sweeps the user chose (the kept values are never smoothed), and a readout line with
 // the Sauerbrey mass, film thickness and overtone spread, with the overtone and film density
-// it uses. Its toggle swaps it with the window's plots; what is shown, the choices and the
-// density are kept between sessions. It follows every tick of the run, and draws only while
-// shown, a tick adding only the sweeps that are new.
+// it uses, and a line with the film the chosen solution gives. Its toggle swaps it with the
+// window's plots; what is shown, the choices and the density are kept between sessions. It follows
+// every tick of the run, and draws only while shown, a tick adding only the sweeps that are new.
 class ShiftsView : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +53,8 @@ public:
     QComboBox* mean_box() const { return _mean; }
     QDoubleSpinBox* density_box() const { return _density; }
     QLabel* readout_label() const { return _readout_label; }
+    FilmModelChoice* film_choice() const { return _film_choice; }
+    QLabel* film_label() const { return _film_label; }
 
     // Readout text of a value: `decimals` places, "—" for one that is not a number.
     static QString value_text(double value, int decimals);
@@ -82,6 +85,8 @@ private:
     QComboBox* _mean;
     QDoubleSpinBox* _density;
     QLabel* _readout_label;
+    FilmModelChoice* _film_choice;
+    QLabel* _film_label;
     PlotArea* _pltF;
     PlotArea* _pltD;
     ShiftPlots _plots;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -721,6 +722,47 @@ TEST_F(WindowWithDampingStep, ShiftsViewShowsNoFrequencyShiftAndTheWholeDissipat
         window->resize(1366, 768);
         QTest::qWait(10000); // the display mean past the step, and the queued replots done
         window->grab().save(QString(folder) + "/screenshot-shifts-damping.png");
+    }
+    ASSERT_TRUE(stop_run());
+}
+
+// A soft film laid on the simulated crystal after the warm-up (50 µg/cm², 2·10⁷ Pa·g/cm³, 30° in
+// air, grown from scenario second 100 over 20 s): the Shifts view's film line gives it back from
+// the fits of real sweeps, each shift the mean of ten.
+class WindowWithFilm : public WindowWithSim {
+protected:
+    WindowWithFilm() {
+        sim_arguments = {"--crystal", "5", "--sweep-clock", "1", "--film", "50,2e7,30@100:20"};
+    }
+    void TearDown() override {
+        WindowWithSim::TearDown();
+        QSettings("Velmora", "Velmora SW").remove("shifts");
+    }
+};
+
+TEST_F(WindowWithFilm, ShiftsViewGivesTheFilmBack) {
+    MainWindowLayout& ui = window->ui;
+    auto* shifts = window->findChild<ShiftsView*>("shiftsView");
+    ASSERT_TRUE(shifts);
+    calibrate();
+    ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+    ui.pButton_Start->click();
+    ASSERT_TRUE(window->acquisition_running());
+    window->findChild<QToolButton*>("toolButton_Shifts")->click();
+    shifts->mean_box()->setCurrentIndex(shifts->mean_box()->findData(10));
+    const films::FilmResult& film = shifts->readout().film.result;
+    const auto given_back = [&] {
+        return film.ok && film.modulus_determined && std::abs(film.drho / 50 - 1) < 0.03 &&
+               std::abs(film.grho3 / 2e7 - 1) < 0.05 && std::abs(film.phi - 30) < 2;
+    };
+    ASSERT_TRUE(wait_until(given_back, 240000)) << shifts->film_label()->text().toStdString();
+    EXPECT_TRUE(shifts->film_label()->text().startsWith("Film (3:5,3, air): d\u03c1 "))
+        << shifts->film_label()->text().toStdString();
+    EXPECT_GT(film.drho_sd, 0);
+    if (const char* folder = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        window->resize(1366, 768);
+        QTest::qWait(1000); // the queued replots done
+        window->grab().save(QString(folder) + "/screenshot-shifts-film.png");
     }
     ASSERT_TRUE(stop_run());
 }

@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -22,9 +25,11 @@
 #include "control/runController.h"
 #include "control/worker.h"
 #include "dataView/sweepFixtures.h"
+#include "films/filmModel.h"
 #include "run/runMessages.h"
 #include "simHarness.h"
 #include "sweep_data/plotSweepSpline.h"
+#include "ui/filmModelChoice.h"
 #include "ui/mainWindow.h"
 #include "ui/shiftsView.h"
 
@@ -191,7 +196,9 @@ TEST_F(PreparedRun, CalibrationOutcomesOtherThanSuccess) {
 
 // One multiscan cycle: every overtone's time stamp, frequency and dissipation, and the fit of
 // each sweep measured (the same resonance, Γ half the width).
-void cycle(Worker& worker, int k, const std::vector<double>& F, double D) {
+// `gamma`: each overtone's fitted half-bandwidth in place of D's.
+void cycle(Worker& worker, int k, const std::vector<double>& F, double D,
+           const std::vector<double>& gamma = {}) {
     std::vector<double> t(5), Fs(5, kNaN), Ds(5, kNaN);
     for (std::size_t i = 0; i < 5; ++i) {
         t[i] = 1.7e15 + k * 1e6 + double(i) * 1e5;
@@ -203,7 +210,7 @@ void cycle(Worker& worker, int k, const std::vector<double>& F, double D) {
             fit.stamp = t[i];
             fit.ok = std::isfinite(F[i]);
             fit.frequency = fit.threshold_frequency = F[i];
-            fit.gamma = D * 1e6 / 2;
+            fit.gamma = gamma.empty() ? D * 1e6 / 2 : gamma[i];
             fit.threshold_width = D * 1e6;
             worker.receive(fit);
         }
@@ -357,6 +364,60 @@ TEST_F(PreparedRun, ShiftsViewDrawsTheFitOfEverySweep) {
     shifts->set_shown(false);
     quantity->setCurrentIndex(0);
     shifts->mean_box()->setCurrentIndex(0);
+}
+
+// The film line under the readout: the film that the fits' shifts give by the chosen solution
+// and medium, solved again as the choice changes, and readable whole on a laptop's screen.
+TEST_F(PreparedRun, ShiftsViewShowsTheFilmOfTheChosenSolution) {
+    auto* shifts = window->findChild<ShiftsView*>();
+    shifts->set_shown(true);
+    QLabel* line = window->findChild<QLabel*>("label_Shifts_Film");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(str(line->text()), "Film: \u2014");
+    Worker& worker = begin(SourceType::multiscan);
+    // The crystal alone (the automatic reference), then a soft film growing to 50 µg/cm².
+    const films::Film film{50, 2e7, 30};
+    int counter = Constants::environment + 1;
+    for (int c = 0; c <= 16; ++c) {
+        const films::Film grown{film.drho_ug_cm2 * std::min(1.0, c / 8.0), film.grho3_pa_g_cm3,
+                                film.phi_deg};
+        std::vector<double> F = kPeaks, gamma(5);
+        for (std::size_t i = 0; i < 5; ++i) {
+            const int n = int(2 * i + 1);
+            const std::complex<double> shift =
+                c > 0 ? films::film_shift(n, grown, {}, 5e6) : std::complex<double>();
+            F[i] += shift.real();
+            gamma[i] = 100 * n + shift.imag();
+        }
+        cycle(worker, counter++, F, 2e-4, gamma);
+        tick();
+    }
+    // The fits have no SDs, so the solvers assume 0.1 Hz: the film's SDs are tiny.
+    const QString solved = "d\u03c1 50\\.00 \u00b1 <?0\\.\\d\\d \u00b5g/cm\u00b2   "
+                           "\\|G\\*\u2083\\|\u03c1 2\\.00\u00b710\u2077 \u00b1 "
+                           "<?0\\.\\d\\d\u00b710\u2077 Pa\u00b7g/cm\u00b3   \u03c6 30\\.0 "
+                           "\u00b1 <?0\\.\\d\u00b0$";
+    EXPECT_TRUE(
+        QRegularExpression("^Film \\(3:5,3, air\\): " + solved).match(line->text()).hasMatch())
+        << str(line->text());
+    EXPECT_EQ(line->toolTip(), line->text()) << "whole in a narrower window";
+    EXPECT_GE(line->width(), line->sizeHint().width())
+        << "the whole line is seen: " << str(line->text());
+
+    FilmModelChoice* choice = shifts->film_choice();
+    EXPECT_EQ(choice->model_box()->count(), 13) << "12 solutions of 3rd to 9th and the fit";
+    choice->medium_box()->setCurrentIndex(choice->medium_box()->findData("water"));
+    EXPECT_TRUE(line->text().startsWith("Film (3:5,3, water): ")) << str(line->text());
+    EXPECT_FALSE(line->text().contains("d\u03c1 50.00")) << "not the film in air";
+    choice->medium_box()->setCurrentIndex(choice->medium_box()->findData("air"));
+    choice->model_box()->setCurrentIndex(choice->model_box()->findData("fit"));
+    EXPECT_TRUE(
+        QRegularExpression("^Film \\(fit, air\\): " + solved).match(line->text()).hasMatch())
+        << str(line->text());
+
+    // The choices are kept between sessions: back to the defaults for the other tests.
+    choice->model_box()->setCurrentIndex(choice->model_box()->findData("3:5,3"));
+    shifts->set_shown(false);
 }
 
 // Followed, the frequency and dissipation plots leave room around their curves: the lowest
