@@ -11,11 +11,11 @@ const char* const kRed = "#ff0000";
 
 // What became of the rows that could not be written.
 std::string waiting_words(const RunSnapshot& s) {
-    std::string text = std::to_string(s.rows_waiting) +
-                       (s.rows_waiting == 1 ? " row waits" : " rows wait") + " to be written";
-    if (s.rows_lost > 0)
-        text += ", " + std::to_string(s.rows_lost) + " lost";
-    return text;
+    return std::to_string(s.rows_waiting) + (s.rows_waiting == 1 ? " row waits" : " rows wait") +
+           " to be written";
+}
+std::string lost_words(const RunSnapshot& s) {
+    return std::to_string(s.rows_lost) + (s.rows_lost == 1 ? " row" : " rows") + " lost";
 }
 
 std::string cli_words(const RunSnapshot& s) {
@@ -38,7 +38,8 @@ std::string cli_words(const RunSnapshot& s) {
     if (s.reconnecting)
         text += "  [reconnecting\u2026]";
     if (!s.write_failure.empty())
-        text += "  [" + s.write_failure + "; " + waiting_words(s) + "]";
+        text += "  [" + s.write_failure + "; " + waiting_words(s) +
+                (s.rows_lost > 0 ? ", " + lost_words(s) : std::string()) + "]";
     else if (!s.low_space.empty())
         text += "  [" + s.low_space + "]";
     return text;
@@ -145,7 +146,8 @@ void describe_files(const RunSnapshot& s, RunStatusView& view) {
     if (!s.write_failure.empty()) {
         view.texts = Texts{"Warning",
                            s.write_failure + ". The measurement goes on; " + waiting_words(s) +
-                               " when writing works again.",
+                               " when writing works again" +
+                               (s.rows_lost > 0 ? "; " + lost_words(s) : std::string()) + ".",
                            kRed};
         view.style = StatusStyle::red;
     } else if (!s.low_space.empty()) {

@@ -55,6 +55,18 @@ RunSnapshot link(RunSnapshot s, bool reconnecting, int resumes = 0) {
     return s;
 }
 
+// The run's files cannot be written (`waiting` rows kept, `lost` dropped), or the disk is
+// about to fill, or writing has come back.
+RunSnapshot files(RunSnapshot s, std::string failure, long waiting = 0, long lost = 0,
+                  std::string low_space = {}, int recoveries = 0) {
+    s.write_failure = std::move(failure);
+    s.rows_waiting = waiting;
+    s.rows_lost = lost;
+    s.low_space = std::move(low_space);
+    s.write_recoveries = recoveries;
+    return s;
+}
+
 } // namespace
 
 TEST(RunStatus, EverySnapshotMapsToItsTextsColoursAndWords) {
@@ -131,6 +143,31 @@ TEST(RunStatus, EverySnapshotMapsToItsTextsColoursAndWords) {
          "Reconnecting\u2026", reconnecting, "#ff0000", StatusStyle::yellow, 100, false, false,
          "  [reconnecting\u2026]"},
         {"multiscan instrument back", link(multiscan(12, 100), false, 1), "Monitoring",
+         "Monitoring multiscan frequency and disspation ", "#000000", StatusStyle::unchanged, 100,
+         false, false, ""},
+        {"multiscan disk full",
+         files(multiscan(40, 100), "Cannot write to run.csv: No space left on device", 12),
+         "Warning",
+         "Cannot write to run.csv: No space left on device. The measurement goes on; 12 rows wait "
+         "to be written when writing works again.",
+         "#ff0000", StatusStyle::red, 100, false, false,
+         "  [Cannot write to run.csv: No space left on device; 12 rows wait to be written]"},
+        {"single read-only, rows lost",
+         files(single(false, false, false, 15000200.0),
+               "Cannot write to run.csv: Read-only file "
+               "system",
+               1, 30),
+         "Warning",
+         "Cannot write to run.csv: Read-only file system. The measurement goes on; 1 row waits to "
+         "be written when writing works again; 30 rows lost.",
+         "#ff0000", StatusStyle::red, 100, false, false,
+         "  [Cannot write to run.csv: Read-only file system; 1 row waits to be written, 30 rows "
+         "lost]"},
+        {"disk about to fill",
+         files(multiscan(40, 100), "", 0, 0, "Writing fills the disk in about 5 min"), "Warning",
+         "Writing fills the disk in about 5 min", "#ff0000", StatusStyle::yellow, 100, false, false,
+         "  [Writing fills the disk in about 5 min]"},
+        {"writing works again", files(multiscan(40, 100), "", 0, 0, "", 1), "Monitoring",
          "Monitoring multiscan frequency and disspation ", "#000000", StatusStyle::unchanged, 100,
          false, false, ""},
     };
