@@ -106,9 +106,10 @@ TEST(CliAcquire, AnalyzeAStoredSweepAndRefuseUnknownPorts) {
     Cli cli({"--crystal", "10"});
     ASSERT_TRUE(cli.started) << cli.started.error();
     ASSERT_TRUE(cli.calibrate("@10MHz_QCM"));
+    // Three seconds leave the run in its warm-up: sweeps stored, no results, so it exits 1.
     ASSERT_EQ(cli.run({"acquire", "--source", "multiscan", "--port", cli.port(), "--speed", "x",
                        "--duration", "3"}),
-              0);
+              1);
     QByteArray out;
     ASSERT_EQ(cli.run({"analyze", cli.path("Velmora/sweep_data/1.txt"), "--json"}, &out), 0)
         << out.constData();
@@ -143,8 +144,11 @@ TEST(CliAcquire, CtrlCEndsTheRunCleanly) {
     ASSERT_TRUE(cli.sim.wait_for_output("D300", 1, 30)) << "the run is under way";
     ::kill(pid_t(p->processId()), SIGINT);
     ASSERT_TRUE(p->waitForFinished(20000));
-    EXPECT_EQ(p->exitCode(), 0);
-    EXPECT_TRUE(p->readAllStandardOutput().contains(" Processes finished"));
+    // A clean end; stopped before its first result it says it produced none, and exits 1.
+    const QByteArray out = p->readAllStandardOutput();
+    EXPECT_TRUE(out.contains(" Processes finished"));
+    const bool none = out.trimmed().endsWith("; the run produced no results");
+    EXPECT_EQ(p->exitCode(), none ? 1 : 0) << out.constData();
     EXPECT_EQ(cli.file("Velmora/config.txt"), "25000\n50\n500\n50\n300\n0\n0\n");
 }
 
@@ -315,9 +319,10 @@ TEST(CliPeak, AContinuousRunIsRecordedAndRefitsTheSameWay) {
     }
 
     // A stored sweep: only the resonance moves, by less than the 1 Hz evaluation step.
+    // Three seconds leave the run in its warm-up: sweeps stored, no results, so it exits 1.
     ASSERT_EQ(cli.run({"acquire", "--source", "multiscan", "--port", cli.port(), "--speed", "x",
                        "--duration", "3"}),
-              0);
+              1);
     QByteArray grid, continuous;
     const QString sweep = cli.path("Velmora/sweep_data/1.txt");
     ASSERT_EQ(cli.run({"analyze", sweep, "--json"}, &grid), 0) << grid.constData();
