@@ -1,8 +1,11 @@
 #include "options.h"
 
+#include <QFileInfo>
+
 #include <map>
 
 #include "acquireSession.h"
+#include "common/dataFolder.h"
 #include "peakOption.h"
 
 namespace cli {
@@ -12,7 +15,7 @@ namespace {
 // The options as typed; they are checked once all are read, so the last of a repeated option
 // counts.
 struct Typed {
-    QString source, port, speed;
+    QString source, port, speed, data_folder;
     std::optional<QString> sampling_time, duration, peak, space_warning;
     bool archive = false;
 };
@@ -100,6 +103,8 @@ int acquire(const QStringList& args) {
          "warn while the data folder's disk has room for less than this much writing; "
          "default 60",
          keep_given(typed.space_warning)},
+        data_folder_option(typed.data_folder, "the run writes there, alone: a second run in "
+                                              "the same folder is refused"),
     };
     syntax.unknown_option = "unknown option ";
     if (const auto exit = accept(syntax, args))
@@ -107,7 +112,18 @@ int acquire(const QStringList& args) {
     const auto request = request_of(typed);
     if (!request)
         return usage_error(syntax, request.error());
-    return AcquireSession(*request).run();
+    AcquireRequest run = *request;
+    if (!typed.data_folder.isEmpty()) {
+        // The port stays the one the user named from where they are.
+        const QFileInfo port(typed.port);
+        if (port.isRelative() && port.exists())
+            run.port = port.absoluteFilePath().toStdString();
+        // The run's files, its acquisition child's and the log all go where the working
+        // directory is.
+        if (const Status entered = data_folder::enter(typed.data_folder.toStdString()); !entered)
+            return fail(kAcquire, entered.error());
+    }
+    return AcquireSession(run).run();
 }
 
 } // namespace

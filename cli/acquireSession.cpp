@@ -93,6 +93,12 @@ int AcquireSession::run() {
 }
 
 bool AcquireSession::start() {
+    // Nothing in the data folder is touched while another run holds it.
+    _run.set_folder_advice("--data-folder");
+    if (const Status held = _run.reserve_data_folder(""); !held) {
+        std::fprintf(stderr, "velmora-cli acquire: %s\n", held.error().c_str());
+        return false;
+    }
     for (const std::string& folder :
          {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path})
         FileManager::create_dir(folder);

@@ -48,7 +48,7 @@ std::vector<Field> fit_fields(const analysis::ResonanceFit& fit) {
 }
 
 int analyze(const QStringList& args) {
-    QString sweep_path, calibration_path;
+    QString sweep_path, calibration_path, folder;
     bool json = false;
     std::optional<analysis::PeakMethod> peak_method;
     Syntax syntax(kAnalyze);
@@ -59,6 +59,7 @@ int analyze(const QStringList& args) {
          {"FILE"},
          "the calibration sweep; default: the instrument's own",
          keep(calibration_path)},
+        data_folder_option(folder, "the instrument's calibration sweep is read"),
         peak_option(peak_method),
         {"--json", {}, "print the results as one JSON object", set(json)},
     };
@@ -75,7 +76,7 @@ int analyze(const QStringList& args) {
                     1);
     const auto calibration =
         calibration_path.isEmpty()
-            ? InstrumentStore().load_calibration()
+            ? InstrumentStore(folder.toStdString()).load_calibration()
             : instrument_files::read_calibration_sweep(calibration_path.toStdString());
     if (!calibration)
         return fail(kAnalyze, calibration.error(), 1);

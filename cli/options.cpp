@@ -143,4 +143,12 @@ std::function<Status(const QStringList&)> set(bool& into) {
     };
 }
 
+Option data_folder_option(QString& into, const std::string& what) {
+    return {"--data-folder",
+            {"DIR"},
+            "the folder holding Velmora/ and logged_data/ (" + what +
+                "); default: the working directory",
+            keep(into)};
+}
+
 } // namespace cli

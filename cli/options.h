@@ -77,4 +77,8 @@ inline Option required(Option option) {
 std::function<Status(const QStringList&)> keep(QString& into);
 std::function<Status(const QStringList&)> set(bool& into);
 
+// --data-folder DIR: the folder holding the instrument's "Velmora" and the runs'
+// "logged_data", instead of the working directory; `what` says what the command does there.
+Option data_folder_option(QString& into, const std::string& what);
+
 } // namespace cli

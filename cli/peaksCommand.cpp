@@ -12,17 +12,20 @@ namespace cli {
 namespace {
 
 int peaks(const QStringList& args) {
+    QString folder;
     Syntax syntax(kPeaks);
+    syntax.options = {data_folder_option(folder, "its calibration is read")};
     syntax.refuse = [&syntax](const std::string&) {
         std::fprintf(stderr, "%s\n", syntax.usage_line().c_str());
         return 2;
     };
     if (const auto exit = accept(syntax, args))
         return *exit;
-    const auto peaks = InstrumentStore().load_peaks();
+    const InstrumentStore store(folder.toStdString());
+    const auto peaks = store.load_peaks();
     if (!peaks)
         return fail(kPeaks, peaks.error() + "; no calibration yet: run a Calibration first", 1);
-    const auto speeds = Worker::get_source_speeds(int(SourceType::serial));
+    const auto speeds = Worker::get_source_speeds(int(SourceType::serial), store);
     for (const auto& text : speeds.value_or(std::vector<std::string>{}))
         std::cout << text << "\n";
     return 0;

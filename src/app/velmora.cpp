@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QIcon>
 
+#include <filesystem>
 #include <iostream>
 
 #include "acquisition/acquisitionChild.h"
@@ -13,6 +14,7 @@
 #include "common/fileManager.h"
 #include "common/logger.h"
 #include "common/shutdownSignals.h"
+#include "ui/dataFolderChoice.h"
 #include "ui/mainWindow.h"
 
 #ifdef Q_OS_WIN
@@ -24,6 +26,9 @@ VELMORA::VELMORA(int argc, char* argv[]) {
     _early_exit = acquisition_child::run_if_requested(argc, argv);
     if (_early_exit)
         return;
+    // Before the log opens: its file, too, belongs in the data folder.
+    if (const Status entered = DataFolderChoice::enter_remembered(); !entered)
+        _data_folder_failure = entered.error();
     _args = _init_logger(argc, argv);
     if (_early_exit)
         return;
@@ -70,6 +75,11 @@ int VELMORA::run() {
     console("Application started");
     Logger::i("", "Application started");
 
+    if (!_data_folder_failure.empty()) {
+        console("Warning: " + _data_folder_failure + "; the data folder is " +
+                std::filesystem::current_path().string());
+        Logger::w("", _data_folder_failure);
+    }
     // The instrument's folders exist before anything reads or writes them.
     for (const std::string& folder :
          {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path}) {

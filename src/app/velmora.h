@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "common/arguments.h"
 
@@ -23,6 +24,7 @@ private:
 
     // Set when the process must end without running: the status to end with.
     std::optional<int> _early_exit;
+    std::string _data_folder_failure; // why the remembered data folder was not entered
     Arguments _args;
     std::unique_ptr<QApplication> _app;
     std::unique_ptr<ShutdownSignals> _shutdown_signals;

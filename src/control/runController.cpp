@@ -22,6 +22,8 @@ RunController::~RunController() = default;
 
 Outcome<Worker::StartFailure> RunController::start(const run::Description& choices) {
     run::Description run = choices;
+    if (const Status held = reserve_data_folder(run.data_folder); !held)
+        return Outcome<Worker::StartFailure>::failure({false, held.error()});
     // A store without calibrated peaks leaves the crystal unknown; the Worker's start says why
     // a measurement cannot begin.
     describe_run(run, InstrumentStore(run.data_folder));
@@ -31,6 +33,7 @@ Outcome<Worker::StartFailure> RunController::start(const run::Description& choic
     // A failed start leaves a Worker without a run, as the window has always kept one.
     if (!started) {
         _worker = std::move(worker);
+        _folder_lock.release();
         return started;
     }
     adopt(std::move(worker));
@@ -134,12 +137,14 @@ void RunController::end_calibration() {
     const int wait_ms = _worker->begin_stop();
     if (wait_ms == 0) {
         _worker->finish_stop();
+        _folder_lock.release();
         emit calibration_finished();
         return;
     }
     _steps.run({[wait_ms] { return wait_ms; },
                 [this] {
                     _worker->finish_stop();
+                    _folder_lock.release();
                     return 0;
                 }},
                [this] { emit calibration_finished(); });
@@ -170,7 +175,11 @@ void RunController::stop(StopSteps steps) {
                        return 0;
                    },
                },
-               [this] { emit stop_finished(); });
+               [this] {
+                   // The default temperature settings are the run's last writing in the folder.
+                   _folder_lock.release();
+                   emit stop_finished();
+               });
 }
 
 void RunController::set_reference(std::optional<RunReference> reference) {

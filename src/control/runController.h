@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "common/dataFolderLock.h"
 #include "common/logger.h"
 #include "common/rowFile.h"
 #include "common/warnOnce.h"
@@ -45,8 +46,16 @@ public:
     ~RunController() override;
 
     // Describes the run from the user's `choices` and the instrument files of their data
-    // folder, builds its Worker and starts it; on success the drain timer runs.
+    // folder, builds its Worker and starts it; on success the drain timer runs. The data
+    // folder is the run's alone from here until the run ends (Stop, a calibration's end, this
+    // controller's end); a folder another run holds refuses the start, naming that run.
     Outcome<Worker::StartFailure> start(const run::Description& choices);
+    // Takes the data folder for the next start before the caller writes its files there.
+    Status reserve_data_folder(const std::string& folder) {
+        return _folder_lock.take(folder, _folder_advice);
+    }
+    // How the user picks another folder, said when the data folder is in use.
+    void set_folder_advice(std::string advice) { _folder_advice = std::move(advice); }
     // Takes over a Worker whose run has begun, as start does after a successful start.
     void adopt(std::unique_ptr<Worker> worker);
     // Runs Stop's steps; ignored while a sequence runs. `stop_finished` follows the last.
@@ -121,4 +130,6 @@ private:
     WarnOnce _metadata_warning{"The run's metadata file is written again", Logger::w};
     DiskWatch _disk;
     QElapsedTimer _clock; // the disk watch's steady time
+    DataFolderLock _folder_lock;
+    std::string _folder_advice;
 };

@@ -22,6 +22,7 @@
 #include "control/runController.h"
 #include "data_view/dataViewWindow.h"
 #include "ui/archiveOption.h"
+#include "ui/dataFolderChoice.h"
 #include "ui/liveCurve.h"
 #include "ui/liveMarkers.h"
 #include "ui/peakPositionOption.h"
@@ -75,6 +76,9 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
     ui.gridLayout_5->addWidget(_archive, 2, 0, 1, 2);
     _peak_position = new PeakPositionOption(ui.centralwidget);
     ui.gridLayout_5->addWidget(_peak_position, 3, 0, 1, 2);
+    _data_folder = new DataFolderChoice(ui.centralwidget);
+    ui.gridLayout_5->addWidget(_data_folder, 4, 0, 1, 2);
+    _run->set_folder_advice(DataFolderChoice::kAdvice);
 
     _configure_plot();
     _markers = std::make_unique<LiveMarkers>(std::vector<QCPAxisRect*>{_plt2, _pltD});
@@ -190,6 +194,9 @@ void MainWindow::_connect_events() {
     connect(ui.pButton_Reference_Not, &QPushButton::clicked, this, &MainWindow::reference_not);
     connect(ui.pButton_Mark, &QPushButton::clicked, this, &MainWindow::mark);
     connect(ui.lineEdit_Marker, &QLineEdit::returnPressed, this, &MainWindow::mark);
+    // The peaks offered are the new data folder's calibration.
+    connect(_data_folder, &DataFolderChoice::changed, this,
+            [this] { _source_changed(ui.cBox_Source->currentIndex()); });
     connect(ui.cBox_Source, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MainWindow::_source_changed);
     connect(ui.cBox_sampling_time, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -427,7 +434,8 @@ void MainWindow::_release_controls() {
 
 void MainWindow::_enable_ui(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{ui.cBox_Port, ui.cBox_Speed, ui.pButton_Start,
-                                                      ui.cBox_Source, _archive, _peak_position})
+                                                      ui.cBox_Source, _archive, _peak_position,
+                                                      _data_folder})
         _held.set_enabled(w, enabled);
     for (QWidget* w : std::initializer_list<QWidget*>{
              ui.pButton_Stop, ui.pButton_Clear, ui.pButton_Reference, ui.pButton_Reference_Not})

@@ -19,6 +19,7 @@
 
 class ArchiveOption;
 class PeakPositionOption;
+class DataFolderChoice;
 class DataViewWindow;
 class LiveMarkers;
 class QCloseEvent;
@@ -162,6 +163,7 @@ private:
     ShiftsView* _shifts = nullptr;
     ArchiveOption* _archive = nullptr;
     PeakPositionOption* _peak_position = nullptr;
+    DataFolderChoice* _data_folder = nullptr;
 
     // The five plots (see PlotSet): sweep, phase axis, frequency, dissipation, temperature.
     QCPAxisRect* _plt0 = nullptr;
