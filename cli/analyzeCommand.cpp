@@ -59,9 +59,9 @@ int analyze(const QStringList& args) {
          {"FILE"},
          "the calibration sweep; default: the instrument's own",
          keep(calibration_path)},
-        data_folder_option(folder, "the instrument's calibration sweep is read"),
         peak_option(peak_method),
         {"--json", {}, "print the results as one JSON object", set(json)},
+        data_folder_option(folder, "the instrument's calibration sweep is read"),
     };
     if (const auto exit = accept(syntax, args))
         return *exit;
