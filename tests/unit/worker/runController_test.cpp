@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -206,4 +207,53 @@ TEST_F(RunControllerTest, MarkersAndTheInstrumentsComingsAndGoingsLandInTheMetad
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(events().size(), int(labels.size())) << "Stop keeps them";
     EXPECT_FALSE(run.add_marker("too late"));
+}
+
+// The data folder is the run's from Start until Stop's last step has written there: a start
+// on a folder another run holds is refused naming it, before anything is written; a start
+// that fails for another reason leaves the folder free.
+TEST_F(RunControllerTest, TheDataFolderIsTheRunsFromStartToTheEndOfStop) {
+    testing::internal::CaptureStdout();
+    run.set_folder_advice("Data folder…");
+    const auto free_now = [] { return DataFolderLock().take(""); };
+    {
+        DataFolderLock other;
+        ASSERT_TRUE(other.take(folder.dir.path()));
+        const auto refused =
+            run.start({SourceType::serial, folder.port(), "14998500.0", std::nullopt, {}});
+        ASSERT_FALSE(refused);
+        EXPECT_FALSE(refused.error().port_not_listed);
+        const std::string& why = refused.error().reason;
+        EXPECT_EQ(why.rfind("The data folder " + QDir::currentPath().toStdString() +
+                                " is in use by ",
+                            0),
+                  0u)
+            << why;
+        EXPECT_NE(why.find("(process " + std::to_string(QCoreApplication::applicationPid()) +
+                           " on host "),
+                  std::string::npos)
+            << why;
+        EXPECT_NE(why.find("); start this run in another folder (Data folder…)"),
+                  std::string::npos)
+            << why;
+        EXPECT_FALSE(run.running());
+        EXPECT_TRUE(QDir("logged_data").isEmpty()) << "nothing written in the folder in use";
+    }
+    const auto unlisted = run.start(
+        {SourceType::serial, folder.dir.path() + "/ttyACM7", "14998500.0", std::nullopt, {}});
+    ASSERT_FALSE(unlisted);
+    EXPECT_TRUE(free_now());
+
+    const auto started =
+        run.start({SourceType::serial, folder.port(), "14998500.0", std::nullopt, {}});
+    ASSERT_TRUE(started) << started.error().reason;
+    EXPECT_FALSE(free_now());
+    bool held_at_defaults = false;
+    bool finished = false;
+    QObject::connect(&run, &RunController::stop_finished, [&] { finished = true; });
+    run.stop({{}, [&] { held_at_defaults = !free_now(); }});
+    ASSERT_TRUE(wait_until([&] { return finished; }));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(held_at_defaults);
+    EXPECT_TRUE(free_now());
 }
