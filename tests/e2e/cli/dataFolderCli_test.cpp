@@ -45,9 +45,10 @@ TEST(CliDataFolder, TwoInstrumentsInTwoFoldersAndASecondRunOnAFolderInUseIsRefus
     struct Instrument {
         Cli& cli;
         QString crystal, folder;
+        int peaks; // the overtones its crystal has
         std::unique_ptr<QProcess> run = {};
-    } instruments[] = {{five, "@5MHz_QCM", root.path() + "/five"},
-                       {ten, "@10MHz_QCM", root.path() + "/ten MHz/B"}};
+    } instruments[] = {{five, "@5MHz_QCM", root.path() + "/five", 5},
+                       {ten, "@10MHz_QCM", root.path() + "/ten MHz/B", 3}};
     QByteArray first_peaks;
     for (Instrument& i : instruments) {
         SCOPED_TRACE(i.crystal.toStdString());
@@ -59,7 +60,7 @@ TEST(CliDataFolder, TwoInstrumentsInTwoFoldersAndASecondRunOnAFolderInUseIsRefus
             << out.constData();
         EXPECT_FALSE(QDir(i.cli.path("Velmora")).exists()) << "nothing in the working directory";
         ASSERT_EQ(i.cli.run({"peaks", "--data-folder", i.folder}, &out), 0) << out.constData();
-        EXPECT_EQ(out.count('\n'), 5) << out.constData();
+        EXPECT_EQ(out.count('\n'), i.peaks) << out.constData();
         EXPECT_NE(out, first_peaks) << "each folder keeps its own crystal's peaks";
         first_peaks = out;
     }
@@ -78,11 +79,13 @@ TEST(CliDataFolder, TwoInstrumentsInTwoFoldersAndASecondRunOnAFolderInUseIsRefus
                        &out),
               2);
     const std::string canonical = std::filesystem::canonical(held.folder.toStdString()).string();
-    EXPECT_EQ(out.toStdString(), "velmora-cli acquire: The data folder " + canonical +
-                                     " is in use by velmora-cli (process " +
-                                     std::to_string(held.run->processId()) + " on host " +
-                                     QSysInfo::machineHostName().toStdString() +
-                                     "); start this run in another folder (--data-folder)\n");
+    // The program's banner comes first on standard output; the reason is the last line.
+    const std::string said = "\nvelmora-cli acquire: The data folder " + canonical +
+                             " is in use by velmora-cli (process " +
+                             std::to_string(held.run->processId()) + " on host " +
+                             QSysInfo::machineHostName().toStdString() +
+                             "); start this run in another folder (--data-folder)\n";
+    EXPECT_TRUE(out.endsWith(QByteArray::fromStdString(said))) << out.constData();
 
     for (Instrument& i : instruments) {
         const int before = multiscan_rows(i.folder);
