@@ -17,8 +17,8 @@ Status enter(const std::string& folder) {
     if (error)
         return Status::failure("Cannot make the data folder " + folder + ": " + error.message());
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return Status::failure("The data folder " + folder + " cannot be written: " +
-                               std::strerror(errno));
+        return Status::failure("The data folder " + folder +
+                               " cannot be written: " + std::strerror(errno));
     std::filesystem::current_path(folder, error);
     if (error)
         return Status::failure("Cannot enter the data folder " + folder + ": " + error.message());

@@ -31,7 +31,9 @@ std::string program_name() {
     const QString name = QCoreApplication::applicationName();
     if (!name.isEmpty())
         return name.toStdString();
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName().toStdString();
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")))
+        .fileName()
+        .toStdString();
 }
 
 // "velmora-cli (process 4242 on host pc1)", from the lines the holder wrote.

@@ -28,6 +28,6 @@ public:
     static std::string path_of(const std::string& folder);
 
 private:
-    int _fd = -1;       // the locked file, while held
+    int _fd = -1;        // the locked file, while held
     std::string _folder; // absolute, while held
 };

@@ -433,9 +433,9 @@ void MainWindow::_release_controls() {
 }
 
 void MainWindow::_enable_ui(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{ui.cBox_Port, ui.cBox_Speed, ui.pButton_Start,
-                                                      ui.cBox_Source, _archive, _peak_position,
-                                                      _data_folder})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui.cBox_Port, ui.cBox_Speed, ui.pButton_Start,
+                                         ui.cBox_Source, _archive, _peak_position, _data_folder})
         _held.set_enabled(w, enabled);
     for (QWidget* w : std::initializer_list<QWidget*>{
              ui.pButton_Stop, ui.pButton_Clear, ui.pButton_Reference, ui.pButton_Reference_Not})

@@ -136,9 +136,8 @@ TEST_F(WindowBesideACliRun, StartIsRefusedWhileACliRunHoldsTheFolderAndAnotherFo
         EXPECT_EQ(QDir::currentPath(), now);
         EXPECT_EQ(label->text(), "Data folder: " + now);
         if (!c.chosen) {
-            EXPECT_EQ(chosen.error().rfind("Cannot make the data folder " +
-                                               c.folder.toStdString() + ": ",
-                                           0),
+            EXPECT_EQ(chosen.error().rfind(
+                          "Cannot make the data folder " + c.folder.toStdString() + ": ", 0),
                       0u)
                 << chosen.error();
             continue;
@@ -165,8 +164,8 @@ TEST_F(WindowBesideACliRun, StartIsRefusedWhileACliRunHoldsTheFolderAndAnotherFo
     ASSERT_TRUE(wait_until([&] { return !window->steps_running(); }, 30000));
     EXPECT_TRUE(choice->isEnabled());
 
-    std::unique_ptr<QProcess> next(cli({"acquire", "--source", "multiscan", "--port", port,
-                                        "--speed", "x", "--duration", "1"}));
+    std::unique_ptr<QProcess> next(cli(
+        {"acquire", "--source", "multiscan", "--port", port, "--speed", "x", "--duration", "1"}));
     ASSERT_TRUE(next->waitForFinished(120000));
     const QByteArray out = next->readAll();
     EXPECT_NE(next->exitCode(), 2) << out.constData();

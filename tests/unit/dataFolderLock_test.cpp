@@ -70,8 +70,7 @@ TEST(DataFolderLock, ASecondRunIsRefusedNamingTheHolderAndALockOfAGoneProcessIsT
         if (c.stay) {
             const Status refused = mine.take(folder, "--data-folder");
             ASSERT_FALSE(refused);
-            const std::string canonical =
-                std::filesystem::canonical(folder).string();
+            const std::string canonical = std::filesystem::canonical(folder).string();
             EXPECT_EQ(refused.error().rfind("The data folder " + canonical + " is in use by ", 0),
                       0u)
                 << refused.error();
@@ -79,8 +78,7 @@ TEST(DataFolderLock, ASecondRunIsRefusedNamingTheHolderAndALockOfAGoneProcessIsT
                       std::string::npos)
                 << refused.error();
             EXPECT_NE(refused.error().find("common_tests"), std::string::npos) << refused.error();
-            EXPECT_NE(refused.error().find(
-                          "; start this run in another folder (--data-folder)"),
+            EXPECT_NE(refused.error().find("; start this run in another folder (--data-folder)"),
                       std::string::npos)
                 << refused.error();
             EXPECT_FALSE(mine.held());
@@ -122,8 +120,8 @@ TEST(DataFolder, EnterMakesTheFolderOrRefusesWithTheSystemsReason) {
         bool system_reason; // the system's words follow
     } cases[] = {
         {dir.path() + "/new/data", "", false},
-        {dir.path() + "/plain/data", "Cannot make the data folder " + dir.path() + "/plain/data: ",
-         true},
+        {dir.path() + "/plain/data",
+         "Cannot make the data folder " + dir.path() + "/plain/data: ", true},
         {"", "The data folder is empty", false},
     };
     for (const auto& c : cases) {

@@ -96,7 +96,8 @@ TEST(CliDataFolder, TwoInstrumentsInTwoFoldersAndASecondRunOnAFolderInUseIsRefus
         ::kill(pid_t(i.run->processId()), SIGINT);
         ASSERT_TRUE(i.run->waitForFinished(60000));
         EXPECT_EQ(i.run->exitCode(), 0) << i.run->readAll().constData();
-        EXPECT_FALSE(QDir(i.cli.path("logged_data")).exists()) << "nothing in the working directory";
+        EXPECT_FALSE(QDir(i.cli.path("logged_data")).exists())
+            << "nothing in the working directory";
         EXPECT_FALSE(QFile::exists(i.folder + "/Velmora/run.lock")) << "the folder is free again";
     }
 }

@@ -60,19 +60,23 @@ TEST(CliUsage, UnknownArgumentsAreUsageErrors) {
         {{"acquire", "--source", "single", "--port", "p", "--bogus", "x"},
          "usage: velmora-cli acquire --source calibration|single|multiscan --port PORT --speed "
          "TEXT [--sampling-time -1|10|30|60] [--duration SECONDS] [--archive] [--peak "
-         "grid|continuous] [--space-warning MINUTES] [--data-folder DIR]\nvelmora-cli acquire: error: unknown option "
+         "grid|continuous] [--space-warning MINUTES] [--data-folder DIR]\nvelmora-cli acquire: "
+         "error: unknown option "
          "--bogus\n"},
         {{"acquire", "--source", "single", "--port", "p", "--bogus"},
          "usage: velmora-cli acquire --source calibration|single|multiscan --port PORT --speed "
          "TEXT [--sampling-time -1|10|30|60] [--duration SECONDS] [--archive] [--peak "
-         "grid|continuous] [--space-warning MINUTES] [--data-folder DIR]\nvelmora-cli acquire: error: unexpected "
+         "grid|continuous] [--space-warning MINUTES] [--data-folder DIR]\nvelmora-cli acquire: "
+         "error: unexpected "
          "argument '--bogus'\n"},
         {{"analyze", "sweep.txt", "--bogus"},
          "usage: velmora-cli analyze SWEEP.txt [--calibration FILE] [--peak grid|continuous] "
-         "[--json] [--data-folder DIR]\nvelmora-cli analyze: error: unexpected argument '--bogus'\n"},
+         "[--json] [--data-folder DIR]\nvelmora-cli analyze: error: unexpected argument "
+         "'--bogus'\n"},
         {{"analyze", "sweep.txt", "--peak"},
          "usage: velmora-cli analyze SWEEP.txt [--calibration FILE] [--peak grid|continuous] "
-         "[--json] [--data-folder DIR]\nvelmora-cli analyze: error: unexpected argument '--peak'\n"},
+         "[--json] [--data-folder DIR]\nvelmora-cli analyze: error: unexpected argument "
+         "'--peak'\n"},
         {{"stats", "run.csv", "--initial", "0", "3", "--final", "3", "9", "--bogus"},
          "usage: velmora-cli stats FILE.csv --initial START STOP --final START STOP\n"
          "velmora-cli stats: error: unexpected argument '--bogus'\n"},

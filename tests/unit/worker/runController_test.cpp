@@ -224,17 +224,15 @@ TEST_F(RunControllerTest, TheDataFolderIsTheRunsFromStartToTheEndOfStop) {
         ASSERT_FALSE(refused);
         EXPECT_FALSE(refused.error().port_not_listed);
         const std::string& why = refused.error().reason;
-        EXPECT_EQ(why.rfind("The data folder " + QDir::currentPath().toStdString() +
-                                " is in use by ",
-                            0),
-                  0u)
+        EXPECT_EQ(
+            why.rfind("The data folder " + QDir::currentPath().toStdString() + " is in use by ", 0),
+            0u)
             << why;
         EXPECT_NE(why.find("(process " + std::to_string(QCoreApplication::applicationPid()) +
                            " on host "),
                   std::string::npos)
             << why;
-        EXPECT_NE(why.find("); start this run in another folder (Data folder…)"),
-                  std::string::npos)
+        EXPECT_NE(why.find("); start this run in another folder (Data folder…)"), std::string::npos)
             << why;
         EXPECT_FALSE(run.running());
         EXPECT_TRUE(QDir("logged_data").isEmpty()) << "nothing written in the folder in use";
