@@ -117,14 +117,15 @@ while kill -0 "$cli" 2>/dev/null; do
         unplugs=("${unplugs[@]:1}")
     fi
     if [ "$small_disk" = yes ] && [ ${#fills[@]} -gt 0 ] && [ "$done_sweeps" -ge "${fills[0]}" ]; then
-        fallocate -l "$(($(free_kb) * 1024))" data/filler 2>/dev/null ||
-            dd if=/dev/zero of=data/filler bs=1M 2>/dev/null || true
+        # What the run writes meanwhile may leave a little room: a second filler takes it.
+        fallocate -l "$(($(free_kb) * 1024))" data/filler 2>/dev/null || true
+        dd if=/dev/zero of=data/filler2 bs=4k 2>/dev/null || true
         say "$done_sweeps" "disk filled ($(free_kb) kB free)"
         filled_until=$((done_sweeps + fill_for))
         fills=("${fills[@]:1}")
     fi
     if [ "$filled_until" -ge 0 ] && [ "$done_sweeps" -ge "$filled_until" ]; then
-        rm -f data/filler
+        rm -f data/filler data/filler2
         say "$done_sweeps" "disk freed ($(free_kb) kB free)"
         filled_until=-1
     fi
@@ -151,7 +152,7 @@ wait "$cli"
 status=$?
 set -e
 cli=0
-rm -f data/filler
+rm -f data/filler data/filler2
 
 echo
 echo "=== soak: $hours hour-equivalents ($total sweeps), $(($(date +%s) - start)) s"
@@ -185,11 +186,13 @@ with open(run + ".csv", newline="") as f:
         times.append(float(line.split(",")[2]))
 steps = sorted(b - a for a, b in zip(times, times[1:]))
 usual = steps[len(steps) // 2] if steps else 0
-print(f"gaps in the CSV's time (over 10 x the usual {usual:.2f} s between rows):")
+print(f"gaps in the CSV's time (over 3 x the usual {usual:.2f} s between rows):")
 for a, b in zip(times, times[1:]):
-    if b - a > max(10 * usual, 5):
+    if b - a > max(3 * usual, 3):
         near = [e["label"] for e in events if a - 5 <= e.get("time_s", -1e9) <= b + 5]
         print(f"  {a:9.1f} s to {b:9.1f} s ({b - a:6.1f} s): {'; '.join(near) or 'NO MARKER'}")
 EOF
+echo "most rows waiting for the disk at once:" \
+    "$(grep -o '[0-9]* rows\? waits\? to be written' acquire.out | sort -n | tail -1 || true)"
 echo "archive: $(ls -l "$run.h5" | awk '{print $5}') bytes"
 grep -h 'archive' acquire.out | sort | uniq -c | head -5 || true
