@@ -16,7 +16,7 @@ namespace {
 // counts.
 struct Typed {
     QString source, port, speed, data_folder;
-    std::optional<QString> sampling_time, duration, peak, space_warning;
+    std::optional<QString> sampling_time, duration, peak, space_warning, keep_unwritten;
     bool archive = false;
 };
 
@@ -71,6 +71,13 @@ Result<AcquireRequest> request_of(const Typed& typed) {
             return refuse("--space-warning must be a number of minutes, 0 or more");
         request.space_warning_s = minutes * 60;
     }
+    if (typed.keep_unwritten) {
+        bool ok = false;
+        const double minutes = typed.keep_unwritten->toDouble(&ok);
+        if (!ok || minutes <= 0)
+            return refuse("--keep-unwritten must be a positive number of minutes");
+        request.kept_unwritten_s = minutes * 60;
+    }
     return request;
 }
 
@@ -103,6 +110,11 @@ int acquire(const QStringList& args) {
          "warn while the data folder's disk has room for less than this much writing; "
          "default 60",
          keep_given(typed.space_warning)},
+        {"--keep-unwritten",
+         {"MINUTES"},
+         "rows that cannot be written (a full disk) are kept this long and written once there "
+         "is room; older ones are lost and marked; default 60",
+         keep_given(typed.keep_unwritten)},
         data_folder_option(typed.data_folder, "the run writes there, alone: a second run in "
                                               "the same folder is refused"),
     };

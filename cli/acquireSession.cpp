@@ -108,6 +108,7 @@ bool AcquireSession::start() {
     if (!calibration())
         firmware = direct_commands::query_firmware(LinkSettings::for_port(_request.port)).version;
     _run.set_space_warning(_request.space_warning_s);
+    _run.set_kept_unwritten(_request.kept_unwritten_s);
     const auto started = _run.start(run_choices(_request, firmware));
     if (started)
         return true;

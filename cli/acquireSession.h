@@ -20,6 +20,8 @@ struct AcquireRequest {
     std::optional<double> duration_s; // a measurement's length; unset: until Ctrl-C
     // Warn while the data folder's disk has room for less writing than this.
     double space_warning_s = DiskWatch::kDefaultWarnSeconds;
+    // Rows that cannot be written are kept this long; older ones are lost, as a marked gap.
+    double kept_unwritten_s = RowFile::kKeptSeconds;
 };
 
 // One acquisition without the window, from the instrument's folders to its closing line: it

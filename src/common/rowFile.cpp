@@ -20,8 +20,8 @@ Status cannot_write(const std::string& path, int error) {
 
 } // namespace
 
-RowFile::RowFile(std::string path, std::string header)
-    : _path(std::move(path)), _header(std::move(header)) {}
+RowFile::RowFile(std::string path, std::string header, double kept_seconds)
+    : _path(std::move(path)), _header(std::move(header)), _kept_seconds(kept_seconds) {}
 
 Status RowFile::append(std::string row, double time) {
     _kept_bytes += row.size();
@@ -89,7 +89,7 @@ Status RowFile::write_all_kept() {
 
 void RowFile::bound() {
     while (_kept.size() > 1 &&
-           (_kept.back().time - _kept.front().time > kKeptSeconds || _kept_bytes > kKeptBytes))
+           (_kept.back().time - _kept.front().time > _kept_seconds || _kept_bytes > kKeptBytes))
         drop_oldest();
 }
 

@@ -26,8 +26,8 @@ public:
 
     // `header` goes in first when the file is new or empty. The folder must exist by the first
     // append; a folder that disappears later is not made again (it may be a USB stick's mount
-    // point), the rows wait for it.
-    RowFile(std::string path, std::string header);
+    // point), the rows wait for it. `kept_seconds`: the span of rows kept while writing fails.
+    RowFile(std::string path, std::string header, double kept_seconds = kKeptSeconds);
 
     // Writes the kept rows and then `row` (its line end included), or keeps them; `time` is the
     // row's time for the bound and for gaps. The outcome is this attempt's, with the system's
@@ -62,6 +62,7 @@ private:
     std::string _path;
     std::string _header;
     std::string _failure;
+    double _kept_seconds;
     std::deque<Row> _kept;
     std::size_t _kept_bytes = 0;
     long _written = 0;

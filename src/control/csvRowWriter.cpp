@@ -206,7 +206,8 @@ void CsvRowWriter::write_row(std::string row, double relative) {
             FileStorage::tell_storing_in(path);
         _file = std::make_unique<RowFile>(path, _source == SourceType::serial
                                                     ? csv_rows::single_header()
-                                                    : csv_rows::multi_header());
+                                                    : csv_rows::multi_header(),
+                                          _kept_seconds);
     }
     _csv_warning.report(_file->append(std::move(row), relative),
                         "; the measurement goes on, and the rows are kept and written when "

@@ -54,6 +54,8 @@ public:
     // The folder of the file; Constants::csv_export_path unless set.
     const std::string& folder() const { return _folder; }
     void set_folder(std::string folder) { _folder = std::move(folder); }
+    // The span of rows kept in memory while the file cannot be written; older ones are lost.
+    void set_kept_seconds(double seconds) { _kept_seconds = seconds; }
     // The pairs every multiscan row carries.
     void set_crystal_overtones(std::size_t overtones) { _crystal_overtones = overtones; }
     // The file's name without its extension: the stamp and the overtone
@@ -126,4 +128,5 @@ private:
     WarnOnce _csv_warning{"Rows are written to the CSV file again", Logger::e}; // each row tried
     long _results_received = 0;
     std::unique_ptr<RowFile> _file;
+    double _kept_seconds = RowFile::kKeptSeconds;
 };

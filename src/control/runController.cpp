@@ -29,6 +29,7 @@ Outcome<Worker::StartFailure> RunController::start(const run::Description& choic
     describe_run(run, InstrumentStore(run.data_folder));
     auto worker = std::make_unique<Worker>(run);
     worker->set_acquisition_program(_program);
+    worker->set_kept_unwritten(_kept_unwritten_s);
     const auto started = worker->start();
     // A failed start leaves a Worker without a run, as the window has always kept one.
     if (!started) {

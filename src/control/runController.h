@@ -84,6 +84,9 @@ public:
     // Less than this much writing left on the data folder's disk is warned of (default an
     // hour).
     void set_space_warning(double seconds) { _disk.set_warn_seconds(seconds); }
+    // Rows that cannot be written are kept this long (default an hour); older ones are lost
+    // and marked in the metadata. For the runs started after it.
+    void set_kept_unwritten(double seconds) { _kept_unwritten_s = seconds; }
 
     // The program the Worker starts as its acquisition child; empty: this very executable.
     void set_acquisition_program(std::string program) { _program = std::move(program); }
@@ -118,6 +121,7 @@ private:
 
     std::unique_ptr<Worker> _worker;
     std::string _program;
+    double _kept_unwritten_s = RowFile::kKeptSeconds;
     QTimer* _timer; // a child, so the window's tests find it by name
     TimedSteps _steps;
     RunSnapshot _snapshot;

@@ -69,7 +69,8 @@ void SweepFitRows::write(std::string rows, double stamp_us) {
     const std::string path = sweeps_file::path_beside(
         FileManager::create_full_path(_rows.name(), Constants::csv_extension, _rows.folder()));
     if (!_file || _file->path() != path)
-        _file = std::make_unique<RowFile>(path, std::string(sweeps_file::kHeader) + '\n');
+        _file = std::make_unique<RowFile>(path, std::string(sweeps_file::kHeader) + '\n',
+                                          _kept_seconds);
     _file_warning.report(_file->append(std::move(rows), stamp_us / 1e6),
                          "; the measurement goes on, and the rows are kept and written when "
                          "writing works again");

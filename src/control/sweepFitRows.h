@@ -31,6 +31,8 @@ public:
     // The run's end: the rows still waiting are written without a time.
     void finish();
 
+    // The span of rows kept in memory while the file cannot be written; older ones are lost.
+    void set_kept_seconds(double seconds) { _kept_seconds = seconds; }
     // The file's name (no folder), while the run writes one.
     std::optional<std::string> file_name() const;
     // For a run summary: the fits received that converged and those that failed.
@@ -52,6 +54,7 @@ private:
     std::map<int, WarnOnce> _fit_warnings; // by overtone number
     WarnOnce _file_warning{"Rows are written to the per-sweep results file again", Logger::e};
     std::unique_ptr<RowFile> _file;
+    double _kept_seconds = RowFile::kKeptSeconds;
     long _fitted = 0;
     long _failed = 0;
 };

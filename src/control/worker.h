@@ -112,6 +112,11 @@ public:
     void set_overtone_name(std::string name) { _rows.set_overtone_name(std::move(name)); }
     // The folder of the CSV file; Constants::csv_export_path unless set.
     void set_csv_folder(std::string folder) { _rows.set_folder(std::move(folder)); }
+    // The span of rows kept in memory while the CSV and per-sweep files cannot be written.
+    void set_kept_unwritten(double seconds) {
+        _rows.set_kept_seconds(seconds);
+        _sweep_fits.set_kept_seconds(seconds);
+    }
     // The pairs every multiscan row carries; start sets them from the calibrated peaks.
     void set_crystal_overtones(std::size_t overtones) { _rows.set_crystal_overtones(overtones); }
     SourceType source() const { return _source; }

@@ -55,13 +55,16 @@ void clear_console() {
 MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _samples(samples) {
     ui.setupUi(this);
     _run = new RunController(this);
-    // How much writing must be left on the data folder's disk before the window warns; a
-    // setting, an hour unless changed.
+    // How much writing must be left on the data folder's disk before the window warns, and
+    // how long rows that cannot be written are kept: settings, an hour each unless changed.
+    const QSettings settings(QStringLiteral("Velmora"),
+                             QString::fromStdString(Constants::app_title));
     _run->set_space_warning(
-        QSettings(QStringLiteral("Velmora"), QString::fromStdString(Constants::app_title))
-            .value(QStringLiteral("files/space_warning_minutes"), 60)
-            .toDouble() *
-        60);
+        settings.value(QStringLiteral("files/space_warning_minutes"), 60).toDouble() * 60);
+    const double keep_minutes =
+        settings.value(QStringLiteral("files/keep_unwritten_minutes"), 60).toDouble();
+    if (keep_minutes > 0)
+        _run->set_kept_unwritten(keep_minutes * 60);
 
     // The lists are filled before any handler is connected, so filling them triggers nothing;
     // the temperature panel fills its preset list before it wires its own controls.

@@ -57,6 +57,23 @@ public:
         const unsigned long flags = MS_REMOUNT | (read_only ? MS_RDONLY : 0);
         return ::mount("velmora-test", path().c_str(), "tmpfs", flags, nullptr) == 0;
     }
+    // Makes the folder `relative` read-only for every file opened after it, as a disk turned
+    // read-only would: a read-only view of the folder is mounted over it. Files open already
+    // (a run's log and lock) keep writing, which is why the whole disk cannot be remounted.
+    bool bind_read_only(const std::string& relative) {
+        const std::string folder = path() + "/" + relative;
+        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                    nullptr) == 0)
+            return true;
+        ::umount2(folder.c_str(), MNT_DETACH);
+        return false;
+    }
+    // Takes the read-only view away: the folder is writable again.
+    void unbind(const std::string& relative) {
+        ::umount2((path() + "/" + relative).c_str(), MNT_DETACH);
+    }
     long free_bytes() const {
         struct statvfs s {};
         if (::statvfs(path().c_str(), &s) != 0)

@@ -7,11 +7,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -132,13 +137,18 @@ double largest_step(const QList<QByteArray>& rows) {
 
 } // namespace
 
-TEST(FullDisk, AMultiscanLivesThroughAFullDiskAndWritesTheKeptRowsOnceThereIsRoom) {
+// With the raw-sweep archive and without it: the archive is the biggest writer and gives way
+// first, but the rows must live through the full disk either way.
+class FullDiskFill : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FullDiskFill, AMultiscanLivesThroughAFullDiskAndWritesTheKeptRowsOnceThereIsRoom) {
+    const bool archive = GetParam();
     DiskBench bench;
     if (!bench.disk.mounted())
         GTEST_SKIP() << bench.disk.why_not();
     const Status prepared = bench.prepare();
     ASSERT_TRUE(prepared) << prepared.error();
-    bench.start_multiscan({"--archive"});
+    bench.start_multiscan(archive ? QStringList{"--archive"} : QStringList{});
     ASSERT_TRUE(bench.until([&] { return bench.rows().size() >= 4; })) << bench.out.constData();
 
     bench.disk.fill();
@@ -146,8 +156,9 @@ TEST(FullDisk, AMultiscanLivesThroughAFullDiskAndWritesTheKeptRowsOnceThereIsRoo
     ASSERT_TRUE(bench.until([&] { return bench.output_has("No space left on device; ", full_at); }))
         << bench.out.mid(full_at).constData();
     // The archive gave way first, and said why; the instrument's files and the metadata stay.
-    EXPECT_TRUE(bench.until([&] { return bench.output_has("The raw-sweep archive stops"); }))
-        << bench.out.constData();
+    if (archive)
+        EXPECT_TRUE(bench.until([&] { return bench.output_has("The raw-sweep archive stops"); }))
+            << bench.out.constData();
     bench.expect_instrument_folder_whole();
     bench.expect_metadata_readable();
     const int rows_before = int(bench.rows().size());
@@ -176,8 +187,91 @@ TEST(FullDisk, AMultiscanLivesThroughAFullDiskAndWritesTheKeptRowsOnceThereIsRoo
     bench.disk.free_up();
 }
 
-// A disk that turns read-only is told with its reason by the writers themselves (their own
-// tests remount a disk read-only, which the system refuses while a run's log is open on it).
+INSTANTIATE_TEST_SUITE_P(FullDisk, FullDiskFill, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithTheArchive" : "WithoutIt");
+                         });
+
+// The run's folders turn read-only (the system's answer to a failing stick): measuring and
+// tracking go on, the reason is told, and once they are writable again the kept rows follow.
+TEST(FullDisk, FoldersTurnedReadOnlyAreToldAndTheKeptRowsAreWrittenOnceWritableAgain) {
+    DiskBench bench;
+    if (!bench.disk.mounted())
+        GTEST_SKIP() << bench.disk.why_not();
+    const Status prepared = bench.prepare();
+    ASSERT_TRUE(prepared) << prepared.error();
+    bench.start_multiscan();
+    ASSERT_TRUE(bench.until([&] { return bench.rows().size() >= 3; })) << bench.out.constData();
+
+    const qsizetype read_only_at = bench.out.size();
+    for (const char* folder : {"logged_data", "Velmora"})
+        ASSERT_TRUE(bench.disk.bind_read_only(folder)) << folder << ": " << std::strerror(errno);
+    ASSERT_TRUE(bench.until([&] { return bench.output_has("Read-only file system; ", read_only_at); }))
+        << bench.out.mid(read_only_at).constData();
+    const int rows_before = int(bench.rows().size());
+    ASSERT_TRUE(bench.until([&] { return bench.waiting(read_only_at) >= 3; }))
+        << bench.out.mid(read_only_at).constData();
+    bench.expect_instrument_folder_whole();
+    bench.expect_metadata_readable();
+
+    for (const char* folder : {"logged_data", "Velmora"})
+        bench.disk.unbind(folder);
+    ASSERT_TRUE(bench.until([&] { return int(bench.rows().size()) >= rows_before + 6; }))
+        << bench.out.mid(read_only_at).constData();
+    EXPECT_LT(largest_step(bench.rows()), 15.0) << "the kept rows fill the read-only time";
+    EXPECT_EQ(bench.stop(), 0) << bench.out.mid(read_only_at).constData();
+    bench.expect_instrument_folder_whole();
+    bench.expect_metadata_readable();
+}
+
+// Rows kept longer than their span (here six seconds) are dropped, and the gap they leave in
+// the CSV is a marker in the metadata, told on the console too; the run then exits non-zero.
+TEST(FullDisk, RowsBeyondTheKeptSpanAreLostAsAMarkedGap) {
+    DiskBench bench;
+    if (!bench.disk.mounted())
+        GTEST_SKIP() << bench.disk.why_not();
+    const Status prepared = bench.prepare();
+    ASSERT_TRUE(prepared) << prepared.error();
+    bench.start_multiscan({"--keep-unwritten", "0.1"});
+    ASSERT_TRUE(bench.until([&] { return bench.rows().size() >= 3; })) << bench.out.constData();
+
+    bench.disk.fill();
+    const qsizetype full_at = bench.out.size();
+    // The CSV's last block may hold a few more rows before its writes fail too.
+    ASSERT_TRUE(bench.until([&] { return bench.output_has("_multi_.csv: No space left", full_at); }))
+        << bench.out.mid(full_at).constData();
+    bench.until([] { return false; }, 10000); // longer than the rows are kept
+    const int rows_before = int(bench.rows().size());
+    bench.disk.free_up();
+    ASSERT_TRUE(bench.until([&] { return bench.output_has("Warning: rows lost: from ", full_at); }))
+        << bench.out.mid(full_at).constData();
+    ASSERT_TRUE(bench.until([&] { return int(bench.rows().size()) >= rows_before + 3; }));
+    EXPECT_EQ(bench.stop(), 1) << bench.out.mid(full_at).constData();
+    EXPECT_TRUE(bench.out.trimmed().split('\n').last().contains("rows could not be written"));
+
+    // The marker sits in the CSV's gap: its time lies between the rows either side of it.
+    QString json = bench.csv_name();
+    json.replace(".csv", ".json");
+    const QJsonArray events =
+        QJsonDocument::fromJson(bench.file(json)).object().value("events").toArray();
+    const auto marker = std::find_if(events.begin(), events.end(), [](const QJsonValue& e) {
+        return e.toObject().value("label").toString().startsWith("rows lost: from ");
+    });
+    ASSERT_NE(marker, events.end()) << bench.file(json).constData();
+    const double lost_at = marker->toObject().value("time_s").toDouble();
+    const QList<QByteArray> rows = bench.rows();
+    double before = -1, after = -1;
+    for (const QByteArray& row : rows) {
+        const double t = row.split(',')[2].toDouble();
+        if (t < lost_at)
+            before = t;
+        else if (after < 0)
+            after = t;
+    }
+    EXPECT_GE(before, 0) << "rows were written before the gap";
+    EXPECT_GT(after - before, 5.0) << "the lost rows leave a gap of more than a few seconds";
+}
+
 TEST(FullDisk, AVanishedDataFolderIsToldWithItsReasonAndItsRowsAreLost) {
     DiskBench bench;
     if (!bench.disk.mounted())
