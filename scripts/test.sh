@@ -6,4 +6,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
 build=${VELMORA_BUILD_DIR:-$root/build}
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 600
+# Most tests wait on the simulator, the acquisition children and their timers rather than
+# compute, so twice as many as there are cores run side by side.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$((2 * $(nproc)))" --timeout 600

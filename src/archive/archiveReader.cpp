@@ -1,13 +1,42 @@
 #include "archive/archiveReader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 #include "archive/archiveLayout.h"
 #include "archive/archiveSettings.h"
 #include "archive/hdf5Objects.h"
 
 namespace archive {
+
+namespace {
+
+// Why the library could not open `path`: the file is missing or unreadable (the system's
+// reason), a writer holds it (the library locks an archive it writes, so a run still going
+// keeps readers out), or it is no HDF5 file.
+std::string why_not_opened(const std::string& path) {
+#ifndef _WIN32
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "Cannot open " + path + ": " + std::strerror(errno);
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (held)
+        return "Cannot open " + path +
+               " yet: a run is still writing it; it can be read once that run has stopped";
+#endif
+    return "Cannot open " + path + " as an HDF5 file";
+}
+
+} // namespace
 
 struct ArchiveReader::ReadHandles {
     hdf5::Object file;
@@ -30,7 +59,7 @@ Result<std::unique_ptr<ArchiveReader>> ArchiveReader::open(const std::string& pa
     auto files = std::make_unique<ReadHandles>();
     files->file = hdf5::Object(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT));
     if (!files->file.valid())
-        return Opened::failure("Cannot open " + path + " as an HDF5 file");
+        return Opened::failure(why_not_opened(path));
     auto settings = settings::read(files->file.id());
     if (!settings)
         return Opened::failure("Cannot read " + path + ": " + settings.error());

@@ -204,9 +204,9 @@ void CsvRowWriter::write_row(std::string row, double relative) {
     if (!_file || _file->path() != path) {
         if (!FileManager::file_exists(path))
             FileStorage::tell_storing_in(path);
-        _file = std::make_unique<RowFile>(path, _source == SourceType::serial
-                                                    ? csv_rows::single_header()
-                                                    : csv_rows::multi_header(),
+        _file = std::make_unique<RowFile>(path,
+                                          _source == SourceType::serial ? csv_rows::single_header()
+                                                                        : csv_rows::multi_header(),
                                           _kept_seconds);
     }
     _csv_warning.report(_file->append(std::move(row), relative),

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "boxDriver.h"
-#include "simHarness.h"
+#include "simFolder.h"
 #include "ui/dataFolderChoice.h"
 #include "ui/mainWindow.h"
 
@@ -25,17 +25,6 @@
 // from the desktop entry's folder.
 
 namespace {
-
-bool wait_until(const std::function<bool()>& condition, int ms = 120000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
 
 // velmora-cli in the working directory, with the simulator's port listed (the environment).
 QProcess* cli(const QStringList& args) {
@@ -56,13 +45,9 @@ int rows_of_multiscan(const QString& folder) {
 class WindowBesideACliRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = QDir::currentPath();
-        const Status started = sim.start({"--crystal", "5"}, sim_harness::with_link());
-        ASSERT_TRUE(started) << started.error();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.work_dir())));
-        glob = std::make_unique<ScopedEnv>("VELMORA_PORT_GLOB",
-                                           QByteArray::fromStdString(sim.link_glob()));
-        port = QString::fromStdString(sim.link_path());
+        const Status entered = instrument.enter({"--crystal", "5"}, false);
+        ASSERT_TRUE(entered) << entered.error();
+        port = instrument.port();
         std::unique_ptr<QProcess> calibration(
             cli({"acquire", "--source", "calibration", "--port", port, "--speed", "@5MHz_QCM"}));
         ASSERT_TRUE(calibration->waitForFinished(120000));
@@ -75,12 +60,10 @@ protected:
         }
         window.reset();
         QSettings("Velmora", "Velmora SW").remove(DataFolderChoice::kKey);
-        QDir::setCurrent(previous);
     }
 
-    QString previous, port;
-    sim_harness::SimProcess sim;
-    std::unique_ptr<ScopedEnv> glob;
+    SimFolder instrument;
+    QString port;
     std::unique_ptr<QProcess> run;
     std::unique_ptr<MainWindow> window;
 };

@@ -27,7 +27,7 @@
 #include "childProcesses.h"
 #include "common/fileManager.h"
 #include "data_view/dataViewWindow.h"
-#include "simHarness.h"
+#include "simFolder.h"
 #include "ui/archiveOption.h"
 #include "ui/mainWindow.h"
 #include "ui/peakPositionOption.h"
@@ -37,17 +37,6 @@
 // the real acquisition child (this test program re-launched, see uiTestMain.cpp).
 
 namespace {
-
-bool wait_until(const std::function<bool()>& condition, int ms = 120000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 struct Box {
     QString title, text;

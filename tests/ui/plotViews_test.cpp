@@ -27,7 +27,7 @@
 #include "dataView/sweepFixtures.h"
 #include "films/filmModel.h"
 #include "run/runMessages.h"
-#include "simHarness.h"
+#include "simFolder.h"
 #include "sweep_data/plotSweepSpline.h"
 #include "ui/filmModelChoice.h"
 #include "ui/mainWindow.h"
@@ -544,15 +544,8 @@ TEST_F(PreparedRun, ZoomAndPanHoldUntilADoubleClick) {
 class CalibrationThenMultiscan : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = QDir::currentPath();
-        const Status started = sim.start({"--crystal", "5"}, sim_harness::with_link());
-        ASSERT_TRUE(started) << started.error();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.work_dir())));
-        qputenv("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
-        for (const std::string& path :
-             {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path,
-              Constants::csv_export_path})
-            ASSERT_TRUE(FileManager::create_dir(path));
+        const Status entered = instrument.enter();
+        ASSERT_TRUE(entered) << entered.error();
         window = std::make_unique<MainWindow>();
         window->resize(1366, 700);
         window->show();
@@ -561,11 +554,8 @@ protected:
         if (window && window->acquisition_running())
             window->stop();
         window.reset();
-        QDir::setCurrent(previous);
-        qunsetenv("VELMORA_PORT_GLOB");
     }
-    QString previous;
-    sim_harness::SimProcess sim;
+    SimFolder instrument;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -22,6 +22,7 @@
 #include "boxDriver.h"
 #include "childProcesses.h"
 #include "common/fileManager.h"
+#include "simFolder.h"
 #include "ui/mainWindow.h"
 
 // The real window offscreen, with the real acquisition child, while the instrument
@@ -34,15 +35,8 @@ namespace {
 class WindowUnderFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = QDir::currentPath();
-        const Status started = sim.start({"--crystal", "5"}, sim_harness::with_link());
-        ASSERT_TRUE(started) << started.error();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(sim.work_dir())));
-        glob.emplace("VELMORA_PORT_GLOB", QByteArray::fromStdString(sim.link_glob()));
-        for (const std::string& path :
-             {Constants::csv_calibration_export_path, Constants::paths().sweep_data_path,
-              Constants::csv_export_path})
-            ASSERT_TRUE(FileManager::create_dir(path));
+        const Status entered = instrument.enter();
+        ASSERT_TRUE(entered) << entered.error();
         window = std::make_unique<MainWindow>();
         window->show();
         QObject::connect(window.get(), &MainWindow::plot_updated, [this] { ++updates; });
@@ -51,7 +45,6 @@ protected:
     void TearDown() override {
         close_open_boxes();
         window.reset();
-        QDir::setCurrent(previous);
     }
     MainWindowLayout& ui() { return window->ui; }
 
@@ -115,9 +108,8 @@ protected:
         EXPECT_GT(file_rows(), 0);
     }
 
-    QString previous;
-    sim_harness::SimProcess sim;
-    std::optional<ScopedEnv> glob;
+    SimFolder instrument;
+    sim_harness::SimProcess& sim = instrument.sim;
     std::unique_ptr<MainWindow> window;
     int updates = 0;
 };

@@ -60,13 +60,15 @@ TEST(CliUsage, UnknownArgumentsAreUsageErrors) {
         {{"acquire", "--source", "single", "--port", "p", "--bogus", "x"},
          "usage: velmora-cli acquire --source calibration|single|multiscan --port PORT --speed "
          "TEXT [--sampling-time -1|10|30|60] [--duration SECONDS] [--archive] [--peak "
-         "grid|continuous] [--space-warning MINUTES] [--keep-unwritten MINUTES] [--data-folder DIR]\nvelmora-cli acquire: "
+         "grid|continuous] [--space-warning MINUTES] [--keep-unwritten MINUTES] [--data-folder "
+         "DIR]\nvelmora-cli acquire: "
          "error: unknown option "
          "--bogus\n"},
         {{"acquire", "--source", "single", "--port", "p", "--bogus"},
          "usage: velmora-cli acquire --source calibration|single|multiscan --port PORT --speed "
          "TEXT [--sampling-time -1|10|30|60] [--duration SECONDS] [--archive] [--peak "
-         "grid|continuous] [--space-warning MINUTES] [--keep-unwritten MINUTES] [--data-folder DIR]\nvelmora-cli acquire: "
+         "grid|continuous] [--space-warning MINUTES] [--keep-unwritten MINUTES] [--data-folder "
+         "DIR]\nvelmora-cli acquire: "
          "error: unexpected "
          "argument '--bogus'\n"},
         {{"analyze", "sweep.txt", "--bogus"},

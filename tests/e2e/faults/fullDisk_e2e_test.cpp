@@ -135,19 +135,26 @@ double largest_step(const QList<QByteArray>& rows) {
     return largest;
 }
 
+// Each test has a calibrated data folder on a small disk of its own.
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bench.disk.mounted())
+            GTEST_SKIP() << bench.disk.why_not();
+        const Status prepared = bench.prepare();
+        ASSERT_TRUE(prepared) << prepared.error();
+    }
+    DiskBench bench;
+};
+
 } // namespace
 
 // With the raw-sweep archive and without it: the archive is the biggest writer and gives way
 // first, but the rows must live through the full disk either way.
-class FullDiskFill : public ::testing::TestWithParam<bool> {};
+class FullDiskFill : public FullDisk, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FullDiskFill, AMultiscanLivesThroughAFullDiskAndWritesTheKeptRowsOnceThereIsRoom) {
     const bool archive = GetParam();
-    DiskBench bench;
-    if (!bench.disk.mounted())
-        GTEST_SKIP() << bench.disk.why_not();
-    const Status prepared = bench.prepare();
-    ASSERT_TRUE(prepared) << prepared.error();
     bench.start_multiscan(archive ? QStringList{"--archive"} : QStringList{});
     ASSERT_TRUE(bench.until([&] { return bench.rows().size() >= 4; })) << bench.out.constData();
 
@@ -156,9 +163,10 @@ TEST_P(FullDiskFill, AMultiscanLivesThroughAFullDiskAndWritesTheKeptRowsOnceTher
     ASSERT_TRUE(bench.until([&] { return bench.output_has("No space left on device; ", full_at); }))
         << bench.out.mid(full_at).constData();
     // The archive gave way first, and said why; the instrument's files and the metadata stay.
-    if (archive)
+    if (archive) {
         EXPECT_TRUE(bench.until([&] { return bench.output_has("The raw-sweep archive stops"); }))
             << bench.out.constData();
+    }
     bench.expect_instrument_folder_whole();
     bench.expect_metadata_readable();
     const int rows_before = int(bench.rows().size());
@@ -194,20 +202,16 @@ INSTANTIATE_TEST_SUITE_P(FullDisk, FullDiskFill, ::testing::Bool(),
 
 // The run's folders turn read-only (the system's answer to a failing stick): measuring and
 // tracking go on, the reason is told, and once they are writable again the kept rows follow.
-TEST(FullDisk, FoldersTurnedReadOnlyAreToldAndTheKeptRowsAreWrittenOnceWritableAgain) {
-    DiskBench bench;
-    if (!bench.disk.mounted())
-        GTEST_SKIP() << bench.disk.why_not();
-    const Status prepared = bench.prepare();
-    ASSERT_TRUE(prepared) << prepared.error();
+TEST_F(FullDisk, FoldersTurnedReadOnlyAreToldAndTheKeptRowsAreWrittenOnceWritableAgain) {
     bench.start_multiscan();
     ASSERT_TRUE(bench.until([&] { return bench.rows().size() >= 3; })) << bench.out.constData();
 
     const qsizetype read_only_at = bench.out.size();
     for (const char* folder : {"logged_data", "Velmora"})
         ASSERT_TRUE(bench.disk.bind_read_only(folder)) << folder << ": " << std::strerror(errno);
-    ASSERT_TRUE(bench.until([&] { return bench.output_has("Read-only file system; ", read_only_at); }))
-        << bench.out.mid(read_only_at).constData();
+    ASSERT_TRUE(bench.until([&] {
+        return bench.output_has("Read-only file system; ", read_only_at);
+    })) << bench.out.mid(read_only_at).constData();
     const int rows_before = int(bench.rows().size());
     ASSERT_TRUE(bench.until([&] { return bench.waiting(read_only_at) >= 3; }))
         << bench.out.mid(read_only_at).constData();
@@ -226,20 +230,16 @@ TEST(FullDisk, FoldersTurnedReadOnlyAreToldAndTheKeptRowsAreWrittenOnceWritableA
 
 // Rows kept longer than their span (here six seconds) are dropped, and the gap they leave in
 // the CSV is a marker in the metadata, told on the console too; the run then exits non-zero.
-TEST(FullDisk, RowsBeyondTheKeptSpanAreLostAsAMarkedGap) {
-    DiskBench bench;
-    if (!bench.disk.mounted())
-        GTEST_SKIP() << bench.disk.why_not();
-    const Status prepared = bench.prepare();
-    ASSERT_TRUE(prepared) << prepared.error();
+TEST_F(FullDisk, RowsBeyondTheKeptSpanAreLostAsAMarkedGap) {
     bench.start_multiscan({"--keep-unwritten", "0.1"});
     ASSERT_TRUE(bench.until([&] { return bench.rows().size() >= 3; })) << bench.out.constData();
 
     bench.disk.fill();
     const qsizetype full_at = bench.out.size();
     // The CSV's last block may hold a few more rows before its writes fail too.
-    ASSERT_TRUE(bench.until([&] { return bench.output_has("_multi_.csv: No space left", full_at); }))
-        << bench.out.mid(full_at).constData();
+    ASSERT_TRUE(bench.until([&] {
+        return bench.output_has("_multi_.csv: No space left", full_at);
+    })) << bench.out.mid(full_at).constData();
     bench.until([] { return false; }, 10000); // longer than the rows are kept
     const int rows_before = int(bench.rows().size());
     bench.disk.free_up();
@@ -272,12 +272,7 @@ TEST(FullDisk, RowsBeyondTheKeptSpanAreLostAsAMarkedGap) {
     EXPECT_GT(after - before, 5.0) << "the lost rows leave a gap of more than a few seconds";
 }
 
-TEST(FullDisk, AVanishedDataFolderIsToldWithItsReasonAndItsRowsAreLost) {
-    DiskBench bench;
-    if (!bench.disk.mounted())
-        GTEST_SKIP() << bench.disk.why_not();
-    const Status prepared = bench.prepare();
-    ASSERT_TRUE(prepared) << prepared.error();
+TEST_F(FullDisk, AVanishedDataFolderIsToldWithItsReasonAndItsRowsAreLost) {
     bench.start_multiscan();
     ASSERT_TRUE(bench.until([&] { return bench.rows().size() >= 3; })) << bench.out.constData();
 

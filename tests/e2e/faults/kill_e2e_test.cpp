@@ -156,6 +156,13 @@ struct KillBench {
             runs << stamp;
         return came ? stamp : QString();
     }
+    // Waits for the run's first rows and then `moment_ms` longer: the run's stamp, or empty.
+    QString rows_then(int moment_ms) {
+        const QString stamp = wait_for_rows();
+        if (!stamp.isEmpty())
+            pump(moment_ms);
+        return stamp;
+    }
     // A moment within the first seconds after the rows appear.
     int moment_ms() { return int(random() % 15000); }
 
@@ -229,21 +236,27 @@ struct KillBench {
     }
 };
 
+// Each test has a calibrated data folder and the simulator.
+class KilledRuns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const Status prepared = bench.prepare();
+        ASSERT_TRUE(prepared) << prepared.error();
+    }
+    KillBench bench;
+};
+
 } // namespace
 
 // velmora-cli killed: each next start in the folder is the following run, the last checked
 // to its normal end.
-TEST(KilledRuns, CliKilledAtAnyMomentLeavesWholeFilesAndTheNextStartRuns) {
-    KillBench bench;
-    const Status prepared = bench.prepare();
-    ASSERT_TRUE(prepared) << prepared.error();
+TEST_F(KilledRuns, CliKilledAtAnyMomentLeavesWholeFilesAndTheNextStartRuns) {
     for (int round = 0; round < 3; ++round) {
         const int moment = bench.moment_ms();
         SCOPED_TRACE("killed " + std::to_string(moment) + " ms after the first rows");
         bench.start_multiscan();
-        const QString stamp = bench.wait_for_rows();
+        const QString stamp = bench.rows_then(moment);
         ASSERT_FALSE(stamp.isEmpty()) << bench.out.constData();
-        bench.pump(moment);
         bench.kill_all();
         bench.expect_run_files_whole(stamp, false);
     }
@@ -252,17 +265,13 @@ TEST(KilledRuns, CliKilledAtAnyMomentLeavesWholeFilesAndTheNextStartRuns) {
 
 // The acquisition child killed under a living velmora-cli: the CLI notices and says so, Stop
 // still ends it normally with the rows it wrote, and the next start runs.
-TEST(KilledRuns, ChildKilledUnderALivingCliIsToldAndStopEndsTheRun) {
-    KillBench bench;
-    const Status prepared = bench.prepare();
-    ASSERT_TRUE(prepared) << prepared.error();
+TEST_F(KilledRuns, ChildKilledUnderALivingCliIsToldAndStopEndsTheRun) {
     for (int round = 0; round < 2; ++round) {
         const int moment = bench.moment_ms();
         SCOPED_TRACE("child killed " + std::to_string(moment) + " ms after the first rows");
         bench.start_multiscan();
-        const QString stamp = bench.wait_for_rows();
+        const QString stamp = bench.rows_then(moment);
         ASSERT_FALSE(stamp.isEmpty()) << bench.out.constData();
-        bench.pump(moment);
         const QList<qint64> kids = children(bench.process->processId());
         ASSERT_FALSE(kids.isEmpty()) << "an acquisition child runs";
         const qsizetype killed_at = bench.out.size();
@@ -281,19 +290,15 @@ TEST(KilledRuns, ChildKilledUnderALivingCliIsToldAndStopEndsTheRun) {
 }
 
 // The window killed during its multiscan: its files as above, and velmora-cli starts next.
-TEST(KilledRuns, WindowKilledAtAnyMomentLeavesWholeFilesAndTheNextStartRuns) {
-    KillBench bench;
-    const Status prepared = bench.prepare();
-    ASSERT_TRUE(prepared) << prepared.error();
+TEST_F(KilledRuns, WindowKilledAtAnyMomentLeavesWholeFilesAndTheNextStartRuns) {
     for (int round = 0; round < 2; ++round) {
         const int moment = bench.moment_ms();
         SCOPED_TRACE("window killed " + std::to_string(moment) + " ms after the first rows");
         bench.start("kill_window_runner", {});
         ASSERT_TRUE(bench.until([&] { return bench.out.contains("window: multiscan started"); }))
             << bench.out.constData();
-        const QString stamp = bench.wait_for_rows();
+        const QString stamp = bench.rows_then(moment);
         ASSERT_FALSE(stamp.isEmpty()) << bench.out.constData();
-        bench.pump(moment);
         bench.kill_all();
         bench.expect_run_files_whole(stamp, false);
     }

@@ -327,6 +327,33 @@ TEST_F(ArchiveFile, AWriterKilledMidRunLeavesEveryRecordWhole) {
     }
 }
 
+// While another process (a run's acquisition child) has the archive open for writing, a reader
+// is told that a run is still writing it, not that it is no HDF5 file; once the writer has gone
+// it reads.
+TEST_F(ArchiveFile, AnArchiveARunStillWritesIsToldAsSuch) {
+    int created[2], done[2];
+    ASSERT_EQ(::pipe(created), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto writer = ArchiveWriter::create(path, settings());
+        char byte = 0;
+        if (!writer || !writer.value()->append(sweep(0)) || ::write(created[1], "c", 1) != 1 ||
+            ::read(done[0], &byte, 1) < 0)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(created[0], &byte, 1), 1);
+    const auto busy = ArchiveReader::open(path);
+    ASSERT_EQ(::write(done[1], "d", 1), 1);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_FALSE(busy);
+    EXPECT_NE(busy.error().find("a run is still writing it"), std::string::npos) << busy.error();
+    EXPECT_TRUE(ArchiveReader::open(path));
+}
+
 TEST_F(ArchiveFile, FilesThatAreNoArchiveAreRefusedWithTheReason) {
     { std::ofstream(path) << "time,frequency\r\n"; }
     const auto text = ArchiveReader::open(path);
