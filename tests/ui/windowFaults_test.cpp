@@ -154,6 +154,34 @@ TEST_F(WindowUnderFaults, ControllerErrorIsShownAndAKilledChildLeavesAWorkingWin
     newRunWorksOnceTheInstrumentIsBack();
 }
 
+// The measurements' folder vanishes (a stick pulled out) and comes back: the info bar turns red
+// at once with the system's reason while the run goes on, and once the folder is there again
+// the rows kept meanwhile are written and the bar is no longer red.
+TEST_F(WindowUnderFaults, AFolderThatCannotBeWrittenIsShownInRedAndItsRowsFollowLater) {
+    start_monitoring();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file_rows() >= 2; }, 60000));
+    const QString folder = QString::fromStdString(Constants::csv_export_path);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const auto bar = [&] { return ui().infobar->text(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar().contains("rows wait to be written"); }, 60000))
+        << bar().toStdString();
+    EXPECT_TRUE(bar().contains("No such file or directory. The measurement goes on"))
+        << bar().toStdString();
+    EXPECT_TRUE(bar().contains("<font color=#ff0000>")) << bar().toStdString();
+    EXPECT_TRUE(window->acquisition_running());
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The CSV is made again with the kept rows in it.
+    const auto made_again = [&] {
+        return QDir(folder).entryList({"*.csv"}).size() >
+               QDir(folder).entryList({"*.sweeps.csv"}).size();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made_again() && file_rows() >= 3; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar().contains("#ff0000"); }, 10000))
+        << bar().toStdString();
+    stop_and_check();
+}
+
 // The reset the error state offers, during the run: the control file carries off, on, off two
 // seconds apart and then the defaults, the acquisition forwards each switch to the instrument
 // in that order, and the plots keep updating in the pauses while Stop and the reset are held.
