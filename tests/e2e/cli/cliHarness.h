@@ -77,7 +77,7 @@ struct Cli {
 };
 
 // The rows of a CSV file; false when a line does not end with CRLF.
-bool crlf_rows(const QByteArray& text, QList<QByteArray>& rows) {
+inline bool crlf_rows(const QByteArray& text, QList<QByteArray>& rows) {
     if (!text.endsWith("\r\n"))
         return false;
     rows = text.left(text.size() - 2).split('\n');

@@ -1,41 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
-#include <csignal>
 #include <memory>
 
-#include "simHarness.h"
+#include "cliHarness.h"
 
 // velmora-cli steps on a run the real acquisition made against the simulator.
 namespace {
 
-QProcess* start_cli(const sim_harness::SimProcess& sim, const QStringList& args) {
-    auto* p = new QProcess;
-    p->setWorkingDirectory(QString::fromStdString(sim.work_dir()));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELMORA_PORT_GLOB", QString::fromStdString(sim.link_glob()));
-    p->setProcessEnvironment(env);
-    p->start(QString(VELMORA_BIN_DIR) + "/velmora-cli", args);
-    return p;
-}
-
 // The run's per-sweep results file; empty until there is one.
-QString sweeps_file(const sim_harness::SimProcess& sim) {
-    const QDir data(QString::fromStdString(sim.work_dir()) + "/logged_data");
+QString sweeps_file(const Cli& cli) {
+    const QDir data(cli.path("logged_data"));
     const QStringList names = data.entryList({"*.sweeps.csv"});
     return names.size() == 1 ? data.filePath(names.front()) : QString();
-}
-
-int lines_of(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
 }
 
 } // namespace
@@ -46,33 +29,20 @@ int lines_of(const QString& path) {
 // overtone: the automatic hold is 12, and the margin keeps a busy machine's uneven sweep times
 // from shortening a level below it.
 TEST(CliStepsSim, ThreeAdditionsAndARinseAreFourChanges) {
-    sim_harness::SimProcess sim;
-    const Status started =
-        sim.start({"--crystal", "5", "--sweep-clock", "1", "--mass-step", "-8@110:5", "--mass-step",
-                   "-6@210:5", "--mass-step", "-4@310:5", "--mass-step", "3@410:5"},
-                  sim_harness::with_link());
-    ASSERT_TRUE(started) << started.error();
-    const QString port = QString::fromStdString(sim.link_path());
-    {
-        std::unique_ptr<QProcess> calibration(start_cli(
-            sim, {"acquire", "--source", "calibration", "--port", port, "--speed", "@5MHz_QCM"}));
-        ASSERT_TRUE(calibration->waitForFinished(120000));
-        ASSERT_EQ(calibration->exitCode(), 0) << calibration->readAll().constData();
-    }
-    std::unique_ptr<QProcess> run(
-        start_cli(sim, {"acquire", "--source", "multiscan", "--port", port, "--speed", "x"}));
-    QElapsedTimer clock;
-    clock.start();
+    Cli cli({"--crystal", "5", "--sweep-clock", "1", "--mass-step", "-8@110:5", "--mass-step",
+             "-6@210:5", "--mass-step", "-4@310:5", "--mass-step", "3@410:5"});
+    ASSERT_TRUE(cli.started) << cli.started.error();
+    ASSERT_TRUE(cli.calibrate("@5MHz_QCM"));
     constexpr int kSweeps = 500; // to scenario second 510
-    while (run->state() != QProcess::NotRunning && lines_of(sweeps_file(sim)) < 1 + kSweeps &&
-           clock.elapsed() < 400000)
-        run->waitForFinished(500);
-    ASSERT_EQ(run->state(), QProcess::Running) << run->readAll().constData();
-    ::kill(pid_t(run->processId()), SIGINT);
-    ASSERT_TRUE(run->waitForFinished(60000));
-    ASSERT_GE(lines_of(sweeps_file(sim)), 1 + kSweeps);
+    QByteArray run_out;
+    EXPECT_EQ(cli.run_until_lines(
+                  {"acquire", "--source", "multiscan", "--port", cli.port(), "--speed", "x"},
+                  ".sweeps.csv", 1 + kSweeps, &run_out, 400000),
+              0)
+        << run_out.constData();
+    ASSERT_GE(cli.csv(".sweeps.csv").count('\n'), 1 + kSweeps) << run_out.constData();
 
-    std::unique_ptr<QProcess> steps(start_cli(sim, {"steps", sweeps_file(sim), "--json"}));
+    std::unique_ptr<QProcess> steps(cli.start({"steps", sweeps_file(cli), "--json"}));
     ASSERT_TRUE(steps->waitForFinished(60000));
     const QByteArray out = steps->readAllStandardOutput();
     ASSERT_EQ(steps->exitCode(), 0) << steps->readAllStandardError().constData();
@@ -103,5 +73,5 @@ TEST(CliStepsSim, ThreeAdditionsAndARinseAreFourChanges) {
     for (int k = 0; k + 1 < plateaus.size(); ++k)
         EXPECT_LT(plateaus[k].toObject()["end_s"].toDouble(),
                   plateaus[k + 1].toObject()["start_s"].toDouble());
-    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_EQ(cli.sim.stop(), 0);
 }
