@@ -566,19 +566,34 @@ TEST_F(WindowWithSim, ClosingDuringARunStopsItAndEndsTheProgramWithViewersOpen) 
     EXPECT_EQ(*lastSwitch, "X0") << "the controller ends switched off";
 }
 
-// A mass step of -20 Hz on a 5 MHz crystal's fundamental (overtone n moves n times as far),
-// well after the automatic reference: every overtone shows Δf_n/n = -20 Hz, and the Sauerbrey
-// mass is 17.68 ng/cm²/Hz times 20 Hz. Scenario time runs one second per sweep: the warm-up
-// ends near second 70, the step comes at 120.
-class WindowWithMassStep : public WindowWithSim {
+// A scenario of the simulator at one scenario second a sweep, watched in the Shifts view, whose
+// remembered choices are forgotten after each test.
+class WindowWithScenario : public WindowWithSim {
 protected:
-    WindowWithMassStep() {
-        sim_arguments = {"--crystal", "5", "--sweep-clock", "1", "--mass-step", "-20@120"};
+    explicit WindowWithScenario(const std::vector<std::string>& scenario) {
+        sim_arguments = {"--crystal", "5", "--sweep-clock", "1"};
+        sim_arguments.insert(sim_arguments.end(), scenario.begin(), scenario.end());
     }
     void TearDown() override {
         WindowWithSim::TearDown();
         QSettings("Velmora", "Velmora SW").remove("shifts");
     }
+    // Calibrates and starts a multiscan.
+    void start_multiscan() {
+        calibrate();
+        window->ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+        window->ui.pButton_Start->click();
+        ASSERT_TRUE(window->acquisition_running());
+    }
+};
+
+// A mass step of -20 Hz on a 5 MHz crystal's fundamental (overtone n moves n times as far),
+// well after the automatic reference: every overtone shows Δf_n/n = -20 Hz, and the Sauerbrey
+// mass is 17.68 ng/cm²/Hz times 20 Hz. Scenario time runs one second per sweep: the warm-up
+// ends near second 70, the step comes at 120.
+class WindowWithMassStep : public WindowWithScenario {
+protected:
+    WindowWithMassStep() : WindowWithScenario({"--mass-step", "-20@120"}) {}
 };
 
 TEST_F(WindowWithMassStep, ShiftsViewShowsTheStepAndItsSauerbreyMass) {
@@ -586,10 +601,7 @@ TEST_F(WindowWithMassStep, ShiftsViewShowsTheStepAndItsSauerbreyMass) {
     auto* shifts = window->findChild<ShiftsView*>("shiftsView");
     ASSERT_TRUE(shifts);
     EXPECT_FALSE(shifts->shown()) << "the plots are the default view";
-    calibrate();
-    ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
-    ui.pButton_Start->click();
-    ASSERT_TRUE(window->acquisition_running());
+    ASSERT_NO_FATAL_FAILURE(start_multiscan());
 
     auto* toggle = window->findChild<QToolButton*>("toolButton_Shifts");
     ASSERT_TRUE(toggle && toggle->isVisible());
@@ -659,25 +671,15 @@ TEST_F(WindowWithMassStep, ShiftsViewShowsTheStepAndItsSauerbreyMass) {
 // times as much, as water would widen it; no resonance moves): the fitted shifts show no
 // frequency change and ΔD_n = Δw_n / f_n, where the 0.3-dB width's maximum moved by tens of
 // hertz and its width changed by far less.
-class WindowWithDampingStep : public WindowWithSim {
+class WindowWithDampingStep : public WindowWithScenario {
 protected:
-    WindowWithDampingStep() {
-        sim_arguments = {"--crystal", "5", "--sweep-clock", "1", "--diss-step", "1428@120"};
-    }
-    void TearDown() override {
-        WindowWithSim::TearDown();
-        QSettings("Velmora", "Velmora SW").remove("shifts");
-    }
+    WindowWithDampingStep() : WindowWithScenario({"--diss-step", "1428@120"}) {}
 };
 
 TEST_F(WindowWithDampingStep, ShiftsViewShowsNoFrequencyShiftAndTheWholeDissipation) {
-    MainWindowLayout& ui = window->ui;
     auto* shifts = window->findChild<ShiftsView*>("shiftsView");
     ASSERT_TRUE(shifts);
-    calibrate();
-    ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
-    ui.pButton_Start->click();
-    ASSERT_TRUE(window->acquisition_running());
+    ASSERT_NO_FATAL_FAILURE(start_multiscan());
     window->findChild<QToolButton*>("toolButton_Shifts")->click();
     ASSERT_TRUE(shifts->shown());
 
@@ -718,25 +720,15 @@ TEST_F(WindowWithDampingStep, ShiftsViewShowsNoFrequencyShiftAndTheWholeDissipat
 // A soft film laid on the simulated crystal after the warm-up (50 µg/cm², 2·10⁷ Pa·g/cm³, 30° in
 // air, grown from scenario second 100 over 20 s): the Shifts view's film line gives it back from
 // the fits of real sweeps, each shift the mean of ten.
-class WindowWithFilm : public WindowWithSim {
+class WindowWithFilm : public WindowWithScenario {
 protected:
-    WindowWithFilm() {
-        sim_arguments = {"--crystal", "5", "--sweep-clock", "1", "--film", "50,2e7,30@100:20"};
-    }
-    void TearDown() override {
-        WindowWithSim::TearDown();
-        QSettings("Velmora", "Velmora SW").remove("shifts");
-    }
+    WindowWithFilm() : WindowWithScenario({"--film", "50,2e7,30@100:20"}) {}
 };
 
 TEST_F(WindowWithFilm, ShiftsViewGivesTheFilmBack) {
-    MainWindowLayout& ui = window->ui;
     auto* shifts = window->findChild<ShiftsView*>("shiftsView");
     ASSERT_TRUE(shifts);
-    calibrate();
-    ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
-    ui.pButton_Start->click();
-    ASSERT_TRUE(window->acquisition_running());
+    ASSERT_NO_FATAL_FAILURE(start_multiscan());
     window->findChild<QToolButton*>("toolButton_Shifts")->click();
     shifts->mean_box()->setCurrentIndex(shifts->mean_box()->findData(10));
     const films::FilmResult& film = shifts->readout().film.result;
