@@ -48,7 +48,7 @@ void ChannelServer::read_available() {
         _decoder.feed(bytes.constData(), std::size_t(bytes.size()));
     }
     while (auto frame = _decoder.next())
-        _queues[std::size_t(frame->channel)].push_back(std::move(frame->element));
+        _queues[std::size_t(frame->channel)].push_back({_arrivals++, std::move(frame->element)});
 }
 
 void ChannelServer::pump() {
@@ -65,8 +65,23 @@ bool ChannelServer::take(ChannelId channel, Element& element) {
     auto& queue = _queues[std::size_t(channel)];
     if (queue.empty())
         return false;
-    element = std::move(queue.front());
+    element = std::move(queue.front().element);
     queue.pop_front();
+    return true;
+}
+
+bool ChannelServer::take_oldest(ChannelId& channel, Element& element) {
+    std::deque<Queued>* oldest = nullptr;
+    for (std::size_t c = 0; c < kChannelCount; ++c)
+        if (!_queues[c].empty() &&
+            (!oldest || _queues[c].front().arrival < oldest->front().arrival)) {
+            oldest = &_queues[c];
+            channel = ChannelId(c);
+        }
+    if (!oldest)
+        return false;
+    element = std::move(oldest->front().element);
+    oldest->pop_front();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <deque>
 
 #include "base/result.h"
@@ -29,6 +30,9 @@ public:
     void pump();
     // Takes the oldest element of a channel; false when the channel is empty.
     bool take(ChannelId channel, Element& element);
+    // Takes the element that arrived first of all channels and names its channel; false when
+    // every channel is empty. So the child's order holds across channels.
+    bool take_oldest(ChannelId& channel, Element& element);
     std::size_t pending(ChannelId channel) const;
 
     // Asks the child to leave its loop; false when no child is connected.
@@ -44,5 +48,10 @@ private:
     QLocalServer* _server = nullptr;
     QLocalSocket* _socket = nullptr;
     FrameDecoder _decoder;
-    std::array<std::deque<Element>, kChannelCount> _queues;
+    struct Queued {
+        std::uint64_t arrival; // the frame's place among all the child sent
+        Element element;
+    };
+    std::array<std::deque<Queued>, kChannelCount> _queues;
+    std::uint64_t _arrivals = 0;
 };

@@ -34,6 +34,8 @@ public:
 
     // Queues the record's frame.
     void send(const run::Message& message) override;
+    // Waits (a second at most) until the queued frames reached the socket.
+    void flush() override { flush_all(1000); }
 
     // The channels by name, for the tests and tools that speak them directly.
     void add1(const std::vector<double>& amplitude);

@@ -142,7 +142,6 @@ void Worker::stop() {
 
 int Worker::begin_stop() {
     consume_all();
-    finish_files();
     if (!_launcher || !_launcher->is_alive())
         return 0;
     _acquisition_process->stop();
@@ -161,6 +160,11 @@ void Worker::finish_stop() {
             _acquisition_process->after_end();
         }
     }
+    // What the child sent just before it ended is still in the channel and belongs to the run
+    // (a loss of the instrument told a moment before Stop, the last results); then the files
+    // are finished.
+    consume_all();
+    finish_files();
     console("Running processes stopped...");
     console("Processes finished");
     Logger::i("", "Running processes stopped...");
@@ -176,58 +180,16 @@ void Worker::reset_buffers(int samples) {
     _rows.clear();
 }
 
-template <class Handler> void Worker::drain(ChannelId channel, Handler handler) {
+void Worker::consume_all() {
     if (!_channels)
         return;
     _channels->pump();
+    // In the order the child sent them, across channels: a row that a temperature completes
+    // holds every result the child sent before it, however many sweeps one drain brings.
+    ChannelId channel{};
     Element e;
-    while (_channels->take(channel, e))
-        (this->*handler)(e);
-}
-
-void Worker::consume_queue1() {
-    drain(ChannelId::queue1, &Worker::_queue_data1);
-}
-void Worker::consume_queue2() {
-    drain(ChannelId::queue2, &Worker::_queue_data2);
-}
-void Worker::consume_queue3() {
-    drain(ChannelId::queue3, &Worker::_queue_data3);
-}
-void Worker::consume_queue4() {
-    drain(ChannelId::queue4, &Worker::_queue_data4);
-}
-void Worker::consume_queue5() {
-    drain(ChannelId::queue5, &Worker::_queue_data5);
-}
-void Worker::consume_queue6() {
-    drain(ChannelId::queue6, &Worker::_queue_data6);
-}
-void Worker::consume_queue_F_multi() {
-    drain(ChannelId::queue_F_multi, &Worker::_queue_data_F_multi);
-}
-void Worker::consume_queue_D_multi() {
-    drain(ChannelId::queue_D_multi, &Worker::_queue_data_D_multi);
-}
-void Worker::consume_queue_A_multi() {
-    drain(ChannelId::queue_A_multi, &Worker::_queue_data_A_multi);
-}
-
-void Worker::consume_queue_fit() {
-    drain(ChannelId::queue_fit, &Worker::_queue_data_fit);
-}
-
-void Worker::consume_all() {
-    consume_queue1();
-    consume_queue2();
-    consume_queue3();
-    consume_queue4();
-    consume_queue5();
-    consume_queue6();
-    consume_queue_F_multi();
-    consume_queue_D_multi();
-    consume_queue_A_multi();
-    consume_queue_fit();
+    while (_channels->take_oldest(channel, e))
+        take(channel, e);
 }
 
 void Worker::_queue_data1(const Element& e) {

@@ -53,7 +53,8 @@ public:
     // 0 when no child was running.
     int begin_stop();
     static constexpr int kPortReleaseMs = 1000;
-    // The second half: once the child is gone, puts the tracking file back and says so.
+    // The second half: once the child is gone, puts the tracking file back, takes what the
+    // child sent last, finishes the files and says so.
     void finish_stop();
     bool is_running() const;
 
@@ -61,17 +62,7 @@ public:
     // as a start and Clear Plots do.
     void reset_buffers(int samples);
 
-    // Drains, each without waiting, in the order consume_all uses.
-    void consume_queue1();
-    void consume_queue2();
-    void consume_queue3();
-    void consume_queue4();
-    void consume_queue5();
-    void consume_queue6();
-    void consume_queue_F_multi();
-    void consume_queue_D_multi();
-    void consume_queue_A_multi();
-    void consume_queue_fit();
+    // Takes every record that has arrived, without waiting, in the order the child sent them.
     void consume_all();
 
     // One record of the run, as the drains hand them over in arrival order.
@@ -136,7 +127,6 @@ public:
     get_source_speeds(int source, const InstrumentStore& store = InstrumentStore());
 
 private:
-    template <class Handler> void drain(ChannelId channel, Handler handler);
     void take(ChannelId channel, const Element& element);
 
     // Construction inputs; the source is the description's.

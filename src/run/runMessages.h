@@ -116,6 +116,9 @@ class Sink {
 public:
     virtual ~Sink() = default;
     virtual void send(const Message& message) = 0;
+    // Returns once what was sent is on its way to the reader, for a record that must not be
+    // lost to an end that comes right after it; by default there is nothing to wait for.
+    virtual void flush() {}
 };
 
 } // namespace run

@@ -108,6 +108,29 @@ TEST(Channels, EveryElementArrivesWholeAndInOrder) {
     EXPECT_FALSE(server.stream_corrupt());
 }
 
+// Taken oldest first, the elements come in the order the child put them, across channels: the
+// second element of the first channel, put last, comes last.
+TEST(Channels, TheOldestOfAllChannelsKeepsTheChildsOrder) {
+    ChannelServer server;
+    ASSERT_TRUE(server.listen());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(producer(), {server.name(), "burst"});
+    ASSERT_TRUE(wait_until([&] { return child.state() == QProcess::NotRunning; }));
+    server.pump();
+
+    std::vector<ChannelId> order;
+    ChannelId channel{};
+    Element e;
+    while (server.take_oldest(channel, e))
+        order.push_back(channel);
+    using C = ChannelId;
+    EXPECT_EQ(order, (std::vector<ChannelId>{C::queue1, C::queue2, C::queue3, C::queue4, C::queue5,
+                                             C::queue6, C::queue_F_multi, C::queue_D_multi,
+                                             C::queue_A_multi, C::queue1}));
+    EXPECT_EQ(e, (Element{{42.0}}));
+}
+
 TEST(Channels, ElementsLeaveWhileTheProducerIsBusyElsewhere) {
     // An acquisition spends most of its time sleeping, sweeping and analysing; the frames
     // it put must reach the Worker meanwhile, not pile up until its next put.

@@ -75,9 +75,9 @@ protected:
 
 } // namespace
 
-// Nothing is drained before stop: its final drain logs both temperatures, and because
-// queue 3 and 4 are drained before queue 5 both rows carry the latest frequency and
-// dissipation of the drain.
+// Nothing is drained before stop: its final drain logs both temperatures, each with the
+// frequency and dissipation of its own sweep, sent before it, though both sweeps come in one
+// drain.
 TEST_F(WorkerRun, StopDrainsAndLogsTheSingleMeasurementsLastResults) {
     auto w = start(SourceType::serial, "14998500.0");
     ASSERT_TRUE(wait_for_file("part1"));
@@ -87,14 +87,14 @@ TEST_F(WorkerRun, StopDrainsAndLogsTheSingleMeasurementsLastResults) {
     EXPECT_EQ(w->rows().results_received(), 2) << console;
     const auto rows = logged_values("logged_data/" + w->rows().stamp() + "_3th Overtone.csv");
     EXPECT_EQ(rows,
-              (std::vector<std::string>{"0.0,25.0,15000200.0,2e-06", "0.0,25.5,15000200.0,2e-06"}));
+              (std::vector<std::string>{"0.0,25.0,15000100.0,1e-06", "0.0,25.5,15000200.0,2e-06"}));
 }
 
 // Every-sample multiscan: a tick drains the first part (the temperature comes before the
-// fundamental's result, so no row yet); stop's final drain handles the next temperatures
-// with the values of the previous drain, writes one row for that fundamental result (a
-// second temperature repeats nothing), and the missing middle pair stays empty.
-TEST_F(WorkerRun, StopDrainsMultiscanInTheFixedOrder) {
+// fundamental's result, so no row yet); stop's final drain takes the rest in the order the
+// child sent it, writes one row for that fundamental result (a second temperature repeats
+// nothing), and the missing middle pair stays empty.
+TEST_F(WorkerRun, StopDrainsMultiscanInTheChildsOrder) {
     auto w = start(SourceType::multiscan, "x", -1);
     ASSERT_TRUE(wait_for_file("part1"));
     w->consume_all();
