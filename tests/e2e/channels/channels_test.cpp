@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "channels/acquisitionLauncher.h"
 #include "channels/channelServer.h"
@@ -26,6 +27,18 @@ template <class Condition> bool wait_until(Condition condition, int ms = 15000) 
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Runs the producer's burst against `server` to its end and reads what it sent: the producer's
+// exit code, or none when it did not end in time.
+std::optional<int> burst_into(ChannelServer& server) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(producer(), {server.name(), "burst"});
+    if (!wait_until([&] { return child.state() == QProcess::NotRunning; }))
+        return std::nullopt;
+    server.pump();
+    return child.exitCode();
 }
 
 } // namespace
@@ -73,12 +86,9 @@ TEST(FrameDecoder, ReassemblesFramesSplitAnywhereAndStopsAtGarbage) {
 TEST(Channels, EveryElementArrivesWholeAndInOrder) {
     ChannelServer server;
     ASSERT_TRUE(server.listen());
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(producer(), {server.name(), "burst"});
-    ASSERT_TRUE(wait_until([&] { return child.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(child.exitCode(), 0);
-    server.pump();
+    const std::optional<int> exit_code = burst_into(server);
+    ASSERT_TRUE(exit_code);
+    EXPECT_EQ(*exit_code, 0);
 
     Element e;
     ASSERT_TRUE(server.take(ChannelId::queue1, e));
@@ -113,11 +123,7 @@ TEST(Channels, EveryElementArrivesWholeAndInOrder) {
 TEST(Channels, TheOldestOfAllChannelsKeepsTheChildsOrder) {
     ChannelServer server;
     ASSERT_TRUE(server.listen());
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(producer(), {server.name(), "burst"});
-    ASSERT_TRUE(wait_until([&] { return child.state() == QProcess::NotRunning; }));
-    server.pump();
+    ASSERT_TRUE(burst_into(server));
 
     std::vector<ChannelId> order;
     ChannelId channel{};
