@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "analysis/polyfit.h"
 #include "analysis/sweepAnalysis.h"
 #include "base/constants.h"
 #include "base/numberText.h"
+#include "base/sweepLimits.h"
 #include "common/instrumentFiles.h"
 #include "common/instrumentStore.h"
 #include "common/numberTable.h"
@@ -47,6 +49,21 @@ std::vector<Field> fit_fields(const analysis::ResonanceFit& fit) {
     };
 }
 
+// Why the stored sweep is none the instrument makes: the analysis sizes its buffers from its
+// readings and its span, so those are held to the instrument's limits first.
+std::optional<std::string> sweep_fault(const std::vector<double>& grid) {
+    using namespace sweep_limits;
+    if (!points_fit((long long)grid.size()))
+        return std::to_string(grid.size()) + " readings, where a sweep has " +
+               std::to_string(kMinPoints) + " to " + std::to_string(kMaxPoints);
+    if (!span_fits(grid.front(), grid.back()) || !(grid.front() < grid.back()))
+        return "a sweep from " + number_text::shortest(grid.front()) + " to " +
+               number_text::shortest(grid.back()) + " Hz, where a sweep rises, lies below " +
+               number_text::shortest(kMaxFrequencyHz) + " Hz and spans at most " +
+               number_text::shortest(kMaxSpanHz) + " Hz";
+    return std::nullopt;
+}
+
 int analyze(const QStringList& args) {
     QString sweep_path, calibration_path, folder;
     bool json = false;
@@ -74,6 +91,8 @@ int analyze(const QStringList& args) {
                     sweep_path.toLocal8Bit().toStdString() +
                         " must hold frequency, magnitude and phase",
                     1);
+    if (const auto fault = sweep_fault(sweep->column(0)))
+        return fail(kAnalyze, sweep_path.toLocal8Bit().toStdString() + " holds " + *fault, 1);
     const auto calibration =
         calibration_path.isEmpty()
             ? InstrumentStore(folder.toStdString()).load_calibration()

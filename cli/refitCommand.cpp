@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "archive/archiveReader.h"
 #include "base/numberText.h"
+#include "base/printableText.h"
 #include "common/rowFile.h"
 #include "control/worker.h"
 #include "peakOption.h"
@@ -105,10 +107,14 @@ take_number(std::optional<double>& into, bool (*usable)(double), const std::stri
     };
 }
 
-int refit(const QStringList& args) {
+// Threads analysing at once: each holds a few sweeps' analyses, so the bound keeps a refit's
+// memory to a few hundred MB whatever the machine.
+constexpr int kMaxJobs = 64;
+
+int refit_archive(const QStringList& args) {
     QString archive_path, out;
     RefitSettings settings;
-    settings.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    settings.jobs = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxJobs)));
     Syntax syntax(kRefit);
     syntax.positionals = {
         {"ARCHIVE", "a run's raw-sweep archive (.h5)", &archive_path, "the archive is required"}};
@@ -133,9 +139,10 @@ int refit(const QStringList& args) {
          [&settings](const QStringList& values) {
              bool ok = false;
              settings.jobs = values[0].toInt(&ok);
-             return ok && settings.jobs >= 1
+             return ok && settings.jobs >= 1 && settings.jobs <= kMaxJobs
                         ? Status::success()
-                        : Status::failure("--jobs must be a whole number of 1 or more");
+                        : Status::failure("--jobs must be a whole number from 1 to " +
+                                          std::to_string(kMaxJobs));
          }},
     };
     if (const auto exit = accept(syntax, args))
@@ -148,16 +155,18 @@ int refit(const QStringList& args) {
     const archive::RunSettings& run = reader.settings();
     for (const auto& [key, text] : run.unknown_analysis)
         if (key == "peak_position" && !settings.peak_method)
-            return fail(kRefit, "the archive's peak position \"" + text +
+            return fail(kRefit, "the archive's peak position \"" + printable_text(text) +
                                     "\" is no known method; choose one with --peak");
 
     // Beside the archive unless told otherwise, and never over a file of the run: the archive
-    // read, the live CSV and what lies beside it, however the path names them.
+    // read, the live CSV and what lies beside it, however the path names them. The names come
+    // from the archive's own file name: the run_name inside is the file's say, a label only.
     const QFileInfo archive_file(archive_path);
     const QDir folder = archive_file.absoluteDir();
-    const QString live = folder.filePath(QString::fromStdString(run.run_name) + ".csv");
+    const QString run_stem = archive_file.completeBaseName();
+    const QString live = folder.filePath(run_stem + ".csv");
     if (out.isEmpty())
-        out = folder.filePath(QString::fromStdString(run.run_name) + ".refit.csv");
+        out = folder.filePath(run_stem + ".refit.csv");
     const QFileInfo out_file(out);
     auto run_files = run_file_guard::files_of_run(live);
     run_files.push_back({archive_path, "the raw-sweep archive read"});
@@ -237,6 +246,16 @@ int refit(const QStringList& args) {
                     fits.fitted(), fits.failed(), sweeps.toStdString().c_str());
     }
     return reader.damage() ? 1 : 0;
+}
+
+// Whatever goes wrong inside ends here with its reason, and the working folder, owned inside,
+// is removed on the way out.
+int refit(const QStringList& args) {
+    try {
+        return refit_archive(args);
+    } catch (const std::exception& e) {
+        return fail(kRefit, "the refit stopped: " + printable_text(e.what()), 1);
+    }
 }
 
 } // namespace

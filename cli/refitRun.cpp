@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <system_error>
 #include <thread>
 
 #include "acquisition/channelResultSink.h"
@@ -127,12 +128,18 @@ void RefitRun::analyse(std::vector<Job>& batch) const {
         return;
     }
     std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < batch.size(); i = next++)
+            one(batch[i]);
+    };
     std::vector<std::thread> threads;
-    for (int t = 0; t < _jobs; ++t)
-        threads.emplace_back([&] {
-            for (std::size_t i = next++; i < batch.size(); i = next++)
-                one(batch[i]);
-        });
+    try {
+        for (int t = 1; t < _jobs; ++t)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // The system gives no more threads: those made share the batch with this one.
+    }
+    work();
     for (auto& t : threads)
         t.join();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 
 #include "analysis/analysisErrors.h"
 #include "analysis/peakPosition.h"
@@ -79,6 +80,10 @@ SweepAnalysis analyse_sweep(const std::vector<double>& coeffs, const std::vector
         throw ValueError("samples differs from the sweep length");
     if (spline_points < 2)
         throw ValueError("spline points must be at least 2");
+    if (spline_points > kMaxSplinePoints)
+        throw ValueError("the sweep is too wide for the smoothing spline: " +
+                         std::to_string(spline_points) + " points, where it takes at most " +
+                         std::to_string(kMaxSplinePoints) + " (one per hertz)");
     const std::size_t n = magnitude.size();
 
     std::vector<double> corrected(n);

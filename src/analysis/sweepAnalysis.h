@@ -25,6 +25,11 @@ struct SweepAnalysis {
     ResonanceFit fit;
 };
 
+// The most positions the smoothing spline is evaluated at. Their number follows the sweep's
+// span (one per hertz), so it is bounded before anything that long is made: a 200 kHz sweep,
+// eleven times the widest window a plan makes.
+inline constexpr int kMaxSplinePoints = 200001;
+
 // The per-sweep chain: subtract the baseline polynomial at the grid, Savitzky-Golay filter
 // (window sg_window, order SG_order), cubic smoothing spline over the sample index with
 // smoothing factor spline_factor, evaluated at spline_points positions from 0 to N-1, then
@@ -33,7 +38,8 @@ struct SweepAnalysis {
 // spline's maximum next to it; the bandwidth and flags do not depend on the method. Unless
 // the settings ask for no fit, the resonance model is then fitted to the magnitude minus the
 // baseline at the grid, unfiltered, from the threshold chain's grid maximum and bandwidth.
-// N = samples must equal the lengths of grid and magnitude (ValueError otherwise).
+// N = samples must equal the lengths of grid and magnitude, and spline_points lie within 2 and
+// kMaxSplinePoints (ValueError otherwise).
 SweepAnalysis analyse_sweep(const std::vector<double>& coeffs, const std::vector<double>& grid,
                             int samples, const std::vector<double>& magnitude, int sg_window,
                             int spline_points, double spline_factor, int overtone = 0,

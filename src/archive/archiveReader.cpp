@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "archive/archiveChecks.h"
 #include "archive/archiveLayout.h"
 #include "archive/archiveSettings.h"
 #include "archive/hdf5Objects.h"
@@ -34,6 +35,46 @@ std::string why_not_opened(const std::string& path) {
                " yet: a run is still writing it; it can be read once that run has stopped";
 #endif
     return "Cannot open " + path + " as an HDF5 file";
+}
+
+// Far above the writer's chunks: 512 values of a column, or one sweep's readings.
+constexpr std::uint64_t kMostChunkBytes = 16u << 20;
+
+// Why the dataset sweeps/`name` cannot be read as rows of `width` numbers (width 0: one number
+// per row); nothing when it can. Rows are read into buffers of that size, so a dataset of
+// another shape is refused before any row is read.
+std::optional<std::string> shape_fault(hid_t dataset, const char* name, hsize_t width) {
+    const std::string dataset_name = std::string("the dataset ") + layout::kSweeps + "/" + name;
+    if (!hdf5::holds_numbers(dataset))
+        return dataset_name + " holds no numbers";
+    const auto extent = hdf5::extent(dataset);
+    const std::size_t rank = width == 0 ? 1 : 2;
+    if (!extent || extent->size() != rank)
+        return dataset_name + " has " + std::to_string(extent ? extent->size() : 0) +
+               " dimensions, where it has " + std::to_string(rank);
+    if (width != 0 && (*extent)[1] != width)
+        return dataset_name + " holds rows of " + std::to_string((*extent)[1]) +
+               " readings, where the attribute points says " + std::to_string(width);
+    // The library reads a chunk whole: a chunk far beyond what the writer makes would take
+    // that much memory for one row.
+    if (const auto bytes = hdf5::chunk_bytes(dataset); !bytes || *bytes > kMostChunkBytes)
+        return dataset_name + " is stored in chunks larger than " +
+               std::to_string(kMostChunkBytes >> 20) + " MB";
+    return std::nullopt;
+}
+
+// One number of a one-value-per-row dataset. A flag goes through an int: a byte in the file
+// that is neither 0 nor 1 is no bool.
+template <class Field> bool read_value(hid_t dataset, hsize_t row, Field& field) {
+    if constexpr (std::is_same_v<Field, bool>) {
+        int value = 0;
+        if (!hdf5::read_row(dataset, row, H5T_NATIVE_INT, &value, 1))
+            return false;
+        field = value != 0;
+        return true;
+    } else {
+        return hdf5::read_row(dataset, row, layout::memory_type<Field>(), &field, 1);
+    }
 }
 
 } // namespace
@@ -71,14 +112,26 @@ Result<std::unique_ptr<ArchiveReader>> ArchiveReader::open(const std::string& pa
         return d;
     };
     const SweepRecord shape;
+    std::optional<std::string> misshapen;
+    const auto check = [&](const hdf5::Object& d, const char* name, hsize_t width) {
+        if (d.valid() && !misshapen)
+            misshapen = shape_fault(d.id(), name, width);
+    };
     layout::for_each_column(shape, [&](const char* name, hid_t, const auto&) {
         files->columns.push_back(open_dataset(name));
+        check(files->columns.back(), name, 0);
     });
+    const hsize_t points = hsize_t(settings->points);
     files->magnitude = open_dataset(layout::kMagnitude);
+    check(files->magnitude, layout::kMagnitude, points);
     files->phase = open_dataset(layout::kPhase);
+    check(files->phase, layout::kPhase, points);
     files->record = open_dataset(layout::kRecord);
+    check(files->record, layout::kRecord, 0);
     if (!found)
         return Opened::failure("Cannot read " + path + ": a dataset of its sweeps is missing");
+    if (misshapen)
+        return Opened::failure("Cannot read " + path + ": " + *misshapen);
     return std::unique_ptr<ArchiveReader>(
         new ArchiveReader(path, std::move(files), std::move(settings.value())));
 }
@@ -94,14 +147,10 @@ ArchiveReader::ArchiveReader(std::string path, std::unique_ptr<ReadHandles> file
         shortest = std::min(shortest, rows);
         _rows = std::max(_rows, rows);
     }
+    // Only the last append can have been cut short; next() checks every other row's number.
     _records = shortest;
-    while (_records > 0) {
-        std::int64_t number = layout::kUnfinished;
-        if (hdf5::read_row(_files->record.id(), _records - 1, H5T_NATIVE_INT64, &number) &&
-            number == std::int64_t(_records - 1))
-            break;
+    if (_records > 0 && record_number(_records - 1) != std::int64_t(_records - 1))
         --_records;
-    }
     if (_rows > _records)
         skip_from(_records, "its writer did not finish it");
 }
@@ -115,10 +164,21 @@ void ArchiveReader::skip_from(std::size_t row, const std::string& why) {
     _records = row;
 }
 
+std::int64_t ArchiveReader::record_number(std::size_t row) const {
+    std::int64_t number = layout::kUnfinished;
+    if (!hdf5::read_row(_files->record.id(), row, H5T_NATIVE_INT64, &number, 1))
+        return layout::kUnfinished;
+    return number;
+}
+
 std::optional<SweepRecord> ArchiveReader::next() {
     if (_next >= _records)
         return std::nullopt;
     const hsize_t row = _next;
+    if (record_number(row) != std::int64_t(row)) {
+        skip_from(row, "its writer did not finish it");
+        return std::nullopt;
+    }
     SweepRecord r;
     const std::size_t points = std::size_t(_settings.points);
     r.magnitude.resize(points);
@@ -126,18 +186,21 @@ std::optional<SweepRecord> ArchiveReader::next() {
     bool read = true;
     std::size_t i = 0;
     layout::for_each_column(r, [&](const char*, hid_t, auto& field) {
-        using Field = std::remove_reference_t<decltype(field)>;
-        read = read &&
-               hdf5::read_row(_files->columns[i].id(), row, layout::memory_type<Field>(), &field);
+        read = read && read_value(_files->columns[i].id(), row, field);
         ++i;
     });
     if (!read) {
         skip_from(row, "its values cannot be read");
         return std::nullopt;
     }
-    if (!hdf5::read_row(_files->magnitude.id(), row, H5T_NATIVE_UINT16, r.magnitude.data()) ||
-        !hdf5::read_row(_files->phase.id(), row, H5T_NATIVE_UINT16, r.phase.data())) {
+    if (!hdf5::read_row(_files->magnitude.id(), row, H5T_NATIVE_UINT16, r.magnitude.data(),
+                        points) ||
+        !hdf5::read_row(_files->phase.id(), row, H5T_NATIVE_UINT16, r.phase.data(), points)) {
         skip_from(row, "its readings fail their checksum");
+        return std::nullopt;
+    }
+    if (const auto fault = checks::record_fault(r, _settings)) {
+        skip_from(row, *fault);
         return std::nullopt;
     }
     ++_next;

@@ -11,7 +11,9 @@ namespace archive {
 
 // Streams the sweeps of an archive back in the order they were appended, one at a time. A
 // record the writer did not finish (a crash while appending) or whose readings fail their
-// checksum ends the stream: it and anything after it are skipped and described by damage().
+// checksum, or that holds what the instrument does not make (an overtone, a window, a reading
+// outside its limits), ends the stream: it and anything after it are skipped and described by
+// damage(). A file whose settings or datasets have shapes the sweeps cannot have is refused.
 class ArchiveReader {
 public:
     // Fails with the reason when the file cannot be opened or is no archive.
@@ -32,6 +34,8 @@ private:
     struct ReadHandles;
     ArchiveReader(std::string path, std::unique_ptr<ReadHandles> files, RunSettings settings);
     void skip_from(std::size_t row, const std::string& why);
+    // The number written last in the row's append; kUnfinished when it is not there.
+    std::int64_t record_number(std::size_t row) const;
 
     std::string _path;
     std::unique_ptr<ReadHandles> _files;

@@ -1,11 +1,19 @@
 #include "archive/archiveSettings.h"
 
+#include <limits>
+
+#include "archive/archiveChecks.h"
 #include "archive/archiveLayout.h"
 #include "archive/hdf5Objects.h"
+#include "base/numberText.h"
+#include "base/sweepLimits.h"
 
 namespace archive::settings {
 
 namespace {
+
+// The longest list a setting holds: the calibrated peaks, the baseline's coefficients.
+constexpr hsize_t kMostListValues = 64;
 
 // The root attributes the run's description holds as other types or derives; written from it,
 // read back only to find them present.
@@ -73,12 +81,17 @@ struct Writer {
 
 struct Reader {
     hid_t object;
-    std::string missing; // the first attribute that could not be read
+    std::string where;   // after the attribute's name: " of overtone 3"; empty on the root
+    std::string problem; // the first attribute that could not be read, in words
     template <class T> void take(const char* name, const std::optional<T>& value, T& field) {
         if (value)
             field = *value;
-        else if (missing.empty())
-            missing = name;
+        else
+            refuse(name, "is missing or holds no value of its kind");
+    }
+    void refuse(const char* name, const std::string& why) {
+        if (problem.empty())
+            problem = "the attribute " + std::string(name) + where + " " + why;
     }
     void operator()(const char* name, std::string& v) {
         take(name, hdf5::read_text(object, name), v);
@@ -87,10 +100,12 @@ struct Reader {
     void operator()(const char* name, int& v) {
         std::int64_t wide = 0;
         take(name, hdf5::read_integer(object, name), wide);
+        if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
+            return refuse(name, "is " + std::to_string(wide) + ", more than any setting can be");
         v = int(wide);
     }
     void operator()(const char* name, std::vector<double>& v) {
-        take(name, hdf5::read_doubles(object, name), v);
+        take(name, hdf5::read_doubles(object, name, kMostListValues), v);
     }
 };
 
@@ -133,7 +148,7 @@ Result<RunSettings> read(hid_t file) {
         return Result<RunSettings>::failure("its format version is not " +
                                             std::to_string(layout::kFormatVersion));
     RunSettings s;
-    Reader root{file, {}};
+    Reader root{file, {}, {}};
     Spelled spelled;
     for_each_root_attribute(s, spelled, root);
     s.run.source = spelled.source == "multiscan" ? SourceType::multiscan : SourceType::serial;
@@ -145,8 +160,18 @@ Result<RunSettings> read(hid_t file) {
         if (const auto text = hdf5::read_text(file, field.key);
             text && !field.read(*text, s.run.analysis))
             s.unknown_analysis.emplace_back(field.key, *text);
-    if (!root.missing.empty())
-        return Result<RunSettings>::failure("the attribute " + root.missing + " is missing");
+    if (!root.problem.empty())
+        return Result<RunSettings>::failure(root.problem);
+    // Every buffer of a sweep is sized from `points`: it must be one the instrument makes.
+    if (!sweep_limits::points_fit(s.points))
+        return Result<RunSettings>::failure("the attribute points is " + std::to_string(s.points) +
+                                            ", where a sweep has " +
+                                            std::to_string(sweep_limits::kMinPoints) + " to " +
+                                            std::to_string(sweep_limits::kMaxPoints) + " readings");
+    if (s.run.nominal_frequency_hz != 0 && !sweep_limits::nominal_fits(s.run.nominal_frequency_hz))
+        return Result<RunSettings>::failure("the attribute nominal_frequency_hz is " +
+                                            number_text::shortest(s.run.nominal_frequency_hz) +
+                                            " Hz, no crystal this instrument drives");
     const hdf5::Object group(H5Gopen2(file, layout::kOvertones, H5P_DEFAULT));
     for (int index = 0; group.valid() && index < 5; ++index) {
         const std::string name = group_name(index);
@@ -155,12 +180,25 @@ Result<RunSettings> read(hid_t file) {
         const hdf5::Object one(H5Gopen2(group.id(), name.c_str(), H5P_DEFAULT));
         SweepPlan o;
         int points = 0;
-        Reader attributes{one.id(), {}};
+        Reader attributes{one.id(), " of overtone " + name, {}};
         for_each_overtone_attribute(o, points, attributes);
+        if (!attributes.problem.empty())
+            return Result<RunSettings>::failure(attributes.problem);
+        const auto refuse = [&name](const std::string& attribute, const std::string& why) {
+            return Result<RunSettings>::failure("the " + attribute + " of overtone " + name + " " +
+                                                why);
+        };
+        if (o.overtone != index)
+            return refuse("attribute index",
+                          "is " + std::to_string(o.overtone) + ", not " + std::to_string(index));
+        // The grid is made from these: they must describe the archive's own sweeps.
+        if (points != s.points)
+            return refuse("attribute points", "is " + std::to_string(points) +
+                                                  ", where the archive's sweeps have " +
+                                                  std::to_string(s.points) + " readings");
+        if (const auto window = checks::window_fault(o.start, o.step, o.stop, points))
+            return refuse("attributes start_hz, step_hz and stop_hz", "make " + *window);
         o.grid = sweep_grid(o.start, o.step, points);
-        if (!attributes.missing.empty())
-            return Result<RunSettings>::failure("the attribute " + attributes.missing +
-                                                " of overtone " + name + " is missing");
         s.run.sweeps.push_back(std::move(o));
     }
     if (s.run.sweeps.empty())

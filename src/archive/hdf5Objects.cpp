@@ -122,12 +122,12 @@ std::optional<std::string> read_text(hid_t object, const char* name) {
     return out;
 }
 
-std::optional<std::vector<double>> read_doubles(hid_t object, const char* name) {
+std::optional<std::vector<double>> read_doubles(hid_t object, const char* name, hsize_t most) {
     if (H5Aexists(object, name) <= 0)
         return std::nullopt;
     const Object attribute(H5Aopen(object, name, H5P_DEFAULT));
     const auto n = value_count(attribute);
-    if (!n)
+    if (!n || hsize_t(*n) > most)
         return std::nullopt;
     std::vector<double> values(static_cast<std::size_t>(*n));
     if (*n > 0 && H5Aread(attribute.id(), H5T_NATIVE_DOUBLE, values.data()) < 0)
@@ -157,22 +157,72 @@ Object create_rows(hid_t group, const char* name, hid_t file_type, hsize_t width
         H5Dcreate2(group, name, file_type, space.id(), H5P_DEFAULT, properties.id(), H5P_DEFAULT));
 }
 
-std::optional<hsize_t> row_count(hid_t dataset) {
-    const Object space(H5Dget_space(dataset));
-    hsize_t dims[2] = {0, 0};
-    if (!space.valid() || H5Sget_simple_extent_dims(space.id(), dims, nullptr) < 0)
+namespace {
+
+// The space's lengths; its rank is asked first, so a file can name any rank.
+std::optional<std::vector<hsize_t>> space_extent(const Object& space) {
+    if (!space.valid() || H5Sis_simple(space.id()) <= 0)
         return std::nullopt;
-    return dims[0];
+    const int rank = H5Sget_simple_extent_ndims(space.id());
+    if (rank < 0)
+        return std::nullopt;
+    std::vector<hsize_t> dims(std::size_t(rank), 0);
+    if (rank > 0 && H5Sget_simple_extent_dims(space.id(), dims.data(), nullptr) != rank)
+        return std::nullopt;
+    return dims;
+}
+
+} // namespace
+
+std::optional<std::vector<hsize_t>> extent(hid_t dataset) {
+    return space_extent(Object(H5Dget_space(dataset)));
+}
+
+std::optional<std::uint64_t> chunk_bytes(hid_t dataset) {
+    const Object properties(H5Dget_create_plist(dataset));
+    const Object type(H5Dget_type(dataset));
+    if (!properties.valid() || !type.valid())
+        return std::nullopt;
+    if (H5Pget_layout(properties.id()) != H5D_CHUNKED)
+        return 0;
+    hsize_t dims[H5S_MAX_RANK] = {};
+    const int rank = H5Pget_chunk(properties.id(), H5S_MAX_RANK, dims);
+    if (rank <= 0)
+        return std::nullopt;
+    // A product past 2^64 is no chunk the library could hold either.
+    long double bytes = (long double)H5Tget_size(type.id());
+    for (int i = 0; i < rank; ++i)
+        bytes *= (long double)dims[i];
+    if (bytes > (long double)UINT64_MAX)
+        return std::nullopt;
+    return std::uint64_t(bytes);
+}
+
+bool holds_numbers(hid_t dataset) {
+    const Object type(H5Dget_type(dataset));
+    const H5T_class_t kind = type.valid() ? H5Tget_class(type.id()) : H5T_NO_CLASS;
+    return kind == H5T_INTEGER || kind == H5T_FLOAT;
+}
+
+std::optional<hsize_t> row_count(hid_t dataset) {
+    const auto dims = extent(dataset);
+    if (!dims || dims->empty())
+        return std::nullopt;
+    return dims->front();
 }
 
 namespace {
 
 // The dataset's file space with its one row `row` selected, and a memory space that fits.
+// Only the layouts the archive writes have rows: one value per row, or a fixed width.
 bool select_row(hid_t dataset, hsize_t row, Object& file_space, Object& memory_space) {
     file_space = Object(H5Dget_space(dataset));
-    hsize_t dims[2] = {0, 0};
-    const int rank = H5Sget_simple_extent_dims(file_space.id(), dims, nullptr);
-    if (rank < 1 || row >= dims[0])
+    const auto extent = space_extent(file_space);
+    if (!extent || extent->empty() || extent->size() > 2)
+        return false;
+    const int rank = int(extent->size());
+    const hsize_t dims[2] = {(*extent)[0], rank == 2 ? (*extent)[1] : 1};
+    if (row >= dims[0])
         return false;
     const hsize_t start[2] = {row, 0};
     const hsize_t count[2] = {1, rank == 2 ? dims[1] : 1};
@@ -185,25 +235,24 @@ bool select_row(hid_t dataset, hsize_t row, Object& file_space, Object& memory_s
 } // namespace
 
 bool write_row(hid_t dataset, hsize_t row, hid_t memory_type, const void* data) {
-    Object file_space(H5Dget_space(dataset));
-    hsize_t dims[2] = {0, 0};
-    const int rank = H5Sget_simple_extent_dims(file_space.id(), dims, nullptr);
-    if (rank < 1)
+    auto dims = extent(dataset);
+    if (!dims || dims->empty())
         return false;
-    if (dims[0] <= row) {
-        dims[0] = row + 1;
-        if (H5Dset_extent(dataset, dims) < 0)
+    if ((*dims)[0] <= row) {
+        (*dims)[0] = row + 1;
+        if (H5Dset_extent(dataset, dims->data()) < 0)
             return false;
     }
-    Object memory_space;
+    Object file_space, memory_space;
     return select_row(dataset, row, file_space, memory_space) &&
            H5Dwrite(dataset, memory_type, memory_space.id(), file_space.id(), H5P_DEFAULT, data) >=
                0;
 }
 
-bool read_row(hid_t dataset, hsize_t row, hid_t memory_type, void* data) {
+bool read_row(hid_t dataset, hsize_t row, hid_t memory_type, void* data, hsize_t values) {
     Object file_space, memory_space;
     return select_row(dataset, row, file_space, memory_space) &&
+           H5Sget_select_npoints(memory_space.id()) == hssize_t(values) &&
            H5Dread(dataset, memory_type, memory_space.id(), file_space.id(), H5P_DEFAULT, data) >=
                0;
 }

@@ -49,7 +49,8 @@ bool write_attribute(hid_t object, const char* name, const std::vector<double>& 
 std::optional<double> read_double(hid_t object, const char* name);
 std::optional<std::int64_t> read_integer(hid_t object, const char* name);
 std::optional<std::string> read_text(hid_t object, const char* name);
-std::optional<std::vector<double>> read_doubles(hid_t object, const char* name);
+// Nothing when the attribute holds more than `most` values.
+std::optional<std::vector<double>> read_doubles(hid_t object, const char* name, hsize_t most);
 
 // An extendible dataset of rows of `width` values (width 0: one value per row, a 1-D
 // dataset), `chunk_rows` rows per chunk. `compressed`: shuffled, deflated and checksummed
@@ -60,12 +61,21 @@ Object create_rows(hid_t group, const char* name, hid_t file_type, hsize_t width
                    hsize_t chunk_rows, bool compressed = false,
                    std::optional<std::int64_t> fill = {});
 
+// The dataset's extent, one length per dimension; nothing when it has no simple extent.
+std::optional<std::vector<hsize_t>> extent(hid_t dataset);
+// The bytes of one chunk of a chunked dataset, which the library holds whole to read any of
+// it; 0 for a dataset stored otherwise, nothing when the file does not say.
+std::optional<std::uint64_t> chunk_bytes(hid_t dataset);
+// Whether the dataset holds integers or floating-point numbers, which read as any number type.
+bool holds_numbers(hid_t dataset);
+
 // Rows the dataset holds.
 std::optional<hsize_t> row_count(hid_t dataset);
 
 // Grows the dataset to `row + 1` rows and writes that row from `data` (in `memory_type`).
 bool write_row(hid_t dataset, hsize_t row, hid_t memory_type, const void* data);
-// Reads one row into `data`.
-bool read_row(hid_t dataset, hsize_t row, hid_t memory_type, void* data);
+// Reads one row into `data`, which has room for `values` values: a row of any other length
+// is refused before the library writes a byte.
+bool read_row(hid_t dataset, hsize_t row, hid_t memory_type, void* data, hsize_t values);
 
 } // namespace archive::hdf5

@@ -14,6 +14,7 @@
 #include "archive/archiveReader.h"
 #include "archive/archiveWriter.h"
 #include "archive/hdf5Objects.h"
+#include "craftedArchive.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ SweepPlan overtone(int index, const char* name, double peak, double start, doubl
     o.peak = peak;
     o.start = start;
     o.stop = stop;
-    o.step = 1;
-    o.grid = sweep_grid(start, 1, 18001);
+    o.step = (stop - start) / (kPoints - 1);
+    o.grid = sweep_grid(start, o.step, kPoints);
     o.sg_window = sg_window;
     o.spline_factor = spline_factor;
     o.spline_points = 18001;
@@ -68,17 +69,17 @@ RunSettings settings() {
 // A sweep whose every value tells its number apart.
 SweepRecord sweep(int n) {
     SweepRecord r;
-    r.overtone = 2 * (n % 3) + 1;
+    r.overtone = n % 2 == 0 ? 1 : 5; // the overtones the settings hold
     r.cycle = n / 3;
     r.time_s = 0.25 * n;
     r.unix_time_s = 1.7e9 + n;
     r.stamp_us = 1'700'000'000'000'123 + n;
     r.start_hz = 9987000.5 + n;
-    r.step_hz = 1.0 / 3;
-    r.stop_hz = 10005000.25 + n;
+    r.step_hz = 3000 + 1.0 / 3 + n;
+    r.stop_hz = r.start_hz + r.step_hz * (kPoints - 1);
     r.temperature_c = 25.01 + n;
     r.controller_status = n % 3;
-    r.error_register = 1 << n;
+    r.error_register = std::int64_t(1) << n;
     r.analysed = n % 2 == 0;
     r.resumed = n == 3;
     for (int i = 0; i < kPoints; ++i) {
@@ -320,8 +321,9 @@ TEST_F(ArchiveFile, AWriterKilledMidRunLeavesEveryRecordWhole) {
         const auto sweeps = read_all(reader);
         ASSERT_TRUE(reader);
         EXPECT_GE(sweeps.size(), appended);
-        if (delay_ms >= 40)
+        if (delay_ms >= 40) {
             EXPECT_GT(appended, 0u) << "the writer appended nothing to test with";
+        }
         for (std::size_t n = 0; n < sweeps.size(); ++n)
             expect_equal(sweeps[n], sweep(int(n % 50)));
     }
@@ -352,6 +354,33 @@ TEST_F(ArchiveFile, AnArchiveARunStillWritesIsToldAsSuch) {
     ASSERT_FALSE(busy);
     EXPECT_NE(busy.error().find("a run is still writing it"), std::string::npos) << busy.error();
     EXPECT_TRUE(ArchiveReader::open(path));
+}
+
+// An archive is read as untrusted: every size, shape and value that would size a buffer or
+// feed the analysis is held to what the instrument makes, and a lie refuses the archive (or
+// its sweeps from the first one that lies) naming the attribute or dataset, never a crash and
+// never a sweep read wrong.
+TEST_F(ArchiveFile, ALieAboutASizeAShapeOrAValueIsRefusedNamingWhereItIs) {
+    ASSERT_TRUE(crafted_archive::write(path));
+    {
+        std::unique_ptr<ArchiveReader> reader;
+        EXPECT_EQ(read_all(reader).size(), std::size_t(crafted_archive::kSweeps));
+        ASSERT_TRUE(reader);
+        EXPECT_FALSE(reader->damage());
+    }
+    for (const crafted_archive::Case& c : crafted_archive::refused_cases()) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        ASSERT_TRUE(crafted_archive::write(path));
+        ASSERT_TRUE(c.craft(path));
+        auto opened = ArchiveReader::open(path);
+        std::string why = opened ? "" : opened.error();
+        if (opened) {
+            EXPECT_FALSE(opened.value()->next()) << "a sweep read from a lying archive";
+            why = opened.value()->damage().value_or("");
+        }
+        EXPECT_NE(why.find(c.named), std::string::npos) << why;
+    }
 }
 
 TEST_F(ArchiveFile, FilesThatAreNoArchiveAreRefusedWithTheReason) {
