@@ -80,7 +80,7 @@ TEST_F(HostileArchive, EveryCraftedArchiveIsRefusedNamingWhatLies) {
         ASSERT_TRUE(e.finished);
         EXPECT_GT(e.exit, 0) << e.out.constData();
         EXPECT_TRUE(e.out.contains(c.named)) << e.out.constData();
-        EXPECT_EQ(entries(folder), QStringList{"run.h5"});
+        EXPECT_EQ(entries(folder).join(' ').toStdString(), "run.h5");
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(HostileArchive, ARunNameNeverBecomesAPath) {
         EXPECT_TRUE(made.contains("lab/run/run.refit.csv")) << made.join(' ').toStdString();
         for (const QString& entry : made)
             EXPECT_TRUE(entry == "lab" || entry == "lab/run" ||
-                        entry.startsWith("lab/run/run.") && !entry.contains(".refit-"))
+                        (entry.startsWith("lab/run/run.") && !entry.contains(".refit-")))
                 << entry.toStdString();
     }
 }
