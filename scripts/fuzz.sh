@@ -3,6 +3,7 @@
 # in build-fuzz/ (or $VELMORA_FUZZ_DIR) and runs each for SECONDS (default 60).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: sweep_reply number_text number_table
 #                                                      control_file channel_frames multiscan_csv
+#                                                      archive
 #   scripts/fuzz.sh --smoke                   builds all, runs CTest's short pass of each (CI)
 # $VELMORA_FUZZ_JOBS targets run side by side (default 2). Each keeps a growing corpus in
 # the build folder, seeded from tests/fuzz/corpus/; a crash leaves its input next to the log.
@@ -17,7 +18,7 @@ fi
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(sweep_reply number_text number_table control_file channel_frames multiscan_csv)
+[ ${#targets[@]} -eq 0 ] && targets=(sweep_reply number_text number_table control_file channel_frames multiscan_csv archive)
 jobs=${VELMORA_FUZZ_JOBS:-2}
 
 "$root/scripts/setup-deps.sh"
@@ -37,7 +38,10 @@ fi
 run_one() {
     local name=$1 work="$build/fuzz-runs/$1"
     mkdir -p "$work/corpus"
-    if "$build/bin/fuzz_$name" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
+    # An archive is a whole HDF5 file: its seeds are far longer than a reply or a line.
+    local max_len=8192
+    [ "$name" = archive ] && max_len=262144
+    if "$build/bin/fuzz_$name" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
         -artifact_prefix="$work/" "$work/corpus" "$root/tests/fuzz/corpus/$name" \
         >"$work/log.txt" 2>&1; then
         echo "$name: $(grep -m1 'stat::number_of_executed_units' "$work/log.txt" | awk '{print $2}') executions, no finding"
