@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -109,8 +111,14 @@ void RefitRun::analyse(std::vector<Job>& batch) const {
         const archive::SweepRecord& r = job.record;
         job.phase = readings(r.phase, reply_decoder::phase_deg);
         const SweepPlan* o = overtone_settings(_run.run, (r.overtone - 1) / 2);
-        if (!r.analysed || !o)
+        if (!r.analysed)
             return;
+        // The reader refuses such a record; an analysis without a sweep is never handed on.
+        if (!o) {
+            job.analysed.error = std::make_exception_ptr(std::invalid_argument(
+                "overtone " + std::to_string(r.overtone) + " has no settings in the archive"));
+            return;
+        }
         // The grid and the spline's points as the acquisition planned them.
         const int samples = int(r.magnitude.size());
         std::vector<double> grid(r.magnitude.size());
