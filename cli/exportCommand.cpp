@@ -2,14 +2,16 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <functional>
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
+#include "common/atomicFile.h"
 #include "common/numberTable.h"
+#include "common/systemFile.h"
 #include "data_stats/measurementExport.h"
 #include "data_stats/measurementTable.h"
 #include "data_stats/shiftReport.h"
@@ -23,12 +25,15 @@ namespace cli {
 
 namespace {
 
-// A stream into a QSaveFile, so a long export is written as it is made and appears whole or
-// not at all.
-class SaveFileBuffer : public std::streambuf {
+// A stream into a new file that replaces the output whole once it is complete, so a long
+// export is written as it is made, appears whole or not at all, and a link planted at the
+// output is replaced, never written through.
+class ReplacementBuffer : public std::streambuf {
 public:
-    explicit SaveFileBuffer(QSaveFile& file) : _file(file) { setp(_buf, _buf + sizeof _buf); }
-    ~SaveFileBuffer() override { sync(); }
+    explicit ReplacementBuffer(atomic_file::Replacement& file) : _file(file) {
+        setp(_buf, _buf + sizeof _buf);
+    }
+    ~ReplacementBuffer() override { sync(); }
 
 protected:
     int overflow(int c) override {
@@ -41,39 +46,31 @@ protected:
         return traits_type::not_eof(c);
     }
     int sync() override {
-        const qint64 size = pptr() - pbase();
-        if (size > 0 && _file.write(pbase(), size) != size)
+        const std::size_t size = std::size_t(pptr() - pbase());
+        if (size > 0 && !_file.write(std::string_view(pbase(), size)))
             return -1;
         setp(_buf, _buf + sizeof _buf);
         return 0;
     }
 
 private:
-    QSaveFile& _file;
+    atomic_file::Replacement& _file;
     char _buf[1 << 16];
 };
 
 Status save(const QString& out, const std::function<void(std::ostream&)>& write) {
-    QSaveFile file(out);
-    const auto failure = [&] {
-        return Status::failure("cannot write " + out.toStdString() + ": " +
-                               file.errorString().toStdString());
-    };
-    // Unbuffered: a write that fails is seen at once, not lost in commit's last flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failure();
+    atomic_file::Replacement file(out.toStdString());
     {
-        SaveFileBuffer buffer(file);
+        ReplacementBuffer buffer(file);
         std::ostream stream(&buffer);
         write(stream);
         stream.flush();
-        if (!stream) {
-            file.cancelWriting();
-            return failure();
-        }
     }
+    // A write that failed is kept by the file and told by its commit, which then keeps the
+    // old output.
     if (!file.commit())
-        return failure();
+        return Status::failure("cannot write " + out.toStdString() + ": " +
+                               system_file::reason(file.error()));
     return Status::success();
 }
 

@@ -3,9 +3,21 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/printableText.h"
+
 namespace cli {
 
 namespace {
+
+// Reasons quote files, archives and arguments, whose text may hold a terminal's control
+// sequences: they go out without control bytes, keeping the reason's own line breaks.
+std::string printable_lines(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out += printable_text(std::string_view(text).substr(start, end - start)) + '\n';
+    return out + printable_text(std::string_view(text).substr(start));
+}
 
 const QString kHelp = "--help";
 
@@ -120,12 +132,12 @@ std::optional<int> accept(const Syntax& syntax, const QStringList& args) {
 
 int usage_error(const Syntax& syntax, const std::string& why) {
     std::fprintf(stderr, "%s\nvelmora-cli %s: error: %s\n", syntax.usage_line().c_str(),
-                 syntax.command.name, why.c_str());
+                 syntax.command.name, printable_lines(why).c_str());
     return 2;
 }
 
 int fail(const Subcommand& command, const std::string& why, int status) {
-    std::fprintf(stderr, "velmora-cli %s: %s\n", command.name, why.c_str());
+    std::fprintf(stderr, "velmora-cli %s: %s\n", command.name, printable_lines(why).c_str());
     return status;
 }
 

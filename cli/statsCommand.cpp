@@ -121,6 +121,10 @@ int report_json(const QString& path, const file_report::Request& request,
     const auto report = file_report::of_series(run->series, run->csv_path, request);
     if (!report)
         return fail(kStats, report.error());
+    for (std::size_t i = 0; i < report->allan.size(); ++i)
+        if (const std::string& why = report->allan[i].refused; !why.empty())
+            return fail(kStats,
+                        "overtone " + std::to_string(report->report.overtones[i].n) + ": " + why);
     std::cout << file_report::json_text(*report);
     std::cout.flush();
     return 0;

@@ -1,9 +1,9 @@
 #include "options.h"
 
-#include <cmath>
 #include <iostream>
 
 #include "base/numberText.h"
+#include "base/printableText.h"
 #include "data_report/stepsReport.h"
 #include "filmOptions.h"
 
@@ -11,16 +11,25 @@ namespace cli {
 
 namespace {
 
-// A positive number option's `take`.
-std::function<Status(const QStringList&)> positive(double& into, const std::string& why) {
-    return [&into, why](const QStringList& values) {
+// A number option's `take`: above 0 and at most `most`, so that a huge value is refused with
+// the allowed range instead of overflowing what it is used for.
+std::function<Status(const QStringList&)> up_to(double most, double& into, const char* name,
+                                                const char* unit) {
+    const std::string why = std::string(name) + " needs a positive number of " + unit +
+                            ", at most " + QString::number(most, 'g', 16).toStdString();
+    return [&into, most, why](const QStringList& values) {
         const auto value = number_text::parse(values[0].toStdString());
-        if (!value || !(*value > 0) || !std::isfinite(*value))
+        if (!value || !(*value > 0) || !(*value <= most))
             return Status::failure(why);
         into = *value;
         return Status::success();
     };
 }
+
+// The longest hold: some four months of a run, far more than a plateau needs.
+constexpr double kLongestHoldS = 1e7;
+// A change this many noise SDs above the noise is beyond any run's.
+constexpr double kLargestThreshold = 1000;
 
 int steps(const QStringList& args) {
     QString path;
@@ -38,11 +47,11 @@ int steps(const QStringList& args) {
          {"S"},
          "the shortest time in seconds a level must hold to be a plateau; default: 12 sweeps "
          "of each overtone. Changes that settle more slowly read as drift",
-         positive(settings.hold_s, "--hold needs a positive number of seconds")},
+         up_to(kLongestHoldS, settings.hold_s, "--hold", "seconds")},
         {"--threshold",
          {"K"},
          "the smallest change, in per-sweep noise SDs of any overtone's shift; default 5",
-         positive(settings.threshold, "--threshold needs a positive number of noise SDs")},
+         up_to(kLargestThreshold, settings.threshold, "--threshold", "noise SDs")},
         solve_option("each plateau's film from Δf at N1 and N2 and ΔΓ at N3 against the first "
                      "plateau (default 3:5,3)",
                      film.solve),
@@ -57,8 +66,9 @@ int steps(const QStringList& args) {
     if (as_json) {
         std::cout << steps_report::json_text(*report);
     } else {
+        // The lines carry the run's marker labels, which may hold anything.
         for (const std::string& line : steps_report::table_lines(*report))
-            std::cout << line << '\n';
+            std::cout << printable_text(line) << '\n';
     }
     std::cout.flush();
     return 0;

@@ -4,14 +4,29 @@
 # the sweeps the simulator answered, the CSV rows and the log's size (soak.tsv); at the end
 # velmora-cli tells how many results it received and how many rows it wrote.
 #
-# usage: scripts/soak.sh [SECONDS] [BUILD_DIR]     (work folder: $SOAK_DIR or /tmp/velmora-soak)
+# The run works in a new private folder (mktemp -d), removed at the end; its tables and outputs
+# (soak.tsv, *.out) are copied to RESULTS_DIR, a new folder.
+#
+# usage: scripts/soak.sh [SECONDS] [BUILD_DIR] [RESULTS_DIR]
+#   RESULTS_DIR defaults to soak-YYYYmmdd-HHMMSS in the working directory; it must not exist.
 set -euo pipefail
 
 duration=${1:-3600}
 build=$(cd "${2:-build}/bin" && pwd)
-dir=${SOAK_DIR:-/tmp/velmora-soak}
-rm -rf "$dir"
-mkdir -p "$dir/bin"
+results=$(realpath -m "${3:-soak-$(date +%Y%m%d-%H%M%S)}")
+mkdir "$results"
+# A folder of its own, made anew and closed to others, so nobody can swap the programs or the
+# data under the run; never a fixed path that someone else could have made first.
+dir=$(mktemp -d "${TMPDIR:-/tmp}/velmora-soak.XXXXXX")
+sim=0
+cleanup() {
+    [ "$sim" -gt 0 ] && kill "$sim" 2>/dev/null || true
+    cp "$dir"/soak.tsv "$dir"/*.out "$results"/ 2>/dev/null || true
+    cd /
+    rm -rf --one-file-system "$dir"
+}
+trap cleanup EXIT
+mkdir "$dir/bin"
 cd "$dir"
 # Own copies, so that a rebuild during the run does not change the programs under it.
 cp "$build/velmora-cli" "$build/velmora-sim" bin/
@@ -20,7 +35,6 @@ bin="$dir/bin"
 port="$dir/dev/ttyACM0"
 "$bin/velmora-sim" --crystal 5 --verbose --link "$port" >sim.out 2>&1 &
 sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -e "$port" ] && break; sleep 0.1; done
 export VELMORA_PORT_GLOB="$dir/dev/ttyACM*"
 
@@ -52,3 +66,4 @@ wait "$cli"
 echo "simulator: $(($(grep -c 'sweep #' sim.out || true) - before)) multiscan sweeps answered"
 tail -n 1 acquire.out
 tail -n 3 soak.tsv
+echo "results: $results"

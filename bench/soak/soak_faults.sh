@@ -12,30 +12,49 @@
 # made, and every gap in the CSV's time with the markers of the metadata ("rows lost: …",
 # "instrument lost", "instrument back").
 #
-# usage: bench/soak/soak_faults.sh [BUILD_DIR]
+# The run works in a new private folder (mktemp -d), removed at the end; the data lives on a
+# tmpfs mounted at its "data" (needs root; without it the disk is not filled). The tables and
+# outputs (soak.tsv, faults.log, *.out) are copied to RESULTS_DIR, a new folder.
+#
+# usage: bench/soak/soak_faults.sh [BUILD_DIR] [RESULTS_DIR]
 #   SOAK_HOURS=24       hour-equivalents to run (0.2 for a few minutes)
 #   SWEEPS_PER_HOUR=2000
-#   SOAK_DIR=/tmp/velmora-soak-faults   work folder; the data lives on a tmpfs mounted at
-#                       $SOAK_DIR/data (needs root; without it the disk is not filled)
+#   RESULTS_DIR defaults to soak-faults-YYYYmmdd-HHMMSS in the working directory; it must not
+#   exist.
 # Not part of CI.
 set -euo pipefail
 
 hours=${SOAK_HOURS:-24}
 per_hour=${SWEEPS_PER_HOUR:-2000}
 build=$(cd "${1:-build}/bin" && pwd)
-dir=${SOAK_DIR:-/tmp/velmora-soak-faults}
+results=$(realpath -m "${2:-soak-faults-$(date +%Y%m%d-%H%M%S)}")
 total=$(awk -v h="$hours" -v n="$per_hour" 'BEGIN { printf "%d", h * n }')
 
-mountpoint -q "$dir/data" 2>/dev/null && umount "$dir/data"
-rm -rf "$dir"
-mkdir -p "$dir/bin" "$dir/data"
+mkdir "$results"
+# A folder of its own, made anew and closed to others: as root, the programs copied there run
+# and a tmpfs is mounted there, so no fixed path that another user could make or swap first.
+dir=$(mktemp -d "${TMPDIR:-/tmp}/velmora-soak-faults.XXXXXX")
+small_disk=no
+sim=0
+cli=0
+cleanup() {
+    [ "$cli" -gt 0 ] && kill -INT "$cli" 2>/dev/null || true
+    [ "$sim" -gt 0 ] && kill "$sim" 2>/dev/null || true
+    [ "$sim" -gt 0 ] && wait "$sim" 2>/dev/null || true
+    cp "$dir"/soak.tsv "$dir"/faults.log "$dir"/*.out "$results"/ 2>/dev/null || true
+    cd /
+    [ "$small_disk" = yes ] && umount -l "$dir/data" 2>/dev/null || true
+    # Never into a file system mounted below it, should the tmpfs still be there.
+    rm -rf --one-file-system "$dir"
+}
+trap cleanup EXIT
+mkdir "$dir/bin" "$dir/data"
 cp "$build/velmora-cli" "$build/velmora-sim" "$dir/bin/"
 bin="$dir/bin"
 cd "$dir"
 
 # The data disk: the archive takes some 30 kB a sweep, the calibration 8 MB.
 disk_mb=$(awk -v s="$total" 'BEGIN { printf "%d", 64 + s * 0.05 }')
-small_disk=no
 if mount -t tmpfs -o "size=${disk_mb}m" velmora-soak "$dir/data" 2>/dev/null; then
     small_disk=yes
 else
@@ -43,7 +62,6 @@ else
 fi
 
 port="$dir/dev/ttyACM0"
-sim=0
 plug() {
     "$bin/velmora-sim" --crystal 5 --verbose --link "$port" >>sim.out 2>&1 &
     sim=$!
@@ -55,14 +73,6 @@ unplug() {
     kill "$sim" 2>/dev/null || true
     wait "$sim" 2>/dev/null || true
 }
-cli=0
-cleanup() {
-    [ "$cli" -gt 0 ] && kill -INT "$cli" 2>/dev/null || true
-    unplug
-    cd /
-    [ "$small_disk" = yes ] && umount -l "$dir/data" 2>/dev/null || true
-}
-trap cleanup EXIT
 export VELMORA_PORT_GLOB="$dir/dev/ttyACM*"
 
 plug
@@ -196,3 +206,4 @@ echo "most rows waiting for the disk at once:" \
     "$(grep -o '[0-9]* rows\? waits\? to be written' acquire.out | sort -n | tail -1 || true)"
 echo "archive: $(ls -l "$run.h5" | awk '{print $5}') bytes"
 grep -h 'archive' acquire.out | sort | uniq -c | head -5 || true
+echo "results: $results"

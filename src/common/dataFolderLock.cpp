@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/printableText.h"
+#include "common/systemFile.h"
+
 namespace {
 
 // The folder as the user will recognise it in a message, and one text per folder however it
@@ -36,15 +39,51 @@ std::string program_name() {
         .toStdString();
 }
 
+// A name the holder wrote, as a message may show it: any process can write the lock file, so
+// its text is made printable and cut to what a program or host name needs.
+std::string holder_name(const QString& written) {
+    constexpr int kLongest = 64;
+    const QString name = QString::fromStdString(printable_text(written.toStdString()));
+    return (name.size() > kLongest ? name.left(kLongest) + QChar(0x2026) : name).toStdString();
+}
+
 // "velmora-cli (process 4242 on host pc1)", from the lines the holder wrote.
 std::string holder_of(int fd) {
     char text[512] = {};
     const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
     const QStringList lines = QString::fromUtf8(text, got > 0 ? int(got) : 0).split('\n');
-    if (lines.size() < 3 || lines[0].toLongLong() <= 0)
+    bool number = false;
+    const qlonglong pid = lines.isEmpty() ? 0 : lines[0].toLongLong(&number);
+    if (lines.size() < 3 || !number || pid <= 0)
         return "another run";
-    return (lines[1].isEmpty() ? std::string("another program") : lines[1].toStdString()) +
-           " (process " + lines[0].toStdString() + " on host " + lines[2].toStdString() + ")";
+    return (lines[1].isEmpty() ? std::string("another program") : holder_name(lines[1])) +
+           " (process " + std::to_string(pid) + " on host " + holder_name(lines[2]) + ")";
+}
+
+// The lock file opened without following a link (a link would have a run truncate the file it
+// points to) and only when it is a plain file of its own: -1 and errno otherwise.
+int open_lock_file(const std::string& path) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat s {};
+    // A file the holder has just removed has no name at all: the caller tries again.
+    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || s.st_nlink > 1) {
+        const int why = S_ISREG(s.st_mode) ? EMLINK : EINVAL;
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
+    return fd;
+}
+
+std::string lock_file_reason(int error) {
+    if (error == EMLINK)
+        return "it has other names (hard links), and a lock file must be its own";
+    if (error == EINVAL)
+        return "it is not a plain file";
+    return system_file::reason(error);
 }
 
 // The lock of a file this process opened; the file is kept open as long as it is held.
@@ -87,10 +126,10 @@ Status DataFolderLock::take(const std::string& folder, const std::string& advice
     // holds a lock on a file no longer in the folder and tries again with the new one.
     for (int attempt = 0; attempt < 5; ++attempt) {
         // Not inherited by the acquisition children, so only this process ever holds it.
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = open_lock_file(path);
         if (fd < 0)
             return Status::failure("Cannot lock the data folder " + where + ": " + path + ": " +
-                                   std::strerror(errno));
+                                   lock_file_reason(errno));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int why = errno;
             const std::string holder = holder_of(fd);

@@ -1,8 +1,6 @@
 #include "common/fileStorage.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 
 #include "base/constants.h"
@@ -11,6 +9,7 @@
 #include "common/fileManager.h"
 #include "common/logger.h"
 #include "common/numberTable.h"
+#include "common/systemFile.h"
 
 Status FileStorage::TXT_sweeps_save(const std::string& filename, const std::string& path,
                                     const std::vector<double>& data_save1,
@@ -46,17 +45,16 @@ Status FileStorage::append_row(const std::string& full_path, const std::string& 
     const bool is_new = !FileManager::file_exists(full_path);
     if (is_new)
         tell_storing_in(full_path);
-    // Binary mode: the rows carry their own CRLF on every system.
-    std::FILE* file = std::fopen(full_path.c_str(), "ab");
-    if (!file)
-        return Status::failure("Cannot open " + full_path + ": " + std::strerror(errno));
+    // Binary: the rows carry their own CRLF on every system. A link at the path is refused.
+    const int fd = system_file::open_for_append(full_path);
+    if (fd < 0)
+        return Status::failure("Cannot open " + full_path + ": " + system_file::reason(errno));
     const std::string text = is_new ? header + row : row;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int write_errno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        return Status::failure("Cannot write to " + full_path + ": " +
-                               std::strerror(written ? errno : write_errno));
+    int why = system_file::write_all(fd, text);
+    if (system_file::close_file(fd) != 0 && why == 0)
+        why = errno;
+    if (why != 0)
+        return Status::failure("Cannot write to " + full_path + ": " + system_file::reason(why));
     return Status::success();
 }
 

@@ -5,14 +5,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <mutex>
 
 #ifndef _WIN32
-#include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -20,6 +19,7 @@
 #include "base/localClock.h"
 #include "common/architecture.h"
 #include "common/fileManager.h"
+#include "common/systemFile.h"
 
 namespace {
 
@@ -27,15 +27,17 @@ namespace {
 // every record must reach the file in one write to stay whole.
 class LogFile {
 public:
-    bool open(const std::string& path) {
+    // 0, or the reason the file cannot be opened.
+    int open(const std::string& path) {
         close();
 #ifdef _WIN32
         // Text mode: records end with the system's line break, as every text file here.
         _file = std::fopen(path.c_str(), "a");
-        return _file != nullptr;
+        return _file ? 0 : errno;
 #else
-        _fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        return _fd >= 0;
+        // A link planted at the log's place would have the records appended where it points.
+        _fd = system_file::open_for_append(path);
+        return _fd >= 0 ? 0 : errno;
 #endif
     }
     void append(const std::string& record) {
@@ -115,9 +117,10 @@ Logger::Logger(LoggerLevel level, bool enable_console) {
         if (!FileManager::create_dir(Constants::log_export_path)) {
             std::cerr << "Cannot create the folder " << Constants::log_export_path
                       << "; the log is not written to a file" << std::endl;
-        } else if (!s.file.open(log_path())) {
-            std::cerr << "Cannot open the log file " << log_path()
-                      << "; the log is not written to a file" << std::endl;
+        } else if (const int why = s.file.open(log_path()); why != 0) {
+            std::cerr << "Cannot open the log file " << log_path() << ": "
+                      << system_file::reason(why) << "; the log is not written to a file"
+                      << std::endl;
         } else {
             // The absolute path: a child may run in another folder.
             const QString path = QFileInfo(QString::fromStdString(log_path())).absoluteFilePath();
@@ -143,7 +146,7 @@ bool Logger::join_parent_log() {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.threshold = LoggerLevel(level);
     s.console = value.mid(first + 1, second - first - 1) == "1";
-    s.configured = s.file.open(path);
+    s.configured = s.file.open(path) == 0;
     return s.configured;
 }
 

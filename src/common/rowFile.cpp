@@ -4,7 +4,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "common/systemFile.h"
@@ -15,7 +14,7 @@ namespace {
 
 // "Cannot write to PATH: " and the system's reason ("No space left on device").
 Status cannot_write(const std::string& path, int error) {
-    return Status::failure("Cannot write to " + path + ": " + std::strerror(error));
+    return Status::failure("Cannot write to " + path + ": " + system_file::reason(error));
 }
 
 } // namespace

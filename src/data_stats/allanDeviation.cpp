@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "base/numberText.h"
 
 namespace allan_deviation {
 
@@ -59,8 +63,23 @@ AllanCurve of_interval(const std::vector<double>& time_s, const std::vector<doub
     std::nth_element(spacing.begin(), spacing.begin() + std::ptrdiff_t(spacing.size() / 2),
                      spacing.end());
     const double tau0 = spacing[spacing.size() / 2];
+    // Counted before anything is sized from it: the median spacing of a few clustered rows
+    // may be a nanosecond beside a span of hours.
+    const double points = std::floor((t.back() - t.front()) / tau0 + 0.5) + 1;
+    if (!(points <= double(kMaxGridPoints))) {
+        char count[32];
+        std::snprintf(count, sizeof count, "%.2g", points);
+        AllanCurve refused;
+        refused.refused = "the rows of the interval are too unevenly spaced for an Allan "
+                          "deviation: a grid at their median spacing of " +
+                          number_text::shortest(tau0) + " s over " +
+                          number_text::shortest(t.back() - t.front()) + " s would take " + count +
+                          " points, more than " + std::to_string(kMaxGridPoints);
+        return refused;
+    }
 
     std::vector<double> grid;
+    grid.reserve(std::size_t(points) + 1);
     std::size_t j = 0; // the first row at or after the grid point
     for (double g = t.front(); g <= t.back() + tau0 / 2;
          g = t.front() + tau0 * double(grid.size())) {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/csvText.h"
+
 namespace measurement_export {
 
 namespace {
@@ -62,7 +64,8 @@ void tidy(std::ostream& out, const measurement_table::Table& table,
           const std::vector<quantities::ResonanceValues>& reference) {
     out << tidy_header() << '\n';
     for (std::size_t r = 0; r < table.rows(); ++r) {
-        const std::string clock = table.clock_time(r);
+        // The clock fields are the file's text, which may be anything.
+        const std::string clock = csv_text_field(table.clock_time(r));
         for (std::size_t o = 0; o < table.overtones.size(); ++o) {
             const auto& overtone = table.overtones[o];
             const auto v = values_at(overtone, r);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "base/csvText.h"
 #include "data_stats/intervalSummary.h"
 
 namespace sweeps_export {
@@ -93,10 +94,10 @@ void tidy(std::ostream& out, const sweeps_table::Table& table,
             if (k >= s.rows() || !s.fit_ok[k])
                 continue;
             const double f = s.f_hz[k], d = 2 * s.gamma_hz[k] / f * 1e6;
-            out << fixed(s.time_s[k], measurement_export::kTimeDecimals) << ',' << s.clock_time[k]
-                << ',' << s.n << ',' << hz(f) << ',' << hz(f - reference[o].f_hz) << ','
-                << hz((f - reference[o].f_hz) / s.n) << ',' << hz(s.gamma_hz[k]) << ',' << ppm(d)
-                << ',' << ppm(d - reference[o].d_ppm()) << ','
+            out << fixed(s.time_s[k], measurement_export::kTimeDecimals) << ','
+                << csv_text_field(s.clock_time[k]) << ',' << s.n << ',' << hz(f) << ','
+                << hz(f - reference[o].f_hz) << ',' << hz((f - reference[o].f_hz) / s.n) << ','
+                << hz(s.gamma_hz[k]) << ',' << ppm(d) << ',' << ppm(d - reference[o].d_ppm()) << ','
                 << fixed(s.temperature_c[k], measurement_export::kTemperatureDecimals) << '\n';
         }
 }

@@ -17,6 +17,7 @@
 
 #include "base/console.h"
 #include "base/constants.h"
+#include "base/printableText.h"
 #include "data_stats/shiftReport.h"
 #include "data_stats/viewSeries.h"
 #include "data_view/intervalBands.h"
@@ -241,11 +242,16 @@ void DataViewWindow::fit_to_screen() {
 
 void DataViewWindow::report_failure(const QString& message) {
     _last_error = message;
-    console(message.toStdString());
+    // Failures quote the file's text: on the terminal without its control bytes, in the box
+    // as plain text, never as markup.
+    console(printable_text(message.toStdString()));
     // One box at a time: a new failure replaces the text of a box still open. A closed box
     // is only deleted later, so it counts as gone as soon as it is hidden.
     if (!_box || !_box->isVisible()) {
-        _box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+        _box =
+            new QMessageBox(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Ok, this);
+        _box->setTextFormat(Qt::PlainText);
+        _box->setText(message);
         _box->setAttribute(Qt::WA_DeleteOnClose);
         _box->setWindowModality(Qt::WindowModal);
         _box->show();

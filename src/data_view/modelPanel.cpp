@@ -44,6 +44,7 @@ ModelPanel::ModelPanel(QWidget* parent) : QWidget(parent) {
     message_label = new QLabel(_stack);
     message_label->setObjectName(QStringLiteral("model_message"));
     message_label->setWordWrap(true);
+    message_label->setTextFormat(Qt::PlainText); // reasons quote the file's text
     message_label->setAlignment(Qt::AlignCenter);
     message_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _stack->addWidget(plot);
@@ -81,6 +82,7 @@ ModelPanel::ModelPanel(QWidget* parent) : QWidget(parent) {
     status_label = new QLabel(this);
     status_label->setObjectName(QStringLiteral("model_status"));
     status_label->setWordWrap(true);
+    status_label->setTextFormat(Qt::PlainText);
     status_label->setMaximumWidth(190);
     side->addWidget(status_label);
     side->addStretch();

@@ -22,6 +22,7 @@ ModelPlotsWindow::ModelPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window
     column->addLayout(top);
     message_label = new QLabel(this);
     message_label->setWordWrap(true);
+    message_label->setTextFormat(Qt::PlainText); // reasons quote the file's text
     message_label->hide();
     column->addWidget(message_label);
     for (std::size_t p = 0; p < plots.size(); ++p) {

@@ -176,9 +176,13 @@ void NavigationToolbar::save_dialog() {
                                                       QStringLiteral("figure.png"), filters);
     if (path.isEmpty())
         return;
-    if (!save_figure(path))
-        QMessageBox::warning(this, window()->windowTitle(),
-                             tr("The figure could not be saved to %1.").arg(path));
+    if (!save_figure(path)) {
+        QMessageBox box(QMessageBox::Warning, window()->windowTitle(),
+                        tr("The figure could not be saved to %1.").arg(path), QMessageBox::Ok,
+                        this);
+        box.setTextFormat(Qt::PlainText); // the path is the user's text
+        box.exec();
+    }
 }
 
 void NavigationToolbar::update_actions() {

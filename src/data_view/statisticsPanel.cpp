@@ -8,13 +8,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <functional>
 #include <string>
+
+#include "common/atomicFile.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QWidget(parent) {
     summary = new QLabel(this);
     summary->setObjectName(QStringLiteral("statistics_summary"));
     summary->setWordWrap(true);
+    summary->setTextFormat(Qt::PlainText); // reasons quote the file's text
     buttons->addWidget(summary, 1);
     save_btn = new QPushButton(tr("Save"), this);
     save_btn->setObjectName(QStringLiteral("statistics_save"));
@@ -176,12 +178,8 @@ Status StatisticsPanel::save(const QString& path) const {
     const QByteArray text = path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)
                                 ? QByteArray::fromStdString(file_report::json_text(*_report))
                                 : csv_text().toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(text) != text.size() || !file.commit())
-        return Status::failure("Cannot write " + path.toStdString() + ": " +
-                               file.errorString().toStdString());
-    return Status::success();
+    // A new file in the path's place: a link there is replaced, never written through.
+    return atomic_file::replace(path.toStdString(), text.toStdString());
 }
 
 void StatisticsPanel::copy() const {
@@ -194,6 +192,10 @@ void StatisticsPanel::save_dialog() {
                                                       nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
-    if (const Status saved = save(path); !saved)
-        QMessageBox::warning(this, tr("Save statistics"), QString::fromStdString(saved.error()));
+    if (const Status saved = save(path); !saved) {
+        QMessageBox box(QMessageBox::Warning, tr("Save statistics"),
+                        QString::fromStdString(saved.error()), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText); // the path is the user's text
+        box.exec();
+    }
 }

@@ -68,6 +68,7 @@ StepsPanel::StepsPanel(QWidget* parent) : QWidget(parent) {
     status_label = new QLabel(this);
     status_label->setObjectName(QStringLiteral("steps_status"));
     status_label->setWordWrap(true);
+    status_label->setTextFormat(Qt::PlainText); // reasons quote the file's text
     status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(status_label);
     table = new QTableWidget(this);

@@ -2,27 +2,16 @@
 
 #include <cmath>
 
+#include "base/csvText.h"
 #include "base/numberText.h"
 
 namespace run_metadata {
-namespace {
-
-std::string field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-} // namespace
 
 std::string events_csv(const std::vector<Event>& events) {
     std::string text = "time_s,clock_time,label\n";
     for (const Event& e : events)
         text += (std::isfinite(e.time_s) ? number_text::shortest(e.time_s) : std::string()) + "," +
-                field(e.clock_time) + "," + field(e.label) + "\n";
+                csv_text_field(e.clock_time) + "," + csv_text_field(e.label) + "\n";
     return text;
 }
 

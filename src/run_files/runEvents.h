@@ -9,7 +9,8 @@ namespace run_metadata {
 
 // A run's events as a CSV text beside an export whose format has no place for them: the
 // header "time_s,clock_time,label", one row per event, LF line ends, a field with a comma,
-// a quote or a line end quoted (quotes doubled), an unknown time empty.
+// a quote or a line end quoted (quotes doubled), a label a spreadsheet would run as a formula
+// made text (csv_text_field), an unknown time empty.
 std::string events_csv(const std::vector<Event>& events);
 
 // "<folder>/<name>.<ext>" → "<folder>/<name>_events.csv".

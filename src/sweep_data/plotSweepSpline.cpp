@@ -9,6 +9,7 @@
 
 #include "base/console.h"
 #include "base/constants.h"
+#include "base/printableText.h"
 #include "data_view/navigationToolbar.h"
 
 namespace {
@@ -100,10 +101,12 @@ namespace plot_sweep_spline {
 SweepFigureWindow* script(QWidget* parent) {
     const auto figure = sweep_spline::compute();
     if (!figure) {
-        console(figure.error());
+        console(printable_text(figure.error()));
         auto* box =
             new QMessageBox(QMessageBox::Warning, QString::fromStdString(Constants::app_title),
-                            QString::fromStdString(figure.error()), QMessageBox::Ok, parent);
+                            QString(), QMessageBox::Ok, parent);
+        box->setTextFormat(Qt::PlainText); // the reason quotes the sweep file's text
+        box->setText(QString::fromStdString(figure.error()));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
         return nullptr;

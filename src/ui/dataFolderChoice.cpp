@@ -33,6 +33,7 @@ DataFolderChoice::DataFolderChoice(QWidget* parent)
     setObjectName(QStringLiteral("dataFolderChoice"));
     _label->setObjectName(QStringLiteral("label_DataFolder"));
     _label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _label->setTextFormat(Qt::PlainText); // a folder's name may hold anything
     _button->setObjectName(QStringLiteral("pButton_DataFolder"));
     _button->setToolTip(tr("The folder holding Velmora/ (the calibration) and logged_data/ (the "
                            "runs' files); one run at a time may use it"));

@@ -6,22 +6,14 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <utility>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#define VELMORA_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define VELMORA_ISATTY(fd) isatty(fd)
-#endif
 
 #include "common/logger.h"
 #include "control/runController.h"
 #include "data_view/dataViewWindow.h"
 #include "ui/archiveOption.h"
+#include "ui/consoleClear.h"
 #include "ui/dataFolderChoice.h"
 #include "ui/liveCurve.h"
 #include "ui/liveMarkers.h"
@@ -37,17 +29,6 @@ const char* const kIndicatorStyle = "background-color:white; padding: 2 px; bord
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// The console is cleared only when it is a terminal; piped output keeps its history.
-void clear_console() {
-    if (!VELMORA_ISATTY(1))
-        return;
-#ifdef Q_OS_WIN
-    std::system("cls");
-#else
-    std::system("clear");
-#endif
 }
 
 } // namespace

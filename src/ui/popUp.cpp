@@ -2,15 +2,28 @@
 
 #include <QLabel>
 
+namespace {
+
+// The boxes' messages carry text from outside (a lock file's holder, a file's field, a
+// device's answer): plain text, so none of it is ever rendered as markup.
+void show_plain(QMessageBox& box, const QString& message) {
+    box.setTextFormat(Qt::PlainText);
+    box.setText(message);
+}
+
+} // namespace
+
 void PopUp::warning(QWidget* parent, const QString& title, const QString& message) {
-    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Ok, parent);
+    show_plain(box, message);
     box.exec();
 }
 
 QMessageBox* PopUp::warning_not_blocking(QWidget* parent, const QString& title,
                                          const QString& message) {
-    return show_without_waiting(
-        new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, parent));
+    auto* box = new QMessageBox(QMessageBox::Warning, title, QString(), QMessageBox::Ok, parent);
+    show_plain(*box, message);
+    return show_without_waiting(box);
 }
 
 bool PopUp::warning_exec(QWidget* parent, const QString& title, const QString& message) {
@@ -35,7 +48,8 @@ QMessageBox* PopUp::info_not_blocking_rtf(QWidget* parent, const QString& title,
 
 bool PopUp::ask_yes_no(QMessageBox::Icon icon, QWidget* parent, const QString& title,
                        const QString& message) {
-    QMessageBox box(icon, title, message, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(icon, title, QString(), QMessageBox::Yes | QMessageBox::No, parent);
+    show_plain(box, message);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

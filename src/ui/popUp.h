@@ -5,10 +5,11 @@
 
 class QWidget;
 
-// The window's message boxes. Each box is made for `parent` and placed over it. Blocking
-// boxes return when the user has closed them; non-blocking ones return at once, stay
-// open (modal to the application) until OK is pressed, and free themselves when closed.
-// The returned pointer of a non-blocking box is valid only until the box is closed.
+// The window's message boxes. Each box is made for `parent` and placed over it, and shows its
+// message as plain text, except the one named rich text. Blocking boxes return when the user
+// has closed them; non-blocking ones return at once, stay open (modal to the application)
+// until OK is pressed, and free themselves when closed. The returned pointer of a
+// non-blocking box is valid only until the box is closed.
 class PopUp {
 public:
     static void warning(QWidget* parent, const QString& title, const QString& message);

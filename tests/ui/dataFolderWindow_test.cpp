@@ -11,13 +11,17 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "boxDriver.h"
 #include "simFolder.h"
+#include "tempDir.h"
 #include "ui/dataFolderChoice.h"
 #include "ui/mainWindow.h"
 
@@ -153,6 +157,34 @@ TEST_F(WindowBesideACliRun, StartIsRefusedWhileACliRunHoldsTheFolderAndAnotherFo
     const QByteArray out = next->readAll();
     EXPECT_NE(next->exitCode(), 2) << out.constData();
     EXPECT_FALSE(out.contains("in use by")) << out.constData();
+}
+
+// Whoever writes the lock file chooses the holder's text: the window shows it as the plain
+// text it is, without control bytes, and no longer than a name and a host need.
+TEST(WindowBesideAForeignLock, TheHoldersTextIsShownAsPlainText) {
+    QSettings("Velmora", "Velmora SW").remove(DataFolderChoice::kKey);
+    TempWorkingDir dir;
+    ASSERT_TRUE(QDir().mkpath("Velmora"));
+    const std::string markup = "<h1 style=\"color:red\">Owned</h1><img src=\"/tmp/x.png\">";
+    const std::string holder = "4242\n" + markup + "\x1b[2J" + std::string(300, 'x') + "\nlab-pc\n";
+    const int fd = ::open("Velmora/run.lock", O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, holder.data(), holder.size()), ssize_t(holder.size()));
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    MainWindow window;
+    window.show();
+    window.ui.cBox_Source->setCurrentIndex(int(SourceType::multiscan));
+    BoxDriver boxes({Qt::Key_Return});
+    window.ui.pButton_Start->click();
+    ::close(fd);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    const QString shown = boxes.seen[0].readable;
+    EXPECT_TRUE(shown.contains(QString::fromStdString("is in use by " + markup + "?[2J")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("(process 4242 on host lab-pc)")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QString(100, 'x'))) << "the holder's name is bounded";
+    EXPECT_FALSE(window.acquisition_running());
 }
 
 } // namespace

@@ -147,16 +147,25 @@ TEST_F(ViewerTest, FailuresKeepWhatWasLoaded) {
     const QCPRange range = viewer.ui.PlotCanvasWidget->axes->axis(QCPAxis::atLeft)->range();
 
     FileStorage::CSVsave("single_run", Constants::csv_export_path, 0, 25, 5e6, 1e-5);
+    // Markup in a field is the file's text, shown as it is, never rendered.
+    const std::string markup = "<h1 style=\"color:red\">Owned</h1><img src=\"/tmp/x.png\">";
+    hand_csv::write("logged_data/markup_multi_.csv", hand_csv::multi_header() +
+                                                         std::string("2026-12-15,10:00:00,0.5,") +
+                                                         markup + ",5000000.0,1e-05\r\n");
     const struct {
         QString file;
         QString says;
     } bad_files[] = {
         {"logged_data/single_run.csv", "does not end in the overtone"},
         {"logged_data/missing.csv", "cannot be opened"},
+        {"logged_data/markup_multi_.csv", QString::fromStdString("has \"" + markup + "\"")},
     };
     for (const auto& bad : bad_files) {
         viewer.filename_csv = bad.file;
         QTest::mouseClick(viewer.ui.pushButton, Qt::LeftButton);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                EXPECT_EQ(box->textFormat(), Qt::PlainText) << bad.file.toStdString();
         EXPECT_TRUE(close_boxes().contains(bad.says)) << bad.file.toStdString();
         EXPECT_EQ(viewer.f_0, f_0);
         EXPECT_EQ(viewer.ui.PlotCanvasWidget->canvas->graph(0)->dataCount(), 6);

@@ -21,6 +21,9 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+
 #include "archive/archiveReader.h"
 #include "base/constants.h"
 #include "boxDriver.h"
@@ -29,6 +32,7 @@
 #include "data_view/dataViewWindow.h"
 #include "simFolder.h"
 #include "ui/archiveOption.h"
+#include "ui/consoleClear.h"
 #include "ui/mainWindow.h"
 #include "ui/peakPositionOption.h"
 #include "ui/shiftsView.h"
@@ -749,3 +753,27 @@ TEST_F(WindowWithFilm, ShiftsViewGivesTheFilmBack) {
 }
 
 } // namespace
+
+// Clearing the console sends a terminal the clear sequence itself, no shell started; output
+// piped elsewhere keeps its history.
+TEST(ClearConsole, ClearsATerminalAndLeavesAPipeAlone) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+
+    clear_console(terminal);
+    clear_console(pipe_ends[1]);
+    ::close(pipe_ends[1]);
+    ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0); // nothing sent fails, never hangs
+    char got[64] = {};
+    const ssize_t sent = ::read(master, got, sizeof got);
+    EXPECT_EQ(std::string(got, std::size_t(std::max<ssize_t>(sent, 0))), "\x1b[H\x1b[2J\x1b[3J");
+    EXPECT_EQ(::read(pipe_ends[0], got, sizeof got), 0) << "nothing in the pipe";
+    for (const int fd : {terminal, master, pipe_ends[0]})
+        ::close(fd);
+}

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
 #include <cmath>
 
 #include "cliRun.h"
@@ -170,11 +172,55 @@ TEST(CliReport, StatsJsonAllanOfTheInitialInterval) {
                      .contains("allan"));
 }
 
+// An export puts a new file at its output path: a link planted there is replaced, and the
+// file it points to keeps every byte.
+TEST(CliReport, ExportReplacesALinkAtItsOutputNeverWritingThroughIt) {
+    TempWorkingDir dir;
+    const QString run = QString::fromStdString(hand_csv::rigid_5MHz("rigid_multi_.csv"));
+    hand_csv::write("elsewhere.txt", "a file of someone else\n");
+    ASSERT_TRUE(QFile::link("elsewhere.txt", "out.csv"));
+    const CliRun r = run_cli({"export", run, "--format", "tidy", "-o", "out.csv"});
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    EXPECT_FALSE(QFileInfo("out.csv").isSymLink());
+    EXPECT_EQ(lines_of("out.csv").size(), 1 + 5 + 4 + 5);
+    EXPECT_EQ(lines_of("elsewhere.txt"), QList<QByteArray>{"a file of someone else"});
+}
+
+// Text a measurement file carries into the tidy rows (its clock fields) is never a formula a
+// spreadsheet runs.
+TEST(CliReport, TidyExportWritesNoFormula) {
+    TempWorkingDir dir;
+    hand_csv::rigid_5MHz("rigid_multi_.csv");
+    QFile file("rigid_multi_.csv");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    text.replace(text.indexOf("2026-12-15"), 10, "=cmd|' /C calc'!A0");
+    hand_csv::write("formula_multi_.csv", text.toStdString());
+    const CliRun r = run_cli({"export", "formula_multi_.csv", "--format", "tidy"});
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    const QList<QByteArray> rows = lines_of("formula_multi__tidy.csv");
+    ASSERT_GT(rows.size(), 1);
+    EXPECT_TRUE(rows[1].startsWith("0.500,\"'=cmd|' /C calc'!A0 10:00:00\",1,"))
+        << rows[1].constData();
+}
+
 TEST(CliReport, UnusableRequestsExitWithTwoSayWhyAndLeaveNoFile) {
     TempWorkingDir dir;
     const QString run = QString::fromStdString(hand_csv::rigid_5MHz("rigid_multi_.csv"));
     hand_csv::single("notes.csv", 5e6);
     const QStringList intervals = {"--initial", "0", "2", "--final", "99", "101"};
+    // A field that would retitle the terminal and clear it, were it echoed as it is.
+    std::array<double, 5> f{5e6, 15e6, 25e6, 35e6, 45e6}, d{1e-5, 1e-5, 1e-5, 1e-5, 1e-5};
+    std::string row = hand_csv::multi_row("10:00:00", 0.5, 12345.5, f, d);
+    row.replace(row.find("12345.5"), 7, "\x1b]0;owned\x07\x1b[2J");
+    hand_csv::write("escape_multi_.csv", hand_csv::multi_header() + row);
+    // A hundred rows a nanosecond apart and one 1000 s later: a grid at the median spacing
+    // would take 10^12 points.
+    std::string clustered = hand_csv::multi_header();
+    for (int r = 0; r <= 100; ++r)
+        clustered += hand_csv::multi_row("10:00:00", r < 100 ? r * 1e-9 : 1000, 25, f, d);
+    hand_csv::write("clustered_multi_.csv", clustered);
     const struct {
         QStringList args;
         const char* says;
@@ -193,12 +239,18 @@ TEST(CliReport, UnusableRequestsExitWithTwoSayWhyAndLeaveNoFile) {
          "holds no frequency of overtone 3"},
         {{"export", run, "--format", "tidy", "-o", "./rigid_multi_.csv"}, "would overwrite"},
         {{"export", run, "--format", "tidy", "-o", "no_dir/out.csv"}, "cannot write"},
+        {QStringList{"stats", "escape_multi_.csv", "--json"} + intervals,
+         "has \"?]0;owned??[2J\" in line 2"},
+        {{"stats", "clustered_multi_.csv", "--json", "--allan", "--initial", "0", "1000", "--final",
+          "999", "1000"},
+         "overtone 1: the rows of the interval are too unevenly spaced for an Allan deviation"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliRun r = run_cli(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
+        EXPECT_FALSE(r.err.contains('\x1b')) << "no control byte reaches the terminal";
         EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
         if (c.args[0] == "stats") { // a script reads one line of reason
             EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();

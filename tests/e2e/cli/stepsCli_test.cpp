@@ -114,6 +114,11 @@ TEST(CliSteps, RefusalsInWordsAUserCanActOn) {
         {{"short_multi_.csv"}, "no overtone has 12 fitted sweeps or more"},
         {{"plain_multi_.csv", "--hold", "0"}, "--hold needs a positive number of seconds"},
         {{"plain_multi_.csv", "--threshold", "x"}, "--threshold needs a positive number"},
+        // Beyond the range, not read as a hold of 0 s.
+        {{"plain_multi_.csv", "--hold", "1e300"},
+         "--hold needs a positive number of seconds, at most 10000000"},
+        {{"plain_multi_.csv", "--threshold", "inf"},
+         "--threshold needs a positive number of noise SDs, at most 1000"},
         {{"plain_multi_.csv", "--hold", "60"}, "never hold still for 60 s"},
     };
     for (const auto& c : cases) {

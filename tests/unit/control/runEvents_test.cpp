@@ -24,18 +24,27 @@ TEST(RunEvents, MetadataKeepsEveryMarkerWithItsTimes) {
     }
 }
 
-TEST(RunEvents, EventsFileQuotesWhatWouldBreakAField) {
+TEST(RunEvents, EventsFileQuotesWhatWouldBreakAFieldOrRunAsAFormula) {
     const std::vector<run_metadata::Event> events = {
         {1.5, "T1", "plain"},
         {2.0, "T2", "rinse, buffer"},
         {-0.25, "T3", "the \"B\" flow"},
         {std::nan(""), "", "two\nlines"},
+        // A spreadsheet would run these as formulas; numbers stay numbers.
+        {3.0, "T4", "=cmd|' /C calc'!A0"},
+        {4.0, "@SUM(A1)", "+1+1"},
+        {5.0, "T6", "-rinse"},
+        {6.0, "T7", "-5"},
     };
     EXPECT_EQ(run_metadata::events_csv(events), "time_s,clock_time,label\n"
                                                 "1.5,T1,plain\n"
                                                 "2.0,T2,\"rinse, buffer\"\n"
                                                 "-0.25,T3,\"the \"\"B\"\" flow\"\n"
-                                                ",,\"two\nlines\"\n");
+                                                ",,\"two\nlines\"\n"
+                                                "3.0,T4,\"'=cmd|' /C calc'!A0\"\n"
+                                                "4.0,\"'@SUM(A1)\",\"'+1+1\"\n"
+                                                "5.0,T6,\"'-rinse\"\n"
+                                                "6.0,T7,-5\n");
     const struct {
         const char* out;
         const char* events;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -158,6 +159,25 @@ TEST_F(SweepFitRowsTest, AFailingFitIsToldOncePerOvertoneAndWhenItWorksAgain) {
     EXPECT_EQ(worker->sweep_fits().failed(), 3);
     EXPECT_EQ(worker->sweep_fits().fitted(), 5);
     EXPECT_EQ(rows().size(), 9u);
+}
+
+// A link planted where the per-sweep results file goes is refused as any unwritable file is:
+// the run says why and keeps the rows, and the file it points to stays as it was.
+TEST_F(SweepFitRowsTest, ALinkAtTheFilesPathIsNeverWrittenThrough) {
+    const std::string target = dir.path() + "/elsewhere.txt";
+    std::ofstream(target) << "a file of someone else\n";
+    const std::string path = dir.path() + "/run_multi_.sweeps.csv";
+    std::filesystem::create_symlink(target, path);
+
+    send(run::StampedValue{run::Quantity::temperature, now_us, 25.0});
+    send(fit_of(3, now_us));
+    EXPECT_NE(console.find("run_multi_.sweeps.csv: it is a symbolic link"), std::string::npos)
+        << console;
+    EXPECT_EQ(lines_of(target), std::vector<std::string>{"a file of someone else"});
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    ASSERT_TRUE(worker->sweep_fits().file());
+    EXPECT_EQ(worker->sweep_fits().file()->written(), 0);
+    EXPECT_EQ(worker->sweep_fits().file()->kept(), 1u);
 }
 
 // A calibration, or a run whose analysis fits nothing, has no per-sweep results file.
