@@ -177,10 +177,9 @@ void AcquireSession::stopped() {
     if (!calibration()) {
         // The last line says whether the run's data is all there; the exit status agrees.
         const Worker& worker = _run.worker();
-        const long results = worker.rows().results_received();
-        std::string line = "velmora-cli acquire: " + std::to_string(results) +
-                           " results received, " + std::to_string(worker.rows().rows_written()) +
-                           " rows written";
+        std::string line =
+            "velmora-cli acquire: " + std::to_string(worker.rows().results_received()) +
+            " results received, " + std::to_string(worker.rows().rows_written()) + " rows written";
         long lost = 0;
         std::string why;
         for (const RowFile* file : {worker.rows().file(), worker.sweep_fits().file()})
@@ -191,9 +190,10 @@ void AcquireSession::stopped() {
             }
         if (lost > 0)
             line += "; " + std::to_string(lost) + " rows could not be written (" + why + ")";
-        if (results == 0)
-            line += "; the run produced no results";
-        if ((lost > 0 || results == 0) && _exit_status == 0)
+        const auto no_rows = _run.no_rows_reason();
+        if (no_rows)
+            line += "; " + *no_rows;
+        if ((lost > 0 || no_rows) && _exit_status == 0)
             _exit_status = 1;
         std::cout << line << std::endl;
     }

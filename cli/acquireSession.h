@@ -33,7 +33,7 @@ public:
     explicit AcquireSession(AcquireRequest request);
 
     // Runs in the event loop to the end; the exit status: 0 done, 1 a calibration that
-    // reported a failure or a measurement that lost rows or produced no results, 2 a run that
+    // reported a failure or a measurement that lost rows or wrote none, 2 a run that
     // could not start.
     int run();
 

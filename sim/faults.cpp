@@ -26,6 +26,9 @@ constexpr FaultName kNames[] = {
     {"wrong-firmware", FaultKind::wrong_firmware, false},
     {"silent-firmware", FaultKind::silent_firmware, false},
     {"disconnect-after", FaultKind::disconnect_after, true},
+    {"flood", FaultKind::flood, false},
+    {"reading", FaultKind::reading, false},
+    {"temperature", FaultKind::temperature, true},
 };
 
 bool parse_long(const std::string& text, long& out) {
@@ -58,7 +61,8 @@ bool parse_when(const std::string& when, FaultRule& rule) {
 const char* fault_names() {
     return "no-end-mark, too-long[=K], garbage, fewer-lines[=K], status-minus-one,\n"
            "    error-bits=N, decimal-status, crlf, extra-fields, silent, after-end-mark,\n"
-           "    wrong-firmware[=TEXT], silent-firmware, disconnect-after=N";
+           "    wrong-firmware[=TEXT], silent-firmware, disconnect-after=N, flood,\n"
+           "    reading[=COUNT], temperature=TEXT";
 }
 
 Result<FaultRule> parse_fault(const std::string& spec) {
@@ -90,6 +94,12 @@ Result<FaultRule> parse_fault(const std::string& spec) {
         return Result<FaultRule>::failure("fault '" + name + "' needs a value");
     if (rule.kind == FaultKind::wrong_firmware) {
         rule.text = has_value ? value : "0.1.4";
+    } else if (rule.kind == FaultKind::temperature) {
+        // Sent as it is: the point is a field the host must refuse.
+        if (value.empty() || value.find_first_of(";s\n") != std::string::npos)
+            return Result<FaultRule>::failure(
+                "fault 'temperature' needs a text without ';', 's' or a line end");
+        rule.text = value;
     } else if (has_value) {
         if (!parse_long(value, rule.value) || rule.value < 0)
             return Result<FaultRule>::failure(
@@ -98,6 +108,8 @@ Result<FaultRule> parse_fault(const std::string& spec) {
         rule.value = 2;
     } else if (rule.kind == FaultKind::fewer_lines) {
         rule.value = 3;
+    } else if (rule.kind == FaultKind::reading) {
+        rule.value = 99999;
     }
     if (rule.kind == FaultKind::disconnect_after && !when.empty())
         return Result<FaultRule>::failure("fault disconnect-after takes no @ range");

@@ -24,7 +24,10 @@ enum class FaultKind {
     after_end_mark,   // an LF sent after the end mark
     wrong_firmware,   // F answers another version (text, default "0.1.4")
     silent_firmware,  // F gets no answer
-    disconnect_after  // the device vanishes after the value-th sweep reply
+    disconnect_after, // the device vanishes after the value-th sweep reply
+    flood,            // data lines without end and no end mark, until the host sends again
+    reading,          // one data line's magnitude reads the value (default 99999)
+    temperature       // the status line's temperature field is the text (e.g. nan, 1e308)
 };
 
 // One --fault option: a kind and the range of sweeps (or F queries) it applies to, 1-based

@@ -104,6 +104,9 @@ Reply Instrument::sweep(const Command& cmd) {
     if (const auto* f = on(FaultKind::too_long))
         lines = planned + f->value;
     const long garbage_at = on(FaultKind::garbage) && lines > 0 ? lines / 2 : -1;
+    // A quarter into the window, away from the resonance a tracked sweep is centred on.
+    const auto* impossible = on(FaultKind::reading);
+    const long impossible_at = impossible && lines > 0 ? lines / 4 : -1;
     const bool crlf = on(FaultKind::crlf);
     const bool extra = on(FaultKind::extra_fields);
 
@@ -126,9 +129,17 @@ Reply Instrument::sweep(const Command& cmd) {
         if (tilt != 0.0)
             db += baseline_tilt_db(f, *window, tilt);
         const double deg = r.phase_deg + _options.noise_deg * _gauss(_rng);
-        append_data_line(out, magnitude_count(db), phase_count(deg), crlf, extra);
+        if (j == impossible_at)
+            append_data_line(out, impossible->value, phase_count(deg), crlf, extra);
+        else
+            append_data_line(out, magnitude_count(db), phase_count(deg), crlf, extra);
     }
     reply.data_lines = lines;
+    if (on(FaultKind::flood)) {
+        reply.flood = true;
+        reply.summary = label + ": " + std::to_string(lines) + " lines, then a flood";
+        return reply;
+    }
 
     std::string status = std::to_string(_tec.status());
     if (on(FaultKind::status_minus_one))
@@ -139,7 +150,11 @@ Reply Instrument::sweep(const Command& cmd) {
     if (const auto* f = on(FaultKind::error_bits))
         reg = int(f->value);
     const double temperature = _tec.temperature() + _options.noise_temperature * _gauss(_rng);
-    const std::string tail = status_line(temperature, status, reg, !on(FaultKind::no_end_mark));
+    std::string temperature_text = temperature_field(temperature);
+    if (const auto* f = on(FaultKind::temperature))
+        temperature_text = f->text;
+    const std::string tail =
+        status_line(temperature_text, status, reg, !on(FaultKind::no_end_mark));
     out += tail;
     if (on(FaultKind::after_end_mark))
         out += '\n';

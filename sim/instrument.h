@@ -26,6 +26,7 @@ struct Reply {
     bool disconnect = false;         // the device goes away once this reply is out
     std::string summary;             // for --verbose
     std::optional<SweepTruth> truth; // measurement sweeps only, not calibration sections
+    bool flood = false;              // after the bytes, data lines until the host sends again
 };
 
 class Instrument {

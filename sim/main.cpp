@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         say("link " + options.link);
 
     sim::Instrument instrument(options);
+    const std::string flood_chunk = sim::flood_chunk();
     if (options.verbose)
         describe(instrument);
 
@@ -132,7 +133,9 @@ int main(int argc, char** argv) {
             // After a close seen mid-reply, later answers would only wait for the next opener.
             if (!reply.bytes.empty() && !host_closed) {
                 const double duration = reply.data_lines * options.point_time_us * 1e-6;
-                const auto result = device.write(reply.bytes, duration, input, stop_requested);
+                auto result = device.write(reply.bytes, duration, input, stop_requested);
+                if (result == PtyDevice::Write::done && reply.flood)
+                    result = device.flood(flood_chunk, input, input.size(), stop_requested);
                 if (result == PtyDevice::Write::host_closed) {
                     if (options.verbose)
                         say("reply cut short");

@@ -80,8 +80,8 @@ int phase_count(double phase_deg) {
     return to_count((phase_deg * kVoltsPerDeg + kCentre) * kPhaseDivider);
 }
 
-void append_data_line(std::string& out, int magnitude, int phase, bool crlf, bool extra_field) {
-    char buf[16];
+void append_data_line(std::string& out, long magnitude, int phase, bool crlf, bool extra_field) {
+    char buf[24];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, magnitude).ptr);
     out += ';';
     out.append(buf, std::to_chars(buf, buf + sizeof buf, phase).ptr);
@@ -90,12 +90,23 @@ void append_data_line(std::string& out, int magnitude, int phase, bool crlf, boo
     out += crlf ? "\r\n" : "\n";
 }
 
-std::string status_line(double temperature, const std::string& status, int error_register,
-                        bool end_mark) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%.2f;%s;%d;%s", temperature, status.c_str(), error_register,
-                  end_mark ? "s" : "");
+std::string temperature_field(double temperature) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.2f", temperature);
     return buf;
+}
+
+std::string status_line(const std::string& temperature, const std::string& status,
+                        int error_register, bool end_mark) {
+    return temperature + ";" + status + ";" + std::to_string(error_register) + ";" +
+           (end_mark ? "s" : "");
+}
+
+std::string flood_chunk() {
+    std::string chunk;
+    while (chunk.size() < 4096)
+        append_data_line(chunk, 2048, 2048, false, false);
+    return chunk;
 }
 
 } // namespace sim

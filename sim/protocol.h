@@ -33,10 +33,17 @@ constexpr int kMaxCount = 4095;
 // Longest sweep the simulator answers, a guard against a mistyped step.
 constexpr long kMaxPoints = 1000001;
 
-void append_data_line(std::string& out, int magnitude, int phase, bool crlf, bool extra_field);
+// Counts beyond 12 bits are written as given: the impossible-reading fault sends them.
+void append_data_line(std::string& out, long magnitude, int phase, bool crlf, bool extra_field);
+
+// The sensor temperature as the instrument writes it, with two decimals.
+std::string temperature_field(double temperature);
 
 // "temperature;status;register;" and, unless left out, the end mark "s". No LF follows.
-std::string status_line(double temperature, const std::string& status, int error_register,
-                        bool end_mark);
+std::string status_line(const std::string& temperature, const std::string& status,
+                        int error_register, bool end_mark);
+
+// Data lines the flood fault sends over and over: no end mark in them.
+std::string flood_chunk();
 
 } // namespace sim

@@ -137,6 +137,16 @@ PtyDevice::Write PtyDevice::write(const std::string& bytes, double duration, std
     return Write::done;
 }
 
+PtyDevice::Write PtyDevice::flood(const std::string& chunk, std::string& input, std::size_t pending,
+                                  const std::function<bool()>& stop) {
+    while (input.size() <= pending) {
+        const Write written = write(chunk, 0.0, input, stop);
+        if (written != Write::done)
+            return written;
+    }
+    return Write::done;
+}
+
 void PtyDevice::discard() {
     tcflush(_master, TCIOFLUSH);
     // While no slave is open the line discipline keeps its read buffer (a few kilobytes of

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -34,6 +35,12 @@ public:
     // Writes bytes, paced so that they take at least duration seconds (0: at once), while
     // still collecting host input. stop is polled between chunks.
     Write write(const std::string& bytes, double duration, std::string& input,
+                const std::function<bool()>& stop);
+
+    // Writes `chunk` over and over, as a device stuck in its send loop does, until the host
+    // sends anything beyond the `pending` bytes of input it had sent before, closes the port,
+    // or stop holds. Only the pseudo-terminal's buffer is ever waiting, however long it goes.
+    Write flood(const std::string& chunk, std::string& input, std::size_t pending,
                 const std::function<bool()>& stop);
 
     // Drops whatever the host has not read yet and anything it sent that was not taken.

@@ -35,11 +35,18 @@ std::string frequency_list(const std::vector<double>& frequencies) {
     return out + "]";
 }
 
-void report_short_section(int k, int data_lines, bool again) {
+// What was wrong with a section the calibration cannot use, when the reader can say.
+void report_section(int k, const SweepReadResult& section, bool again) {
+    std::string what;
+    if (section.is_short())
+        what = " returned " + std::to_string(section.data_lines) + " of " +
+               std::to_string(Constants::calib_samples) + " data lines";
+    else if (!section.reason.empty())
+        what = ": " + section.reason;
+    else
+        return;
     const std::string text = "Info: signal section #" + std::to_string(k + 1) + "/" +
-                             std::to_string(Constants::calib_sections) + " returned " +
-                             std::to_string(data_lines) + " of " +
-                             std::to_string(Constants::calib_samples) + " data lines" +
+                             std::to_string(Constants::calib_sections) + what +
                              (again ? ", sweeping it once more" : "");
     console(text);
     Logger::i("", text);
@@ -74,15 +81,15 @@ void CalibrationProcess::run(AcquisitionParts& parts) {
         const std::string command =
             link_commands::sweep_calibration(start, stop, Constants::calib_fStep);
         SweepReadResult section = reader.read_section(command, Constants::calib_samples);
-        // A dropped line is a passing glitch of the link: one more sweep of the section
-        // costs seconds, a failed calibration a whole new run. Twice short is a real fault.
-        if (section.is_short()) {
-            report_short_section(k, section.data_lines, true);
+        // A dropped or mangled line is a passing glitch of the link: one more sweep of the
+        // section costs seconds, a failed calibration a whole new run. Twice is a real fault.
+        if (section.is_doubtful()) {
+            report_section(k, section, true);
             port.discard_buffers();
             section = reader.read_section(command, Constants::calib_samples);
-            if (section.is_short())
-                report_short_section(k, section.data_lines, false);
         }
+        if (!section.ok())
+            report_section(k, section, false);
         if (section.ok()) {
             // Every section after the first repeats the previous one's last frequency.
             const std::size_t skip = k > 0 ? 1 : 0;

@@ -227,7 +227,19 @@ void RunController::take_snapshot() {
     s.progress = _progress;
     s.results_received = rows.results_received();
     s.rows_written = rows.rows_written();
+    s.sweeps = h.sweeps_reported();
+    s.sweeps_failed = h.sweeps_failed();
     s.reconnecting = h.instrument_lost();
+}
+
+std::optional<std::string> RunController::no_rows_reason() const {
+    RunSnapshot counts = _snapshot;
+    counts.source = _worker->source();
+    counts.results_received = _worker->rows().results_received();
+    counts.rows_written = _worker->rows().rows_written();
+    counts.sweeps = _worker->histories().sweeps_reported();
+    counts.sweeps_failed = _worker->histories().sweeps_failed();
+    return ::no_rows_reason(counts);
 }
 
 RunController::StopSteps RunController::idle_state_steps(const std::string& port) {

@@ -76,6 +76,9 @@ public:
     // Empties the histories (Clear Plots) and takes the snapshot anew.
     void clear_histories();
     const RunSnapshot& snapshot() const { return _snapshot; }
+    // Why the run that has just stopped wrote no row, with all its child sent; nothing when
+    // it wrote one.
+    std::optional<std::string> no_rows_reason() const;
     const Worker& worker() const { return *_worker; }
     Worker& worker() { return *_worker; }
     // The timer that drives tick, every plot_update_ms while a run goes.

@@ -50,6 +50,9 @@ void RunHistories::on(const run::StampedValue& m) {
 
 void RunHistories::on(const run::MeasurementStatus& m) {
     _status = m;
+    ++_sweeps_reported;
+    if (m.read_error)
+        ++_sweeps_failed;
     _TEC_status = m.controller_status;
 }
 

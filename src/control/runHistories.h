@@ -45,6 +45,11 @@ public:
     const std::optional<run::CalibrationOutcome>& calibration_outcome() const {
         return _calibration_outcome;
     }
+    // The measurement sweeps the run has reported since its start, and those of them that
+    // failed (a reply refused, the port gone, the temperature control not set). Clear Plots
+    // keeps them: they tell at the run's end why it wrote nothing.
+    long sweeps_reported() const { return _sweeps_reported; }
+    long sweeps_failed() const { return _sweeps_failed; }
     // The temperature controller's latest status; absent once a calibration reports, since a
     // calibration's records do not carry it.
     std::optional<double> get_TEC_status() const { return _TEC_status; }
@@ -85,6 +90,8 @@ private:
     run::CalibrationProgress _calibration_progress;
     std::optional<run::CalibrationOutcome> _calibration_outcome;
     std::optional<double> _TEC_status = 0;
+    long _sweeps_reported = 0;
+    long _sweeps_failed = 0;
 
     std::vector<run::SweepFit> _fits;
 

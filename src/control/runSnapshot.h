@@ -73,6 +73,9 @@ struct RunSnapshot {
     // For a run summary: analysed results received and CSV rows written since start.
     long results_received = 0;
     long rows_written = 0;
+    // Measurement sweeps reported since start, and those that failed.
+    long sweeps = 0;
+    long sweeps_failed = 0;
 
     // The run's markers, oldest first.
     std::vector<RunMarker> markers;

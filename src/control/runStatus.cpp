@@ -182,3 +182,20 @@ RunStatusView describe_status(const RunSnapshot& snapshot) {
     view.cli_words = cli_words(snapshot);
     return view;
 }
+
+std::optional<std::string> no_rows_reason(const RunSnapshot& s) {
+    if (s.source == SourceType::calibration || s.rows_written > 0)
+        return std::nullopt;
+    const std::string none = "no row was written: ";
+    const std::string failed =
+        std::to_string(s.sweeps_failed) + " of " + std::to_string(s.sweeps) + " sweeps failed";
+    if (s.sweeps == 0)
+        return none + "no sweep was made (the console and the log say why)";
+    if (s.sweeps_failed == s.sweeps)
+        return none + "every sweep failed (" + failed +
+               "; their reasons are on the console and in the log)";
+    if (s.results_received == 0)
+        return none + "the run produced no results (" + failed + ")";
+    return none + "the run ended before its first row was due (" +
+           std::to_string(s.results_received) + " results received)";
+}

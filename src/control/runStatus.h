@@ -29,3 +29,7 @@ struct RunStatusView {
 };
 
 RunStatusView describe_status(const RunSnapshot& snapshot);
+
+// Why a measurement that has ended wrote no row, for its closing words; nothing when it wrote
+// one, and for a calibration, which writes none.
+std::optional<std::string> no_rows_reason(const RunSnapshot& snapshot);

@@ -10,9 +10,14 @@ namespace model_run {
 F0 choose_f0(const shift_table::ShiftTable& table, std::optional<double> given) {
     if (given)
         return {*given, "given"};
-    if (!table.csv_path.empty())
-        if (const auto nominal = run_metadata::nominal_frequency_hz(table.csv_path))
-            return {*nominal, "the crystal's nominal frequency in the run's metadata"};
+    if (!table.csv_path.empty()) {
+        const run_metadata::Notes notes = run_metadata::read_notes(table.csv_path);
+        if (notes.nominal_frequency_hz)
+            return {*notes.nominal_frequency_hz,
+                    "the crystal's nominal frequency in the run's metadata"};
+        if (!notes.refused.empty())
+            return {kDefaultF0Hz, "assumed: " + notes.refused, true};
+    }
     return {kDefaultF0Hz, "assumed: the file names no crystal", true};
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/constants.h"
 #include "base/numberText.h"
+#include "base/sweepLimits.h"
 
 #include <charconv>
 #include <cstdint>
@@ -15,6 +16,13 @@ namespace {
 constexpr double FULL_SCALE_V = 3.3;
 constexpr double ADC_COUNTS = 4096;
 constexpr double CENTRE_V = 0.9;
+
+// "4095;4095\r\n" is 11 bytes; room for decimals, blanks and an ignored third field.
+constexpr std::size_t LONGEST_DATA_LINE = 32;
+// "-99.99;2;65535;s" and the like, with the same room.
+constexpr std::size_t LONGEST_STATUS_LINE = 64;
+// A few surplus lines, a stray LF from the previous reply, and then some.
+constexpr std::size_t SPARE_BYTES = 4096;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -122,6 +130,15 @@ bool decode_data_lines(std::string_view reply, SweepDecode& result, std::string_
             result.error = "data line " + std::to_string(slot) + " is not a number";
             return false;
         }
+        // One such reading moves the analysed resonance by kilohertz, and tracking with it.
+        if (!sweep_limits::count_fits(*m) || !sweep_limits::count_fits(*p)) {
+            result.status = DecodeStatus::impossible;
+            result.error = "data line " + std::to_string(slot) + " reads " +
+                           number_text::shortest(sweep_limits::count_fits(*m) ? *p : *m) +
+                           ", outside the converter's 0.." +
+                           std::to_string(sweep_limits::kMaxCount);
+            return false;
+        }
         result.magnitude[std::size_t(slot)] = magnitude_db(*m);
         result.phase[std::size_t(slot)] = phase_deg(*p);
         ++slot;
@@ -155,6 +172,20 @@ bool decode_status_line(std::string_view line, ControlStatusForm form, StatusLin
     return true;
 }
 
+bool temperature_possible(double celsius, std::string& error) {
+    if (sweep_limits::temperature_fits(celsius))
+        return true;
+    error = "temperature " + number_text::shortest(celsius) + " C is no sensor reading (" +
+            number_text::shortest(sweep_limits::kMinTemperatureC) + ".." +
+            number_text::shortest(sweep_limits::kMaxTemperatureC) + " C)";
+    return false;
+}
+
+DecodeStatus failed_status(const SweepDecode& result) {
+    return result.status == DecodeStatus::impossible ? DecodeStatus::impossible
+                                                     : DecodeStatus::not_convertible;
+}
+
 SweepDecode prepared(int samples) {
     SweepDecode result;
     const std::size_t n = samples > 0 ? std::size_t(samples) : 0;
@@ -164,6 +195,11 @@ SweepDecode prepared(int samples) {
 }
 
 } // namespace
+
+std::size_t max_reply_bytes(int samples) {
+    const std::size_t lines = samples > 0 ? std::size_t(samples) : 0;
+    return lines * LONGEST_DATA_LINE + LONGEST_STATUS_LINE + SPARE_BYTES;
+}
 
 double magnitude_db(double counts) {
     return (counts * FULL_SCALE_V / ADC_COUNTS / 2 - CENTRE_V) / 0.03;
@@ -184,7 +220,9 @@ SweepDecode decode_sweep(std::string_view reply, int samples, ControlStatusForm 
     std::string_view status_text;
     if (!decode_data_lines(reply, result, status_text) ||
         !decode_status_line(status_text, form, result.status_line, result.error))
-        return failed(std::move(result), DecodeStatus::not_convertible, result.error);
+        return failed(std::move(result), failed_status(result), result.error);
+    if (!temperature_possible(result.status_line.temperature, result.error))
+        return failed(std::move(result), DecodeStatus::impossible, result.error);
     return result;
 }
 
@@ -198,7 +236,7 @@ SweepDecode decode_section(std::string_view reply, int samples) {
                       "reply of " + std::to_string(result.pieces) + " pieces");
     std::string_view status_text;
     if (!decode_data_lines(reply, result, status_text))
-        return failed(std::move(result), DecodeStatus::not_convertible, result.error);
+        return failed(std::move(result), failed_status(result), result.error);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,10 @@ enum class ControlStatusForm { integer, decimal };
 
 enum class DecodeStatus {
     ok,
-    too_long,       // more pieces than the planned points leave room for
-    not_convertible // a field is not a number, too few fields, or bytes that are not UTF-8
+    too_long,        // more pieces than the planned points leave room for
+    not_convertible, // a field is not a number, too few fields, or bytes that are not UTF-8
+    impossible       // a number the instrument cannot give: a reading outside the converter's
+                     // range, a temperature no sensor reaches, or one that is not finite
 };
 
 struct StatusLine {
@@ -32,7 +35,7 @@ struct SweepDecode {
     std::vector<double> magnitude;
     std::vector<double> phase;
     StatusLine status_line; // only meaningful for a decoded measurement reply
-    std::string error;      // what failed, for logs and tests
+    std::string error;      // what failed, for the console, the log and tests
 };
 
 namespace reply_decoder {
@@ -41,10 +44,17 @@ namespace reply_decoder {
 double magnitude_db(double counts);
 double phase_deg(double counts);
 
+// The most bytes a reply of `samples` data lines and a status line can take: every line at
+// its longest plausible form, with room to spare for a few surplus lines, which the piece
+// count then refuses with its own reason. Anything longer is no reply to the plan: reading it
+// further would only grow the buffer for as long as the instrument sends.
+std::size_t max_reply_bytes(int samples);
+
 // A measurement sweep reply. A well-formed reply splits into samples + 1 pieces. Exactly
 // samples + 2 pieces or more count as too long: such a reply has more data lines than
 // there are slots, so it belongs to a different plan or to a desynchronised line, and the
-// reader discards the port buffers for it just like any longer reply.
+// reader discards the port buffers for it just like any longer reply. Readings outside the
+// converter's 0..4095 and a temperature outside what the sensor can read are impossible.
 SweepDecode decode_sweep(std::string_view reply, int samples, ControlStatusForm form);
 
 // A calibration section reply: data lines as above, the status line is not decoded and

@@ -7,6 +7,11 @@ namespace {
 
 const std::string READ_EXCEPTION = "Info: exception at serial port read process";
 
+std::string overflow_reason(std::size_t bytes, std::size_t limit) {
+    return "reply longer than the sweep allows: " + std::to_string(bytes) +
+           " bytes read, at most " + std::to_string(limit) + " expected";
+}
+
 } // namespace
 
 SweepReadSettings SweepReadSettings::single(int samples) {
@@ -31,12 +36,17 @@ SweepReadResult SweepReader::failure(SweepStatus status, int samples, int pieces
     return result;
 }
 
-SweepReader::Collect SweepReader::collect_reply(double t0, double deadline, std::string& buffer) {
+SweepReader::Collect SweepReader::collect_reply(double t0, double deadline, std::size_t limit,
+                                                std::string& buffer) {
     for (;;) {
         const auto bytes = _port.read_waiting();
         if (!bytes)
             return Collect::port_failed;
         buffer += *bytes;
+        // A device that floods without an end mark would otherwise fill the memory until
+        // the deadline: past the longest reply the plan allows it is a fault.
+        if (buffer.size() > limit)
+            return Collect::overflow;
         // 's' never occurs inside a multi-byte UTF-8 sequence, so the raw bytes can be
         // searched; only the new bytes need looking at.
         if (bytes->find('s') != std::string::npos)
@@ -97,10 +107,21 @@ SweepReadResult SweepReader::read_sweep(const std::string& command,
     _clock.sleep(Constants::WRITE_SERIAL_WAIT);
 
     std::string buffer;
-    switch (collect_reply(t0, Constants::TIME_ELAPSED_TIMEOUT, buffer)) {
+    const std::string on_overtone = multiscan ? ", overtone = " + overtone : std::string();
+    const std::size_t limit = reply_decoder::max_reply_bytes(settings.samples);
+    switch (collect_reply(t0, Constants::TIME_ELAPSED_TIMEOUT, limit, buffer)) {
     case Collect::end_mark:
         _clock.sleep(settings.eom_pause);
         break;
+    case Collect::overflow: {
+        const std::string reason = overflow_reason(buffer.size(), limit);
+        buffer = std::string(); // released before the pauses, not kept through them
+        report_failure("Info: " + reason + on_overtone);
+        reset_buffers();
+        SweepReadResult result = failure(SweepStatus::too_long, settings.samples);
+        result.reason = reason;
+        return result;
+    }
     case Collect::timed_out:
         report_failure(multiscan ? "Info: timeout at overtone index =  " + overtone
                                  : "Info: timeout on serial read");
@@ -127,6 +148,13 @@ SweepReadResult SweepReader::read_sweep(const std::string& command,
         _report.log(READ_EXCEPTION);
         return failure(SweepStatus::not_convertible, settings.samples, decoded.pieces);
     }
+    // Told like a short reply: the reply ended properly, so the buffers stay.
+    if (decoded.status == DecodeStatus::impossible) {
+        report_failure("Info: impossible value in the reply: " + decoded.error + on_overtone);
+        SweepReadResult result = failure(SweepStatus::impossible, settings.samples, decoded.pieces);
+        result.reason = decoded.error;
+        return result;
+    }
 
     report_controller(decoded.status_line);
 
@@ -135,7 +163,7 @@ SweepReadResult SweepReader::read_sweep(const std::string& command,
     if (decoded.data_lines < settings.samples) {
         const std::string text = "Info: short reply: " + std::to_string(decoded.data_lines) +
                                  " of " + std::to_string(settings.samples) + " data lines";
-        report_failure(multiscan ? text + ", overtone = " + overtone : text);
+        report_failure(text + on_overtone);
         SweepReadResult result =
             failure(SweepStatus::short_reply, settings.samples, decoded.pieces);
         result.data_lines = decoded.data_lines;
@@ -158,20 +186,31 @@ SweepReadResult SweepReader::read_section(const std::string& command, int sample
         return failure(SweepStatus::write_failed, samples);
 
     std::string buffer;
-    switch (collect_reply(t0, deadline, buffer)) {
+    const std::size_t limit = reply_decoder::max_reply_bytes(samples);
+    switch (collect_reply(t0, deadline, limit, buffer)) {
     case Collect::end_mark:
         break;
     case Collect::timed_out:
         return failure(SweepStatus::timed_out, samples);
     case Collect::port_failed:
         return failure(SweepStatus::port_failed, samples);
+    case Collect::overflow: {
+        SweepReadResult result = failure(SweepStatus::too_long, samples);
+        result.reason = overflow_reason(buffer.size(), limit);
+        return result;
+    }
     }
 
     SweepDecode decoded = reply_decoder::decode_section(buffer, samples);
-    if (decoded.status != DecodeStatus::ok)
-        return failure(decoded.status == DecodeStatus::too_long ? SweepStatus::too_long
-                                                                : SweepStatus::not_convertible,
-                       samples, decoded.pieces);
+    if (decoded.status != DecodeStatus::ok) {
+        const SweepStatus status = decoded.status == DecodeStatus::too_long ? SweepStatus::too_long
+                                   : decoded.status == DecodeStatus::impossible
+                                       ? SweepStatus::impossible
+                                       : SweepStatus::not_convertible;
+        SweepReadResult result = failure(status, samples, decoded.pieces);
+        result.reason = decoded.error;
+        return result;
+    }
     if (decoded.data_lines < samples) {
         SweepReadResult result = failure(SweepStatus::short_reply, samples, decoded.pieces);
         result.data_lines = decoded.data_lines;

@@ -11,10 +11,12 @@ enum class SweepStatus {
     ok,
     write_failed,    // the command did not go out; nothing was read
     timed_out,       // no end mark within the deadline; port buffers discarded
-    too_long,        // more pieces than planned points allow; port buffers discarded
+    too_long,        // more pieces than planned points allow, or more bytes than such a reply
+                     // can take before its end mark; port buffers discarded
     not_convertible, // a field is not a number, too few fields, or bytes that are not UTF-8
     port_failed,     // the port failed while reading; reported like not_convertible
-    short_reply      // fewer data lines than planned points: the missing ones have no value
+    short_reply,     // fewer data lines than planned points: the missing ones have no value
+    impossible       // a reading or temperature the instrument cannot give
 };
 
 // Which acquisition process reads: it decides the console texts.
@@ -42,6 +44,7 @@ struct SweepReadResult {
     std::vector<double> magnitude;
     std::vector<double> phase;
     StatusLine status_line;
+    std::string reason; // why the reply was refused, when the decoder or the reader can say
 
     bool ok() const { return status == SweepStatus::ok; }
     // The calibration process tells a value error apart from any other failure.
@@ -49,6 +52,9 @@ struct SweepReadResult {
     // Zero-filled slots would be analysed as 0 dB points, far above the baseline, so a
     // short reply is never used.
     bool is_short() const { return status == SweepStatus::short_reply; }
+    // A reply refused for what it says rather than for how it arrived: worth one more sweep,
+    // as a line dropped on the way is.
+    bool is_doubtful() const { return is_short() || status == SweepStatus::impossible; }
 };
 
 // Sends sweep commands and reads their replies with the link's timing rules. Every failure
@@ -68,8 +74,8 @@ public:
     SweepReader(SerialTransport& port, LinkClock& clock, LinkReport& report);
 
     // Measurement sweep: write, WRITE_SERIAL_WAIT, read until the end mark (then the
-    // end-of-message pause) or until TIME_ELAPSED_TIMEOUT has passed since before the
-    // write, decode, report the error register.
+    // end-of-message pause), until TIME_ELAPSED_TIMEOUT has passed since before the write or
+    // until the reply is longer than the plan allows, decode, report the error register.
     SweepReadResult read_sweep(const std::string& command, const SweepReadSettings& settings);
 
     // Calibration section: no pause after the write or the end mark, the status line is
@@ -79,8 +85,9 @@ public:
                                  double deadline = CALIBRATION_SECTION_DEADLINE);
 
 private:
-    enum class Collect { end_mark, timed_out, port_failed };
-    Collect collect_reply(double t0, double deadline, std::string& buffer);
+    enum class Collect { end_mark, timed_out, port_failed, overflow };
+    // Reads until the end mark, the deadline or `limit` bytes, whichever comes first.
+    Collect collect_reply(double t0, double deadline, std::size_t limit, std::string& buffer);
     void reset_buffers();
     void report_failure(const std::string& text);
     void report_controller(const StatusLine& status);

@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "analysis/quantities.h"
+#include "base/numberText.h"
+#include "base/sweepLimits.h"
 #include "common/atomicFile.h"
 
 namespace run_metadata {
@@ -152,8 +154,13 @@ Notes read_notes(const std::string& csv_path) {
         return notes;
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     const QJsonValue f0 = root.value("crystal").toObject().value("nominal_frequency_hz");
-    if (f0.isDouble() && f0.toDouble() > 0)
+    // Every shift and mass derived from the run scales with it: an absurd one is not used.
+    if (f0.isDouble() && sweep_limits::nominal_fits(f0.toDouble()))
         notes.nominal_frequency_hz = f0.toDouble();
+    else if (f0.isDouble())
+        notes.refused = "the metadata's nominal_frequency_hz " +
+                        number_text::shortest(f0.toDouble()) +
+                        " lies outside the 1-100 MHz of this instrument's crystals: not used";
     for (const QJsonValue& item : root.value("events").toArray()) {
         const QJsonObject event = item.toObject();
         const QJsonValue time = event.value("time_s");

@@ -57,10 +57,12 @@ std::string path_for(const std::string& csv_path);
 
 // What readers of a stored run take from its metadata file: the crystal's nominal
 // fundamental frequency ("crystal": {"nominal_frequency_hz": …}) and the events. A missing or
-// unreadable file, or a missing key, reads as nothing.
+// unreadable file, or a missing key, reads as nothing. A nominal frequency no crystal of the
+// instrument has (outside 1-100 MHz) reads as nothing too, and `refused` says why.
 struct Notes {
     std::optional<double> nominal_frequency_hz;
     std::vector<Event> events;
+    std::string refused; // empty: nothing in the file was refused
 };
 Notes read_notes(const std::string& csv_path);
 

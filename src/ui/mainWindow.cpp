@@ -83,7 +83,16 @@ MainWindow::MainWindow(int samples, QWidget* parent) : QMainWindow(parent), _sam
         }
     });
     connect(_run, &RunController::calibration_finished, this, [this] { _steps_ended(); });
-    connect(_run, &RunController::stop_finished, this, [this] { _steps_ended(); });
+    connect(_run, &RunController::stop_finished, this, [this] {
+        // A run that kept nothing says why, or its empty file would pass for a measurement.
+        if (const auto why = _run->no_rows_reason()) {
+            console("Warning: " + *why);
+            ui.infobar->setText(
+                QStringLiteral("<font color=#0000ff> Infobar </font><font color=#ff0000>%1</font>")
+                    .arg(QString::fromStdString(*why).toHtmlEscaped()));
+        }
+        _steps_ended();
+    });
     _connect_events();
 
     _source_changed(int(SourceType::calibration));

@@ -32,17 +32,29 @@ void VersionChecker::_get(const QUrl& url, int timeout_ms, Done done) {
     QNetworkReply* reply = _manager->get(request);
 
     auto timed_out = std::make_shared<bool>(false);
+    auto too_large = std::make_shared<bool>(false);
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, [reply, timed_out] {
         *timed_out = true;
         reply->abort();
     });
+    // The announced length counts as well as what has come: no need to take 4 MB first.
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [reply, too_large](qint64 received, qint64 total) {
+                if (*too_large || (received <= MAX_PAGE_BYTES && total <= MAX_PAGE_BYTES))
+                    return;
+                *too_large = true;
+                reply->abort();
+            });
     connect(reply, &QNetworkReply::finished, this,
-            [reply, deadline, timed_out, url, timeout_ms, done = std::move(done)] {
+            [reply, deadline, timed_out, too_large, url, timeout_ms, done = std::move(done)] {
                 deadline->stop();
                 reply->deleteLater();
-                if (*timed_out)
+                if (*too_large)
+                    done(R::failure(url.toString().toStdString() + ": the answer is larger than " +
+                                    std::to_string(MAX_PAGE_BYTES) + " bytes, refused"));
+                else if (*timed_out)
                     done(R::failure("no answer from " + url.toString().toStdString() + " within " +
                                     std::to_string(timeout_ms) + " ms"));
                 else if (reply->error() != QNetworkReply::NoError)

@@ -36,6 +36,9 @@ class VersionChecker : public QObject {
 public:
     static constexpr int CONNECTIVITY_TIMEOUT_MS = 2000;
     static constexpr int PAGE_TIMEOUT_MS = 10000;
+    // The version page is a small table; a larger answer is refused and its bytes let go, so a
+    // server that streams cannot fill the window's memory within the time-out.
+    static constexpr qint64 MAX_PAGE_BYTES = 4 * 1024 * 1024;
 
     explicit VersionChecker(QObject* parent = nullptr);
 
@@ -50,7 +53,7 @@ signals:
 private:
     void _read_version_page(const SoftwareCheck& check);
     // A GET whose body or failure reaches `done` once, from the event loop: any network or
-    // HTTP error, or no answer within `timeout_ms`, is a failure.
+    // HTTP error, no answer within `timeout_ms`, or a body past MAX_PAGE_BYTES is a failure.
     using Done = std::function<void(const Result<QByteArray>&)>;
     void _get(const QUrl& url, int timeout_ms, Done done);
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/constants.h"
+#include "base/printableText.h"
 #include "common/architecture.h"
 #include "common/logger.h"
 #include "device/directCommands.h"
@@ -103,8 +104,11 @@ void VersionChecks::_show_software_check(const SoftwareCheck& check) {
         console("Checking your internet connection OFFLINE ");
         return;
     case SoftwareCheck::CheckOutcome::unreadable:
-        console("Warning: unable to read the published software version from " +
-                endpoints.version_page.toString().toStdString() + ": " + check.error);
+        // The server's own words are in the error (its HTTP reason): no control bytes of
+        // theirs reach the terminal.
+        console(printable_text("Warning: unable to read the published software version from " +
+                               endpoints.version_page.toString().toStdString() + ": " +
+                               check.error));
         return;
     case SoftwareCheck::CheckOutcome::update:
         console("SOFTWARE UPDATE");

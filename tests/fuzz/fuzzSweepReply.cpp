@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/sweepLimits.h"
 #include "device/replyDecoder.h"
 
 namespace {
@@ -44,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(sweep.status_line.control_status ==
                     std::trunc(sweep.status_line.control_status));
         reply_decoder::error_register_lines(sweep.status_line.error_register);
+        // Nothing the instrument cannot send gets through to the analysis.
+        require(sweep_limits::temperature_fits(sweep.status_line.temperature));
+        for (int i = 0; i < sweep.data_lines; ++i)
+            require(sweep.magnitude[i] >= reply_decoder::magnitude_db(0) &&
+                    sweep.magnitude[i] <= reply_decoder::magnitude_db(sweep_limits::kMaxCount) &&
+                    sweep.phase[i] >= reply_decoder::phase_deg(0) &&
+                    sweep.phase[i] <= reply_decoder::phase_deg(sweep_limits::kMaxCount));
     }
     check_shape(reply_decoder::decode_section(reply, samples), samples);
     reply_decoder::firmware_version_text(reply);

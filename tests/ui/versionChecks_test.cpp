@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "../unit/tempDir.h"
 #include "boxDriver.h"
@@ -36,6 +37,10 @@ public:
         return "http://127.0.0.1:" + QByteArray::number(_server.serverPort()) + path;
     }
     std::map<QByteArray, QByteArray> pages;
+    // A status line of the server's own for a path, instead of "200 OK" or "404 Not Found".
+    std::map<QByteArray, QByteArray> statuses;
+    // Paths whose pages come as a stream without a length, ended only by the close.
+    std::set<QByteArray> streamed;
 
 private:
     void answer(QTcpSocket* socket) {
@@ -47,9 +52,14 @@ private:
         _requests.erase(socket);
         const auto page = pages.find(path);
         const QByteArray body = page == pages.end() ? "not here" : page->second;
-        socket->write((page == pages.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
-                      QByteArray("\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ") +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        QByteArray status = page == pages.end() ? "404 Not Found" : "200 OK";
+        if (const auto own = statuses.find(path); own != statuses.end())
+            status = own->second;
+        const QByteArray length =
+            streamed.count(path) ? QByteArray()
+                                 : "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\n" +
+                      length + "Connection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
 
@@ -172,6 +182,45 @@ TEST_F(VersionCheckTest, NoSiteOrNoVersionTableShowsNothing) {
             EXPECT_TRUE(has(console, c.console)) << console;
             EXPECT_TRUE(boxes.empty());
         }
+    }
+}
+
+// The page is a small table: a server that sends more, streamed or announced, is refused at
+// the limit with the reason, and what it sent is not read as the page. Its own words in the
+// status line reach the console without their control bytes.
+TEST_F(VersionCheckTest, OversizedPagesAndServerWordsAreHeldOff) {
+    // The published version first, then padding: read whole, it would be taken as current.
+    QByteArray padded = version_page_html("0.1.5");
+    padded += "<!--" + QByteArray(2 * VersionChecker::MAX_PAGE_BYTES, 'x') + "-->";
+    struct Case {
+        const char* name;
+        bool streamed;
+        QByteArray status; // empty: 200 OK
+        const char* console;
+    };
+    const Case cases[] = {
+        {"streamed past the limit", true, "", "the answer is larger than 4194304 bytes, refused"},
+        {"announced past the limit", false, "", "the answer is larger than 4194304 bytes, refused"},
+        {"control bytes in the reason", false, "404 Not\x1b]0;owned\x07\x1b[2JFound",
+         "server replied: Not?]0;owned??[2JFound"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.pages.erase("/versions.html");
+        if (c.status.isEmpty())
+            site.pages["/versions.html"] = padded;
+        site.streamed.clear();
+        if (c.streamed)
+            site.streamed.insert("/versions.html");
+        site.statuses.clear();
+        if (!c.status.isEmpty())
+            site.statuses["/versions.html"] = c.status;
+        std::vector<SeenBox> boxes;
+        const std::string console = check(false, boxes);
+        EXPECT_TRUE(has(console, c.console)) << console;
+        EXPECT_FALSE(has(console, "most recent software")) << console;
+        EXPECT_FALSE(has(console, "\x1b")) << console;
+        EXPECT_TRUE(boxes.empty());
     }
 }
 

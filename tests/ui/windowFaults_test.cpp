@@ -130,6 +130,20 @@ TEST_F(WindowUnderFaults, PortVanishesMidRunThenTheInstrumentComesBack) {
     newRunWorksOnceTheInstrumentIsBack();
 }
 
+// Every temperature the instrument reports is not a number: every sweep fails, and once
+// stopped the window says why the run kept no row instead of leaving an empty file unexplained.
+TEST_F(WindowUnderFaults, ARunThatWritesNoRowSaysWhy) {
+    replug({"--fault", "temperature=nan"});
+    ui().cBox_Source->setCurrentIndex(int(SourceType::serial));
+    ui().pButton_Start->click();
+    ASSERT_TRUE(window->acquisition_running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.output().find("sweep #12") != std::string::npos; },
+                                120000));
+    stop_and_check();
+    EXPECT_TRUE(ui().infobar->text().contains("no row was written: every sweep failed"))
+        << ui().infobar->text().toStdString();
+}
+
 TEST_F(WindowUnderFaults, ControllerErrorIsShownAndAKilledChildLeavesAWorkingWindow) {
     replug({"--fault", "status-minus-one@20+"});
     start_monitoring();

@@ -117,8 +117,8 @@ TEST(ShortReplies, CalibrationSectionIsSweptOnceMoreThenFails) {
 // Measurement sweeps are #11 on; the averaged rows start with sweep #21. Three lines missing
 // from three replies used to move the logged resonance by 600 Hz for ten rows, and one line
 // missing from every reply walked the tracked window 900 Hz a sweep away from the resonance.
-// Now every short reply is a read error, told on the console, in the status line and in the
-// log, and every row stays on the resonance.
+// Now every short reply, and every reply with an impossible reading, is a read error, told on
+// the console, in the status line and in the log, and every row stays on the resonance.
 TEST(ShortReplies, MeasurementKeepsTheLoggedResonance) {
     Desk desk;
     const Status plugged = desk.plug({"--crystal", "5"});
@@ -127,11 +127,15 @@ TEST(ShortReplies, MeasurementKeepsTheLoggedResonance) {
     const struct {
         const char* fault;
         int until;
-        int missing;
+        const char* line;
         bool lasting;
     } cases[] = {
-        {"fewer-lines=3@23-25", 40, 3, false},
-        {"fewer-lines=1@23+", 30, 1, true},
+        {"fewer-lines=3@23-25", 40, "Info: short reply: 17998 of 18001 data lines", false},
+        {"fewer-lines=1@23+", 30, "Info: short reply: 18000 of 18001 data lines", true},
+        // One reading a 12-bit converter cannot give, a quarter into every window, used to
+        // move the logged resonance by kilohertz, and the tracked window with it.
+        {"reading@23+", 30, "Info: impossible value in the reply: data line 4500 reads 99999.0",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -139,8 +143,7 @@ TEST(ShortReplies, MeasurementKeepsTheLoggedResonance) {
         const Status plugged = desk.plug({"--crystal", "5", "--fault", c.fault});
         ASSERT_TRUE(plugged) << plugged.error();
         ASSERT_EQ(desk.measure_until(c.until), 0) << desk.out.constData();
-        const QByteArray line =
-            "Info: short reply: " + QByteArray::number(18001 - c.missing) + " of 18001 data lines";
+        const QByteArray line = c.line;
         EXPECT_TRUE(desk.out.contains(line)) << desk.out.constData();
         // The status line shows the latest sweep at each tick: a short burst of failed
         // sweeps can fall between two ticks, lasting ones cannot.

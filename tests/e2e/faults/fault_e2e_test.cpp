@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 #include "../measurementCsv.h"
 #include "simHarness.h"
@@ -109,6 +110,15 @@ TEST(FaultRuns, ReplyFaultsAreShownLeaveWholeRowsAndTheRunGoesOn) {
         {"status-minus-one@13+", 20, nullptr, "[TEC error: reset the controller]"},
         {"error-bits=8200@13+", 18,
          "WARNING: MTD415T Temperature control error:  Cycling time too small", nullptr},
+        // Values the instrument cannot give, and a flood without end mark that is cut at the
+        // longest reply the plan allows instead of growing until the time-out.
+        {"reading@13+", 18, "Info: impossible value in the reply: data line 4500 reads 99999.0",
+         "[read error]"},
+        {"temperature=nan@13+", 18, "Info: impossible value in the reply: temperature nan C",
+         "[read error]"},
+        {"temperature=1e308@13+", 18, "Info: impossible value in the reply: temperature 1e+308 C",
+         "[read error]"},
+        {"flood@13+", 16, "Info: reply longer than the sweep allows: ", "[read error]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -124,6 +134,8 @@ TEST(FaultRuns, ReplyFaultsAreShownLeaveWholeRowsAndTheRunGoesOn) {
         const auto rows = bench.rows();
         EXPECT_FALSE(rows.isEmpty()) << out.constData();
         EXPECT_EQ(rows.size(), rows_written(out)) << "every row written is in the file";
+        for (const QByteArray& row : rows)
+            EXPECT_FALSE(row.contains("inf") || row.contains("nan")) << row.constData();
     }
 }
 
@@ -289,4 +301,94 @@ TEST(FaultRuns, FailedWarmUpSweepsLogNoNan) {
     EXPECT_GE(rows.size(), 3) << out.constData();
     for (const QByteArray& row : rows)
         EXPECT_FALSE(row.split(',').contains("nan")) << row.constData();
+}
+
+namespace {
+
+// More than a pseudo-terminal holds at once.
+constexpr qint64 kOneRead = 1 << 17;
+
+// Every "N bytes read, at most M expected" of a flood cut in the output, as (N, M).
+QList<QPair<qint64, qint64>> flood_cuts(const QByteArray& out) {
+    static const QRegularExpression cut(
+        R"(reply longer than the sweep allows: (\d+) bytes read, at most (\d+) expected)");
+    QList<QPair<qint64, qint64>> cuts;
+    auto it = cut.globalMatch(QString::fromUtf8(out));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        cuts << qMakePair(m.captured(1).toLongLong(), m.captured(2).toLongLong());
+    }
+    return cuts;
+}
+
+// The largest resident set of any process of this test that has ended and been waited for,
+// its acquisition children included (each parent waits for its own), in MB.
+double largest_ended_child_mb() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+// An instrument that floods without an end mark used to take the acquisition child to half a
+// gigabyte in a multiscan's four seconds and to two in a calibration section's thirty. Now the
+// reader stops at the longest reply the plan allows: the fault is told with what was read and
+// the bound, the calibration fails at once and the multiscan goes on with its next sweeps.
+TEST(FaultRuns, AFloodWithoutEndMarkIsCutAtTheLongestReply) {
+    Bench bench;
+    ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", "flood@3"}));
+    QByteArray out;
+    std::unique_ptr<QProcess> calibration(bench.start(
+        {"acquire", "--source", "calibration", "--port", bench.port(), "--speed", "@10MHz_QCM"}));
+    EXPECT_EQ(Bench::finish(calibration.get(), 120000, &out), 1) << out.constData();
+    EXPECT_TRUE(out.contains("Info: signal section #3/10: reply longer than the sweep allows"))
+        << out.constData();
+    EXPECT_TRUE(out.contains("WARNING: generic error during signal acquisition"));
+    // The bound is a few hundred kB; what one read of the port brings may come on top.
+    auto cuts = flood_cuts(out);
+    ASSERT_EQ(cuts.size(), 1) << out.constData();
+    EXPECT_LE(cuts[0].first, cuts[0].second + kOneRead);
+    EXPECT_LT(cuts[0].second, 1 << 20);
+
+    ASSERT_TRUE(bench.calibrate());
+    bench.clear_logs();
+    ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", "flood@8-9"}));
+    std::unique_ptr<QProcess> multiscan(
+        bench.start({"acquire", "--source", "multiscan", "--port", bench.port(), "--speed", "x"}));
+    EXPECT_TRUE(bench.sim->wait_for_output("sweep #15", 1, 180.0)) << "the run goes on";
+    ::kill(pid_t(multiscan->processId()), SIGINT);
+    EXPECT_NE(Bench::finish(multiscan.get(), 60000, &out), -1) << out.constData();
+    cuts = flood_cuts(out);
+    ASSERT_EQ(cuts.size(), 2) << out.constData();
+    for (const auto& [read, most] : cuts) {
+        EXPECT_LE(read, most + kOneRead);
+        EXPECT_LT(most, 1 << 20);
+    }
+    EXPECT_TRUE(out.contains("Info: reply longer than the sweep allows")) << out.constData();
+    EXPECT_LT(largest_ended_child_mb(), 400.0) << "no process of the runs grew with the flood";
+}
+
+// Every temperature of a multiscan not a number: the run used to end with "33 results received,
+// 0 rows written" and exit 0. Now every sweep fails with its reason, and the end says why no
+// row was written and exits 1.
+TEST(FaultRuns, ARunThatWritesNoRowSaysWhyAndFails) {
+    Bench bench;
+    ASSERT_TRUE(bench.calibrate());
+    bench.clear_logs();
+    ASSERT_TRUE(bench.plug({"--crystal", "10", "--fault", "temperature=nan"}));
+    std::unique_ptr<QProcess> run(
+        bench.start({"acquire", "--source", "multiscan", "--port", bench.port(), "--speed", "x"}));
+    ASSERT_TRUE(bench.sim->wait_for_output("sweep #12", 1, 180.0));
+    ::kill(pid_t(run->processId()), SIGINT);
+    QByteArray out;
+    EXPECT_EQ(Bench::finish(run.get(), 60000, &out), 1) << out.constData();
+    EXPECT_TRUE(out.contains("Info: impossible value in the reply: temperature nan C"))
+        << out.constData();
+    static const QRegularExpression summary(
+        R"(0 results received, 0 rows written; no row was written: every sweep failed \((\d+) of (\d+) sweeps failed)");
+    const auto m = summary.match(QString::fromUtf8(out));
+    ASSERT_TRUE(m.hasMatch()) << out.constData();
+    EXPECT_EQ(m.captured(1), m.captured(2));
+    EXPECT_GE(m.captured(1).toInt(), 12);
 }

@@ -86,6 +86,22 @@ const FaultCase kFaults[] = {
      [](const std::string& both, const std::vector<std::string>&) {
          EXPECT_EQ(both.substr(both.find('s'), 2), "s\n");
      }},
+    {"reading", 2,
+     [](const std::string& both, const std::vector<std::string>& pieces) {
+         EXPECT_EQ(pieces[kPoints / 4].substr(0, 6), "99999;");
+         EXPECT_EQ(decode_sweep(first_reply(both)).problem,
+                   "count beyond 12 bits in line " + std::to_string(kPoints / 4));
+     }},
+    {"reading=5000", 2,
+     [](const std::string&, const std::vector<std::string>& pieces) {
+         EXPECT_EQ(pieces[kPoints / 4].substr(0, 5), "5000;");
+     }},
+    {"temperature=nan", 2,
+     [](const std::string& both, const std::vector<std::string>&) {
+         const std::string status = decode_sweep(first_reply(both)).status;
+         EXPECT_EQ(status.substr(0, 4), "nan;") << status;
+         EXPECT_EQ(status.back(), 's');
+     }},
 };
 
 class SimFault : public ::testing::TestWithParam<FaultCase> {};
@@ -131,6 +147,37 @@ INSTANTIATE_TEST_SUITE_P(Modes, SimFault, ::testing::ValuesIn(kFaults), [](const
     return name;
 });
 
+// A device stuck in its send loop: data lines and no end mark for as long as the host listens,
+// until it sends again; what it sends next is answered as usual.
+TEST(SimFaultFlood, DataLinesWithoutEndUntilTheHostSendsAgain) {
+    SimProcess sim;
+    const Status started = sim.start({"--fault", "flood@1"});
+    ASSERT_TRUE(started) << started.error();
+    PtyClient port(sim.device_path());
+    port.send(kSweep);
+    // Far more than a 101-point reply, and still coming.
+    const std::size_t plenty = 4 << 20;
+    const std::string flood =
+        port.read_until([&](const std::string& b) { return b.size() >= plenty; });
+    ASSERT_GE(flood.size(), plenty);
+    EXPECT_EQ(flood.find('s'), std::string::npos) << "no end mark";
+    const auto lines = split_at_lf(flood);
+    int mag = 0, ph = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 997)
+        ASSERT_TRUE(parse_data_line(lines[i], mag, ph)) << i << ": " << lines[i];
+
+    port.send(kSweep);
+    const std::string rest = port.read_replies();
+    ASSERT_EQ(rest.back(), 's');
+    // The clean reply is the last kPoints + 1 pieces; the flood's tail may come before it.
+    const auto pieces = split_at_lf(rest);
+    ASSERT_GE(pieces.size(), kPoints + 1);
+    std::string reply;
+    for (std::size_t i = pieces.size() - kPoints - 1; i < pieces.size(); ++i)
+        reply += pieces[i] + (i + 1 < pieces.size() ? "\n" : "");
+    EXPECT_EQ(decode_sweep(reply).problem, "");
+}
+
 TEST(SimFaultSchedule, RangesSelectTheSweepsTheyName) {
     SimProcess sim;
     const Status started =
@@ -147,8 +194,9 @@ TEST(SimFaultSchedule, RangesSelectTheSweepsTheyName) {
 }
 
 TEST(SimFaultSchedule, BadSpecificationsAreRefusedWithAMessage) {
-    for (const char* bad : {"no-such-fault", "error-bits", "too-long=x", "garbage@0", "garbage@3-2",
-                            "disconnect-after=2@1"}) {
+    for (const char* bad :
+         {"no-such-fault", "error-bits", "too-long=x", "garbage@0", "garbage@3-2",
+          "disconnect-after=2@1", "temperature", "temperature=1;2", "reading=-5"}) {
         SimProcess sim;
         EXPECT_FALSE(sim.start({"--fault", bad})) << bad;
         EXPECT_EQ(sim.wait_for_exit(), 2) << bad;

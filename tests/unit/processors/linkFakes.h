@@ -48,6 +48,7 @@ public:
     bool deaf = false;
     double write_takes = 0.0;
     std::vector<std::string> written;
+    std::size_t delivered = 0; // bytes handed to the reader so far
     std::string unread() const {
         std::string rest;
         for (const auto& a : _arrivals)
@@ -82,6 +83,7 @@ public:
             out += _arrivals.front().bytes;
             _arrivals.pop_front();
         }
+        delivered += out.size();
         return out;
     }
     void wait_for_bytes(int timeout_ms) override {

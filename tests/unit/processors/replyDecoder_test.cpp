@@ -21,12 +21,12 @@ TEST(ReplyDecoder, ConvertsCountsToDecibelsAndDegrees) {
     EXPECT_NEAR(reply_decoder::phase_deg(4096), 130.0, 1e-12);
 
     const SweepDecode d =
-        decode_sweep("2048;2048\n0;4096\n25.5;2;0;s", 2, ControlStatusForm::integer);
+        decode_sweep("2048;2048\n0;4095\n25.5;2;0;s", 2, ControlStatusForm::integer);
     ASSERT_EQ(d.status, DecodeStatus::ok);
     EXPECT_EQ(d.magnitude, (std::vector<double>{reply_decoder::magnitude_db(2048),
                                                 reply_decoder::magnitude_db(0)}));
     EXPECT_EQ(d.phase, (std::vector<double>{reply_decoder::phase_deg(2048),
-                                            reply_decoder::phase_deg(4096)}));
+                                            reply_decoder::phase_deg(4095)}));
     EXPECT_EQ(d.status_line.temperature, 25.5);
     EXPECT_EQ(d.status_line.control_status, 2.0);
     EXPECT_EQ(d.pieces, 3);
@@ -88,6 +88,16 @@ TEST(ReplyDecoder, RejectedRepliesLeaveZeroArrays) {
         {"temperature not a number", "1000;2000\nhot;1;0;s", DecodeStatus::not_convertible, 2},
         {"register not an integer", "1000;2000\n25.0;1;0.5;s", DecodeStatus::not_convertible, 2},
         {"invalid UTF-8", "1000;2000;\xff\n25.0;1;0;s", DecodeStatus::not_convertible, 2},
+        // Numbers the instrument cannot send: a 12-bit converter, a sensor on a cell.
+        {"magnitude past 12 bits", "1000;2000\n99999;2001\n25.0;1;0;s", DecodeStatus::impossible,
+         3},
+        {"phase past 12 bits", "1000;4096\n25.0;1;0;s", DecodeStatus::impossible, 2},
+        {"negative reading", "-1;2000\n25.0;1;0;s", DecodeStatus::impossible, 2},
+        {"reading not finite", "1000;nan\n25.0;1;0;s", DecodeStatus::impossible, 2},
+        {"temperature nan", "1000;2000\nnan;1;0;s", DecodeStatus::impossible, 2},
+        {"temperature 1e308", "1000;2000\n1e308;1;0;s", DecodeStatus::impossible, 2},
+        {"temperature -inf", "1000;2000\n-inf;1;0;s", DecodeStatus::impossible, 2},
+        {"temperature below any sensor", "1000;2000\n-300.0;1;0;s", DecodeStatus::impossible, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +107,45 @@ TEST(ReplyDecoder, RejectedRepliesLeaveZeroArrays) {
         EXPECT_EQ(d.magnitude.size(), std::size_t(samples));
         EXPECT_TRUE(all_zero(d.magnitude));
         EXPECT_TRUE(all_zero(d.phase));
+        EXPECT_FALSE(d.error.empty());
+    }
+}
+
+// The reason names what was impossible, for the console line and the log.
+TEST(ReplyDecoder, ImpossibleValuesAreNamed) {
+    const struct {
+        std::string reply;
+        const char* error;
+    } cases[] = {
+        {"1000;2000\n99999;2001\n25.0;1;0;s",
+         "data line 1 reads 99999.0, outside the converter's 0..4095"},
+        {"1000;2000\nnan;1;0;s", "temperature nan C is no sensor reading (-100.0..250.0 C)"},
+        {"1000;2000\n1e308;1;0;s", "temperature 1e+308 C is no sensor reading"},
+    };
+    for (const auto& c : cases) {
+        const SweepDecode d = decode_sweep(c.reply, 4, ControlStatusForm::integer);
+        EXPECT_EQ(d.status, DecodeStatus::impossible);
+        EXPECT_NE(d.error.find(c.error), std::string::npos) << d.error;
+    }
+    // The edges are readings like any other.
+    EXPECT_EQ(decode_sweep("0;4095\n4095;0\n-100;1;0;s", 2, ControlStatusForm::integer).status,
+              DecodeStatus::ok);
+    EXPECT_EQ(decode_sweep("0;0\n250;1;0;s", 1, ControlStatusForm::integer).status,
+              DecodeStatus::ok);
+}
+
+// The byte bound cuts a flood, never a reply: the widest well-formed reply of a full-size plan,
+// and one with the two surplus lines the piece count refuses by its own reason, fit in it.
+TEST(ReplyDecoder, ByteBoundHoldsTheWidestReplyOfThePlan) {
+    for (const int samples : {1, 18001, 100001}) {
+        SCOPED_TRACE(samples);
+        std::string widest;
+        for (int i = 0; i < samples + 2; ++i)
+            widest += "4095.0;4095.0;4095\r\n";
+        widest += "-99.99;2.0;65535;s";
+        EXPECT_LE(widest.size(), reply_decoder::max_reply_bytes(samples));
+        EXPECT_LT(reply_decoder::max_reply_bytes(samples), std::size_t(samples) * 64 + 8192)
+            << "no room for a flood";
     }
 }
 
@@ -144,6 +193,7 @@ TEST(ReplyDecoder, SectionIgnoresStatusLineButNotSurplusLines) {
     EXPECT_EQ(decode_section(make_reply(8), 8).status, DecodeStatus::ok);
     EXPECT_EQ(decode_section(make_reply(9), 8).status, DecodeStatus::too_long);
     EXPECT_EQ(decode_section("1000;x\ns", 8).status, DecodeStatus::not_convertible);
+    EXPECT_EQ(decode_section("1000;2000\n99999;2000\ns", 8).status, DecodeStatus::impossible);
 }
 
 TEST(ReplyDecoder, Utf8Validation) {

@@ -69,6 +69,75 @@ TEST_F(SweepReaderTest, ShortReplyIsAFailedRead) {
     }
 }
 
+// A reading the converter cannot give or a temperature no sensor reads is refused like a short
+// reply: failed, told with its reason and logged, nothing to analyse, no buffer reset.
+TEST_F(SweepReaderTest, ImpossibleValueIsAFailedRead) {
+    const struct {
+        SweepReadSettings settings;
+        std::string reply;
+        const char* line;
+    } cases[] = {
+        {SweepReadSettings::single(samples), "99999;2000\n" + make_reply(samples - 1),
+         "Info: impossible value in the reply: data line 0 reads 99999.0, outside the "
+         "converter's 0..4095"},
+        {SweepReadSettings::multiscan(2, samples), make_reply(samples, "nan;1;0;s"),
+         "Info: impossible value in the reply: temperature nan C is no sensor reading "
+         "(-100.0..250.0 C), overtone = 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        journal = {};
+        port.arrive(0.1, c.reply);
+        const SweepReadResult r = reader.read_sweep(command, c.settings);
+        EXPECT_EQ(r.status, SweepStatus::impossible);
+        EXPECT_TRUE(r.is_doubtful());
+        EXPECT_EQ(r.magnitude, std::vector<double>(samples, 0.0)) << "nothing to analyse";
+        EXPECT_EQ(journal.console, Events{c.line});
+        EXPECT_EQ(journal.log, Events{c.line});
+        EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), "discard"), 0);
+    }
+}
+
+// A device that floods without an end mark: the reader stops taking bytes once the reply is
+// longer than the plan allows, long before the deadline, and fails the sweep as a too long
+// one. What it holds stays within one arrival of the bound, however much more is coming.
+TEST_F(SweepReaderTest, FloodIsCutAtTheLongestReplyThePlanAllows) {
+    const std::string chunk(4000, '7'); // "7777…": no LF, no end mark
+    const std::size_t limit = reply_decoder::max_reply_bytes(samples);
+    for (const auto& [settings, suffix] :
+         {std::pair{SweepReadSettings::single(samples), ""},
+          std::pair{SweepReadSettings::multiscan(3, samples), ", overtone = 3"}}) {
+        journal = {};
+        port.delivered = 0;
+        started = clock.now();
+        for (int i = 0; i < 1000; ++i)
+            port.arrive(0.2 + 0.001 * i, chunk); // 4 MB within a second, after the write pause
+        const SweepReadResult r = reader.read_sweep(command, settings);
+        EXPECT_EQ(r.status, SweepStatus::too_long);
+        EXPECT_LE(port.delivered, limit + chunk.size());
+        EXPECT_GT(port.delivered, limit);
+        const std::string line =
+            "Info: reply longer than the sweep allows: " + std::to_string(port.delivered) +
+            " bytes read, at most " + std::to_string(limit) + " expected" + suffix;
+        EXPECT_EQ(journal.console, Events{line});
+        EXPECT_EQ(journal.log, Events{line});
+        EXPECT_EQ(std::vector<std::string>(journal.events.end() - 3, journal.events.end()),
+                  (Events{"sleep 0.5", "discard", "sleep 0.5"}));
+        EXPECT_LT(elapsed(), 0.2 + 0.01 + 1.0 + 0.01) << "cut on arrival, not at the deadline";
+    }
+
+    // A calibration section the same, with the reason for the calibration's own words.
+    journal = {};
+    port.delivered = 0;
+    for (int i = 0; i < 1000; ++i)
+        port.arrive(0.001 * i, chunk);
+    const SweepReadResult section = reader.read_section("1000000;6000000;500\n", samples);
+    EXPECT_EQ(section.status, SweepStatus::too_long);
+    EXPECT_LE(port.delivered, limit + chunk.size());
+    EXPECT_NE(section.reason.find("reply longer than the sweep allows"), std::string::npos);
+    EXPECT_TRUE(journal.console.empty());
+}
+
 // Every sweep shows the set bits on the console; the log gets them when the register
 // changes, so a lasting fault leaves one record instead of one per sweep. A control error
 // (status -1) is logged once when it appears.
