@@ -14,6 +14,7 @@
 #include "archive/archiveChecks.h"
 #include "archive/archiveLayout.h"
 #include "archive/archiveSettings.h"
+#include "archive/globalHeapCheck.h"
 #include "archive/hdf5Objects.h"
 
 namespace archive {
@@ -101,6 +102,8 @@ Result<std::unique_ptr<ArchiveReader>> ArchiveReader::open(const std::string& pa
     files->file = hdf5::Object(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT));
     if (!files->file.valid())
         return Opened::failure(why_not_opened(path));
+    if (const auto damaged = damaged_global_heap(path))
+        return Opened::failure("Cannot read " + path + ": " + *damaged);
     auto settings = settings::read(files->file.id());
     if (!settings)
         return Opened::failure("Cannot read " + path + ": " + settings.error());

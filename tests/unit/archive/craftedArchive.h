@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,34 @@ inline bool replace_dataset(const std::string& path, const char* name, hsize_t w
     });
 }
 
+// Sets the length of the free space in the file's first global heap collection (where the
+// library keeps the text attributes) to 0: a collection the library walks for ever.
+inline bool empty_heap_free_space(const std::string& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    const std::size_t at = bytes.find(std::string("GCOL\x01", 5));
+    if (at == std::string::npos)
+        return false;
+    const auto number = [&](std::size_t from, int n) {
+        std::uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[from + std::size_t(i)]);
+        return v;
+    };
+    const std::uint64_t size = number(at + 8, 8);
+    for (std::uint64_t offset = 16; offset + 16 <= size;) {
+        const std::size_t object = at + std::size_t(offset);
+        const std::uint64_t length = number(object + 8, 8);
+        if (number(object, 2) == 0) {
+            file.seekp(std::streamoff(object + 8));
+            file.write(std::string(8, '\0').data(), 8);
+            return bool(file);
+        }
+        offset += 16 + ((length + 7) & ~std::uint64_t(7));
+    }
+    return false;
+}
+
 struct Case {
     const char* name;
     std::function<bool(const std::string& path)> craft;
@@ -186,6 +216,8 @@ inline std::vector<Case> refused_cases() {
              });
          },
          "sweeps/magnitude"},
+        {"a text heap the library would walk for ever", empty_heap_free_space,
+         "text attributes' heap"},
     };
 }
 
