@@ -91,7 +91,7 @@ TEST(PlantedLinks, NoWriterWritesThroughALinkAtItsPath) {
             EXPECT_FALSE(fs::is_symlink(c.path));
             EXPECT_EQ(read(c.path), "1.5e+07\n");
         } else {
-            ASSERT_FALSE(written);
+            EXPECT_FALSE(written);
             EXPECT_NE(written.error().find(c.path + ": it is a symbolic link"), std::string::npos)
                 << written.error();
             EXPECT_TRUE(fs::is_symlink(c.path));
