@@ -30,6 +30,13 @@ constexpr int kMostRecords = 64;
 
 } // namespace
 
+// The HDF5 library of Debian 12 loses a few blocks when it gives up opening a damaged file,
+// inside its own open; that is its leak, not the reader's. Its frames carry no frame
+// pointers, so the fast unwinder sees only the library, and the library is what is named.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libhdf5_serial.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = scratch_path();
     FILE* f = std::fopen(path.c_str(), "wb");
