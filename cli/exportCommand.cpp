@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/printableText.h"
 #include "common/atomicFile.h"
 #include "common/numberTable.h"
 #include "common/systemFile.h"
@@ -160,7 +161,7 @@ int export_file(const QStringList& args) {
             measurement_export::write(stream, *format, *table, *means);
         });
         if (saved)
-            std::cerr << "velmora-cli export: " << file
+            std::cerr << "velmora-cli export: " << printable_text(file)
                       << " has no per-sweep results file beside it, so Γ and D are taken from "
                          "the threshold chain's 0.3-dB width W (Γ = W/2, D = W/f), which is a "
                          "fraction of the resonance's full width that changes with the load.\n";

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/numberText.h"
+#include "base/printableText.h"
 #include "common/numberTable.h"
 #include "data_report/modelRun.h"
 #include "data_report/modelSolutions.h"
@@ -205,7 +206,8 @@ int model(const QStringList& args) {
         return fail(kModel, saved.error());
 
     const auto note = [](const std::string& line) {
-        std::cerr << "velmora-cli model: " << line << '\n';
+        // The reference's text comes from the run's own files.
+        std::cerr << "velmora-cli model: " << printable_text(line) << '\n';
     };
     note("f0 = " + QString::number(settings.f0_hz, 'g', 10).toStdString() + " Hz, " + f0_from);
     note(std::string("shifts of the ") + shift_table::origin_name(table->origin) + " " +
