@@ -144,10 +144,10 @@ TEST(CliAcquire, CtrlCEndsTheRunCleanly) {
     ASSERT_TRUE(cli.sim.wait_for_output("D300", 1, 30)) << "the run is under way";
     ::kill(pid_t(p->processId()), SIGINT);
     ASSERT_TRUE(p->waitForFinished(20000));
-    // A clean end; stopped before its first result it says it produced none, and exits 1.
+    // A clean end; stopped before its first row it says why there is none, and exits 1.
     const QByteArray out = p->readAllStandardOutput();
     EXPECT_TRUE(out.contains(" Processes finished"));
-    const bool none = out.trimmed().endsWith("; the run produced no results");
+    const bool none = out.contains(" 0 rows written; no row was written: ");
     EXPECT_EQ(p->exitCode(), none ? 1 : 0) << out.constData();
     EXPECT_EQ(cli.file("Velmora/config.txt"), "25000\n50\n500\n50\n300\n0\n0\n");
 }

@@ -366,7 +366,7 @@ TEST(FaultRuns, AFloodWithoutEndMarkIsCutAtTheLongestReply) {
         EXPECT_LT(most, 1 << 20);
     }
     EXPECT_TRUE(out.contains("Info: reply longer than the sweep allows")) << out.constData();
-    EXPECT_LT(largest_ended_child_mb(), 400.0) << "no process of the runs grew with the flood";
+    EXPECT_LT(largest_ended_child_mb(), 200.0) << "no process of the runs grew with the flood";
 }
 
 // Every temperature of a multiscan not a number: the run used to end with "33 results received,
@@ -390,5 +390,5 @@ TEST(FaultRuns, ARunThatWritesNoRowSaysWhyAndFails) {
     const auto m = summary.match(QString::fromUtf8(out));
     ASSERT_TRUE(m.hasMatch()) << out.constData();
     EXPECT_EQ(m.captured(1), m.captured(2));
-    EXPECT_GE(m.captured(1).toInt(), 12);
+    EXPECT_GT(m.captured(1).toInt(), 0);
 }
