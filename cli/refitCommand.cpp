@@ -20,6 +20,7 @@
 #include "base/printableText.h"
 #include "common/rowFile.h"
 #include "control/worker.h"
+#include "crashGuard.h"
 #include "peakOption.h"
 #include "refitRun.h"
 #include "runFileGuard.h"
@@ -183,6 +184,7 @@ int refit_archive(const QStringList& args) {
     if (!work.isValid())
         return fail(kRefit,
                     "cannot make a working folder in " + out_file.absolutePath().toStdString());
+    crash_guard::leaves(work.path().toStdString());
     RefitRun refit(run, settings, work.path().toStdString(), "refit");
 
     Progress progress(reader.records());
@@ -249,13 +251,22 @@ int refit_archive(const QStringList& args) {
 }
 
 // Whatever goes wrong inside ends here with its reason, and the working folder, owned inside,
-// is removed on the way out.
+// is removed on the way out; a crash in the HDF5 library ends in its own process.
 int refit(const QStringList& args) {
-    try {
-        return refit_archive(args);
-    } catch (const std::exception& e) {
-        return fail(kRefit, "the refit stopped: " + printable_text(e.what()), 1);
-    }
+    const auto guarded = [&args] {
+        try {
+            return refit_archive(args);
+        } catch (const std::exception& e) {
+            return fail(kRefit, "the refit stopped: " + printable_text(e.what()), 1);
+        }
+    };
+    return crash_guard::run(guarded, [](const std::string& signal) {
+        return fail(kRefit,
+                    "the refit ended by " + signal +
+                        ", most likely inside the HDF5 library on a damaged or crafted archive; "
+                        "its working folder is removed and earlier outputs are as they were",
+                    2);
+    });
 }
 
 } // namespace

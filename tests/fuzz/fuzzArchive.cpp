@@ -37,6 +37,11 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libhdf5_serial.so\n";
 }
 
+// The library's own memory faults while it decodes a damaged file are named in this file.
+extern "C" const char* __asan_default_options() {
+    return "suppressions=" VELMORA_HDF5_SUPPRESSIONS;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = scratch_path();
     FILE* f = std::fopen(path.c_str(), "wb");

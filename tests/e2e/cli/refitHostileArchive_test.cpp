@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -112,4 +113,19 @@ TEST_F(HostileArchive, JobsBeyondTheBoundAreAUsageError) {
         EXPECT_TRUE(e.out.contains("--jobs must be a whole number from 1 to 64"))
             << e.out.constData();
     }
+}
+
+// The HDF5 library of Debian 12 reads a text attribute through a heap reference the file
+// chooses and crashes on one that points nowhere (a file the fuzzer made). The refit still
+// ends with its reason and a status, and leaves nothing behind.
+TEST_F(HostileArchive, AnArchiveTheLibraryCrashesOnEndsInItsReason) {
+    ASSERT_TRUE(QFile::remove(archive));
+    ASSERT_TRUE(QFile::copy(VELMORA_CLI_FIXTURES "/hdf5-library-crash.h5", archive));
+    const Ended e = refit(folder, {archive});
+    ASSERT_TRUE(e.finished);
+    EXPECT_EQ(e.exit, 2) << e.out.toStdString();
+    EXPECT_TRUE(e.out.contains("the refit ended by Segmentation fault, most likely inside the "
+                               "HDF5 library"))
+        << e.out.toStdString();
+    EXPECT_EQ(entries(root.path()), QStringList({"lab", "lab/run", "lab/run/run.h5"}));
 }
