@@ -52,15 +52,13 @@ std::vector<Field> fit_fields(const analysis::ResonanceFit& fit) {
 // Why the stored sweep is none the instrument makes: the analysis sizes its buffers from its
 // readings and its span, so those are held to the instrument's limits first.
 std::optional<std::string> sweep_fault(const std::vector<double>& grid) {
-    using namespace sweep_limits;
-    if (!points_fit((long long)grid.size()))
-        return std::to_string(grid.size()) + " readings, where a sweep has " +
-               std::to_string(kMinPoints) + " to " + std::to_string(kMaxPoints);
-    if (!span_fits(grid.front(), grid.back()) || !(grid.front() < grid.back()))
+    if (auto fault = sweep_limits::points_fault((long long)grid.size()))
+        return fault;
+    if (auto fault = sweep_limits::span_fault(grid.front(), grid.back()))
+        return fault;
+    if (!(grid.front() < grid.back()))
         return "a sweep from " + number_text::shortest(grid.front()) + " to " +
-               number_text::shortest(grid.back()) + " Hz, where a sweep rises, lies below " +
-               number_text::shortest(kMaxFrequencyHz) + " Hz and spans at most " +
-               number_text::shortest(kMaxSpanHz) + " Hz";
+               number_text::shortest(grid.back()) + " Hz, where a sweep rises";
     return std::nullopt;
 }
 

@@ -27,14 +27,10 @@ std::optional<std::string> readings_fault(const std::vector<std::uint16_t>& coun
 } // namespace
 
 std::optional<std::string> window_fault(double start, double step, double stop, long long points) {
-    if (!sweep_limits::points_fit(points))
-        return std::to_string(points) + " readings, where a sweep has " +
-               std::to_string(sweep_limits::kMinPoints) + " to " +
-               std::to_string(sweep_limits::kMaxPoints);
-    if (!sweep_limits::span_fits(start, stop))
-        return "a sweep from " + shortest(start) + " to " + shortest(stop) +
-               " Hz, where a sweep lies below " + shortest(sweep_limits::kMaxFrequencyHz) +
-               " Hz and spans at most " + shortest(sweep_limits::kMaxSpanHz) + " Hz";
+    if (auto fault = sweep_limits::points_fault(points))
+        return fault;
+    if (auto fault = sweep_limits::span_fault(start, stop))
+        return fault;
     // The plan's step is the span over the readings' gaps; rounding leaves far less than this.
     const double tolerance = 1e-9 * std::max(std::fabs(start), std::fabs(stop));
     if (!(step > 0) || !(std::fabs(start + step * double(points - 1) - stop) <= tolerance))

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 // What a sweep of this instrument can be, wherever one comes from: a reply on the port, a
 // stored sweep file, an archive. Anything outside is a fault of its source, refused with the
@@ -55,5 +57,10 @@ inline bool nominal_fits(double hz) {
 inline bool temperature_fits(double celsius) {
     return std::isfinite(celsius) && celsius >= kMinTemperatureC && celsius <= kMaxTemperatureC;
 }
+
+// Why `points` readings or a sweep from `start` to `stop` Hz is none the instrument makes, in
+// words for a message: "100002 readings, where a sweep has 2 to 100001"; nothing when it is.
+std::optional<std::string> points_fault(long long points);
+std::optional<std::string> span_fault(double start, double stop);
 
 } // namespace sweep_limits
